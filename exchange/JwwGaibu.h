@@ -1,0 +1,456 @@
+// The exchange library: one object, TJGdata, through which a tool talks to the host CAD.
+// Read the host's JWC_TEMP.TXT into drawing state and typed entity lists, send drawing
+// commands (attributes only when they change), build entities in memory, send them all
+// back, and save the answer in the encoding the host used.
+//
+// Conventions: texts are UTF-16 (std::u16string), integers int32_t, reals double. No call
+// throws; failures give 0, false or nothing. Lists grow in blocks of 1000 entries, so
+// size() of a list is its count rounded up to a multiple of 1000.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A numbered point of the host ("hp" line).
+struct TJwwIndPoint {
+  bool flg = false;  // true once the point has been given
+  double x = 0.0;
+  double y = 0.0;
+  int32_t sta = 0;  // marker: 0 none, 1 "-", 2 "ln", 3 "ci", 4 "ch"
+};
+
+// One entry of the entity index.
+struct TJwwEntNo {
+  int32_t yn = 0;  // kind code 1..15
+  int32_t no = 0;  // 0-based position in the list of that kind
+};
+
+// The attributes every entity carries.
+struct TJwwEntAttr {
+  int32_t IPNo = 0;  // number of the "hhp" line before the entity, else 0
+  int32_t LGrp = 0;  // layer group 0..15
+  int32_t Lay = 0;   // layer 0..15 within the group
+  int32_t Col = 0;   // colour number (point colour for points/marks, text colour for texts)
+  int32_t Ltp = 0;   // line-type number
+  int32_t Wid = 0;   // line width
+  int32_t Attr = 0;  // attribute bits 1, 2, 4, 8, 16 ("z1".."z5")
+};
+
+// Line segment (kind 1).
+struct TJwwEntLine {
+  TJwwEntAttr att;
+  int32_t CrvNo = 0;  // polyline number the segment belongs to, 0 for none
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+};
+
+// Circle (kind 2).
+struct TJwwEntCircle {
+  TJwwEntAttr att;
+  double cx = 0.0, cy = 0.0, cr = 0.0;
+};
+
+// Arc (kind 3): the values in the order of the "ci" line.
+struct TJwwEntArc {
+  TJwwEntAttr att;
+  double cx = 0.0, cy = 0.0, cr = 0.0;
+  double sa = 0.0, ea = 0.0;  // start and end angle
+  double he = 0.0;            // flattening factor
+  double ka = 0.0;            // tilt angle
+};
+
+// Text (kind 4).
+struct TJwwEntText {
+  TJwwEntAttr att;     // att.Col is the text colour
+  int32_t no = 0;      // text kind 0..9: "ch" "cv" "cs" "cr" "co" "cp" "ct" "ck" "cz" "c2"
+  int32_t cc = 0;      // the "cc" value (0..8) in force for the text
+  int32_t cn = 0;      // text style 1..10 from Mojisyu, else a free style
+  double mw = 0.0, mh = 0.0, md = 0.0;  // character width, height, spacing
+  double x1 = 0.0, y1 = 0.0;            // the text's point
+  double x2 = 0.0, y2 = 0.0;            // direction vector
+  std::u16string fo;                    // font name
+  std::u16string st;                    // the string
+};
+
+// Point (kind 5).
+struct TJwwEntPnt {
+  TJwwEntAttr att;
+  double px = 0.0, py = 0.0;
+};
+
+// Point with a mark (kind 6).
+struct TJwwEntMark {
+  TJwwEntAttr att;
+  double px = 0.0, py = 0.0;
+  double bai = 0.0;  // scale factor
+  double ang = 0.0;  // angle
+  int32_t cod = 0;   // mark code
+};
+
+// Dimension (kind 7): its own attributes, its line and its text.
+struct TJwwEntDim {
+  TJwwEntAttr att;
+  TJwwEntLine lin;
+  TJwwEntText txt;
+};
+
+// Block placement (kind 8); read, never sent back.
+struct TJwwEntBlk {
+  TJwwEntAttr att;
+  double px = 0.0, py = 0.0;
+  std::u16string nam;
+};
+
+// Solid of two corner points (kind 9).
+struct TJwwEntSld2 {
+  TJwwEntAttr att;
+  int32_t Color = 0;  // solid colour value r + g*256 + b*65536
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+};
+
+// Solid of three corner points (kind 10).
+struct TJwwEntSld3 {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0;
+};
+
+// Solid of four corner points (kind 11).
+struct TJwwEntSld4 {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0, x4 = 0.0, y4 = 0.0;
+};
+
+// Circular solid ("sc" kind 12, "se" kind 13), values in the order of the line.
+struct TJwwEntSldC {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double cx = 0.0, cy = 0.0, cr = 0.0, he = 0.0, ka = 0.0, sa = 0.0, da = 0.0;
+  int32_t fl = 0;  // code, the last value of the line
+};
+
+// Circular solid with inner radius ("so" kind 14, "sg" kind 15).
+struct TJwwEntSldD {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double cx = 0.0, cy = 0.0, cr = 0.0, he = 0.0, ka = 0.0, sa = 0.0, da = 0.0;
+  double ri = 0.0;  // inner radius
+};
+
+// One segment of the polyline buffer.
+struct TJwwPLine {
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+};
+
+// One text style of the table Mojisyu.
+struct TJwwMojisyu {
+  double MjsW = 0.0, MjsH = 0.0, MjsD = 0.0;  // character width, height, spacing
+  int32_t MjsC = 0;                           // colour number
+};
+
+// Test access to the private pen state (defined only by the tests).
+struct TJGdataTestAccess;
+
+class TJGdata {
+ public:
+  // Create: every field to its default (DataInit).
+  TJGdata();
+  // Destroy: DataFree, then the object's storage.
+  virtual ~TJGdata();
+  TJGdata(const TJGdata&) = delete;
+  TJGdata& operator=(const TJGdata&) = delete;
+
+  // ---- Life cycle, buffer and files ----
+
+  // Every field to its default, every list empty; RGB keeps its values.
+  void DataInit();
+  // Releases the storage of every list; counts keep their values. Only DataInit or
+  // destruction may follow.
+  void DataFree();
+  // Discards every buffered line.
+  void StopJwwGaibu();
+  // Reads the exchange file fn and adds what it holds; true when the file was read.
+  bool OpenTempFile(const std::u16string& fn);
+  // Writes the buffer (or "hq" when empty) as fn in the host's encoding; true on success.
+  // A failed save removes fn so that the host never reads a half-written answer.
+  bool SaveTempFile(const std::u16string& fn);
+  // Resets the pen state for output: the first command of each kind sends its line.
+  void S_Init();
+  // Appends one line to the command buffer, unchanged.
+  void SendMem(const std::u16string& s);
+  // Appends the comment line "h#" + s; line breaks and NULs in s become blanks.
+  void S_Comment(const std::u16string& s);
+
+  // ---- Entity index and conversions ----
+
+  // Appends (a_yn, a_no) to the entity index.
+  void SetEntNo(int32_t a_yn, int32_t a_no);
+  // Fills at from the pen state (IPNo, LGrp, Lay, Col, Ltp, Wid, Attr).
+  void SetEntAttr(TJwwEntAttr& at) const;
+  // Copies all seven attributes of a2 into a1.
+  void CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) const;
+  // Display colour value of colour number col; 0 outside the table.
+  int32_t GetColorDisp(int32_t col) const;
+
+  // ---- Attribute commands: a line only when the value changes what the host holds ----
+
+  void S_Area();                                      // "hn" with the area rectangle
+  void S_LGrp(int32_t lgrp);                          // "lg" + hex digit
+  void S_Lay(int32_t lay);                            // "ly" + hex digit
+  void S_Col(int32_t col, int32_t mode);              // "lc"; mode 1: extended numbering
+  void S_Ltp(int32_t ltp, int32_t mode);              // "lt"; mode 1: extended numbering
+  void S_Wid(int32_t wid);                            // "lw", only once widths were read
+  void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
+             int32_t mode);                           // "cn" text style
+  void S_Mbs(int32_t mbs);                            // "cc"
+  void S_Font(const std::u16string& fnt);             // "cn\"$" + font name
+  void S_PCol(int32_t col, int32_t mode);             // "pn" point colour
+  void S_SCol(int32_t col);                           // "lc10 value" solid colour
+  void S_SColRGB(int32_t r, int32_t g, int32_t b);    // as S_SCol from components
+  void S_Attr(int32_t att);                           // "z1".."z5" for the bits of att
+  void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5);
+  void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5);
+
+  // ---- Entity commands: degenerate geometry is dropped ----
+
+  void S_Line(double x1, double y1, double x2, double y2);
+  void S_PLineStart();                                // "pl"
+  void S_PLineEnd();                                  // "#"
+  void S_PLine();                                     // the polyline buffer as lines
+  void S_PLineReset();                                // empties the polyline buffer
+  void S_PLineSet(double px1, double py1, double px2, double py2);
+  void S_Ten(double x, double y);
+  void S_Mark(double x, double y, double bai, double ang, int32_t cod);
+  void S_Circle(double x, double y, double r);
+  void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka);
+  void S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m);
+  void S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+             double tx2, double ty2, const std::u16string& m);
+  void S_Solid2(double x1, double y1, double x2, double y2);
+  void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3);
+  void S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                double y4);
+  void S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
+                int32_t cod);
+  void S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
+                int32_t cod);
+  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
+                double ri);
+  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
+                double ri);
+
+  // ---- Whole-drawing output (overrides: -1 or out of range keeps the entity's own) ----
+
+  // Every entity in index order; a1 group, a2 layer, a3 colour, a4 line type, a5 width,
+  // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts.
+  void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                int32_t a7, int32_t a8);
+  // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block.
+  void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                 int32_t a7, int32_t a8);
+
+  // ---- Attribute setters for the builders (no line is buffered) ----
+
+  void A_LGrp(int32_t lgrp);
+  void A_Lay(int32_t lay);
+  void A_Col(int32_t col, int32_t mode);
+  void A_Ltp(int32_t ltp, int32_t mode);
+  void A_Wid(int32_t wid);
+  void A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
+  void A_Mbs(int32_t mbs);
+  void A_Font(const std::u16string& fnt);
+  void A_PCol(int32_t col, int32_t mode);
+  void A_SCol(int32_t col);
+  void A_SColRGB(int32_t r, int32_t g, int32_t b);
+  void A_Attr(int32_t att);
+
+  // ---- Entity builders: add to the lists with the pen state, or with explicit at ----
+
+  void A_Line(double ax1, double ay1, double ax2, double ay2);
+  void A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2);
+  void A_Ten(double ax, double ay);
+  void A_Ten(TJwwEntAttr at, double ax, double ay);
+  void A_Mark(double ax, double ay, double abai, double aang, int32_t acod);
+  void A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang, int32_t acod);
+  void A_Circle(double ax, double ay, double ar);
+  void A_Circle(TJwwEntAttr at, double ax, double ay, double ar);
+  void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka);
+  void A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea,
+             double ah, double aka);
+  void A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
+              const std::u16string& am);
+  void A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
+              const std::u16string& am);
+  void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+             double tx2, double ty2, const std::u16string& m);
+  void A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1,
+             double ty1, double tx2, double ty2, const std::u16string& m);
+  void A_Solid2(double ax1, double ay1, double ax2, double ay2);
+  void A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2);
+  void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3);
+  void A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
+                double ay3);
+  void A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
+                double ax4, double ay4);
+  void A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
+                double ay3, double ax4, double ay4);
+  void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, int32_t acod);
+  void A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
+                double asa, double ada, int32_t acod);
+  void A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, int32_t acod);
+  void A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
+                double asa, double ada, int32_t acod);
+  void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, double ari);
+  void A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
+                double asa, double ada, double ari);
+  void A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, double ari);
+  void A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
+                double asa, double ada, double ari);
+
+  // ---- Public state ----
+
+  bool MojiCode = false;  // the last file read began with the UTF-8 mark
+
+  double Jikukaku = 0.0;                  // axis angle ("hk")
+  std::u16string ZumenFile;               // the host's drawing file ("file=")
+  std::array<double, 16> LGrpScale{};     // scale of layer groups 0..15 ("hs")
+  double ZumenXsize = 1189.0;             // sheet width ("hzs")
+  double ZumenYsize = 841.0;              // sheet height
+  std::array<TJwwMojisyu, 11> Mojisyu{};  // text styles 1..10 (slot 0 unused)
+  std::array<int32_t, 357> RGB{};         // "hrgb" values, entries 1..356; DataInit keeps them
+  bool Zusun = false;                     // "bz" read: whole-drawing output starts with "bz"
+  double AreaX1 = 0.0, AreaY1 = 0.0, AreaX2 = 0.0, AreaY2 = 0.0;  // "hn" rectangle
+
+  // The drawing's current attributes: the first line of each kind the host wrote.
+  int32_t CurLGrp = 0;
+  int32_t CurLay = 0;
+  int32_t CurCol = 1;
+  int32_t CurLtp = 1;
+  int32_t CurWid = 0;
+  int32_t CurMjs = 1;
+  double CurMjsW = 2.0;
+  double CurMjsH = 2.0;
+  double CurMjsD = 0.0;
+  int32_t CurMjsC = 1;
+  std::u16string CurFont;
+
+  std::vector<TJwwIndPoint> IPoints;  // numbered points 1..99 (length 100, index 0 unused)
+  int32_t IPointN = 0;                // number of point lines stored
+  bool WidF = false;                  // a line-width line has been read
+  std::vector<int32_t> LGrpStat;      // status of layer groups 0..15
+  std::vector<std::u16string> LGrpName;  // names of layer groups 0..15
+  std::vector<int32_t> LayStat;          // status of layers, index group*16 + layer
+  std::vector<std::u16string> LayName;   // names of layers, same index
+
+  int32_t EntN = 0;               // entities in the index
+  std::vector<TJwwEntNo> EntNo;   // every entity in the order it was added
+  int32_t EntLineN = 0;
+  std::vector<TJwwEntLine> EntLine;
+  TJwwEntLine EntSunLine;         // the dimension line read last
+  int32_t EntCircN = 0;
+  std::vector<TJwwEntCircle> EntCirc;
+  int32_t EntArcN = 0;
+  std::vector<TJwwEntArc> EntArc;
+  int32_t EntTextN = 0;
+  std::vector<TJwwEntText> EntText;
+  int32_t EntPntN = 0;
+  std::vector<TJwwEntPnt> EntPnt;
+  int32_t EntMarkN = 0;
+  std::vector<TJwwEntMark> EntMark;
+  int32_t EntDimN = 0;
+  std::vector<TJwwEntDim> EntDim;
+  int32_t EntBlkN = 0;
+  std::vector<TJwwEntBlk> EntBlk;
+  int32_t EntSld2N = 0;
+  std::vector<TJwwEntSld2> EntSld2;
+  int32_t EntSld3N = 0;
+  std::vector<TJwwEntSld3> EntSld3;
+  int32_t EntSld4N = 0;
+  std::vector<TJwwEntSld4> EntSld4;
+  int32_t EntSldCN = 0;
+  std::vector<TJwwEntSldC> EntSldC;
+  int32_t EntSldEN = 0;
+  std::vector<TJwwEntSldC> EntSldE;
+  int32_t EntSldON = 0;
+  std::vector<TJwwEntSldD> EntSldO;
+  int32_t EntSldGN = 0;
+  std::vector<TJwwEntSldD> EntSldG;
+
+  int32_t t_MemN = 0;                // buffered lines
+  std::vector<std::u16string> t_Mem;  // the lines, positions 0..t_MemN-1
+
+  int32_t t_PLineN = 0;               // segments in the polyline buffer
+  std::vector<TJwwPLine> t_PLine;
+
+  int32_t aCol = 0;   // display colour of the colour last set by A_Col, A_Mjs or A_PCol
+  int32_t aSCol = 0;  // display colour of the solid colour last set by A_SCol/A_SColRGB
+
+ private:
+  friend struct TJGdataTestAccess;
+
+  // Overrides of the whole-drawing output, passed to each per-kind emitter.
+  struct EntOverrides {
+    int32_t a1, a2, a3, a4, a5, a6, a7, a8;
+  };
+
+  int32_t GetColNo(int32_t a) const;  // extended colour number -> internal
+  int32_t GetLtpNo(int32_t a) const;  // extended line-type number -> internal
+
+  // Interprets one line of the exchange file.
+  void ReadTempLine(std::u16string_view line);
+
+  // Per-kind emitters of the whole-drawing output; n is the position in the kind's list.
+  void S_EntLine(int32_t n, const EntOverrides& o);
+  void S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides& o);
+  void S_EntCirc(int32_t n, const EntOverrides& o);
+  void S_EntArc(int32_t n, const EntOverrides& o);
+  void S_EntText(int32_t n, const EntOverrides& o);
+  void S_EntPnt(int32_t n, const EntOverrides& o);
+  void S_EntMark(int32_t n, const EntOverrides& o);
+  void S_EntDim(int32_t n, const EntOverrides& o);
+  void S_EntSld2(int32_t n, const EntOverrides& o);
+  void S_EntSld3(int32_t n, const EntOverrides& o);
+  void S_EntSld4(int32_t n, const EntOverrides& o);
+  void S_EntSldC(int32_t n, const EntOverrides& o);
+  void S_EntSldE(int32_t n, const EntOverrides& o);
+  void S_EntSldO(int32_t n, const EntOverrides& o);
+  void S_EntSldG(int32_t n, const EntOverrides& o);
+
+  // Pen state shared by the reader, the attribute commands and the setters.
+  bool w_FlgLGrp = true;
+  bool w_FlgLay = true;
+  bool w_FlgCol = true;
+  bool w_FlgLtp = true;
+  bool w_FlgWid = true;
+  bool w_FlgMjs = true;
+  bool w_FlgMbs = true;
+  bool w_FlgFont = true;
+  bool w_FlgPCol = true;
+  bool w_FlgSCol = true;
+  int32_t w_IPNo = 0;
+  int32_t w_LGrp = 0;
+  int32_t w_Lay = 0;
+  int32_t w_Col = 1;
+  int32_t w_Ltp = 1;
+  int32_t w_Wid = 0;
+  int32_t w_Mjs = 1;
+  double w_MjsW = 2.0;
+  double w_MjsH = 2.0;
+  double w_MjsD = 0.0;
+  int32_t w_MjsC = 1;
+  int32_t w_Mbs = 0;
+  std::u16string w_Font;
+  int32_t w_Attr = 0;
+  int32_t w_CrvNo = 0;
+  bool w_CrvFl = false;
+  bool w_DimFl = false;
+  int32_t w_PtCol = 1;
+  int32_t w_SlCol = 0;
+};
