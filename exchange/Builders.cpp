@@ -1,0 +1,431 @@
+// Entity builders: add entities to the lists in memory with the pen state (or explicit
+// attributes), so that a tool can compose a drawing and send it with S_EntAll.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+constexpr double kEps = 1e-10;
+constexpr int32_t kBlock = 1000;
+
+bool Coincide(double xa, double ya, double xb, double yb) {
+  return std::fabs(xa - xb) < kEps && std::fabs(ya - yb) < kEps;
+}
+
+bool IsZero(double v) { return std::fabs(v) <= kEps; }
+
+// No absolute value: a negative radius is unusable too.
+bool TooSmall(double r) { return r <= kEps; }
+
+// Reserves the next record of a list: the index entry, the count, the block growth and
+// the current attributes. A count that the list cannot hold (negative, or beyond the
+// list's length, as after DataFree) adds nothing rather than writing outside the list.
+template <class T>
+T* NewRecord(TJGdata& d, int32_t kind, int32_t& count, std::vector<T>& list) {
+  if (count < 0 || count == std::numeric_limits<int32_t>::max() ||
+      static_cast<size_t>(count) > list.size()) {
+    return nullptr;
+  }
+  const int32_t n = count + 1;
+  const auto need = static_cast<size_t>(n);
+  try {
+    if (n % kBlock == 1) {
+      list.resize(need + (kBlock - 1));
+    } else if (list.size() < need) {
+      list.resize((need + (kBlock - 1)) / kBlock * kBlock);
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::length_error&) {
+    return nullptr;
+  }
+  d.SetEntNo(kind, count);
+  count = n;
+  T& rec = list[need - 1];
+  rec = T{};  // the slot may hold a record a caller dropped by lowering the count
+  d.SetEntAttr(rec.att);
+  return &rec;
+}
+
+// The explicit-attribute overloads: the caller's attributes go over the record just added,
+// if the call added one.
+template <class T>
+bool OverwriteAdded(int32_t before, int32_t count, std::vector<T>& list, const TJwwEntAttr& at) {
+  if (count <= before || count < 1 || static_cast<size_t>(count) > list.size()) return false;
+  list[static_cast<size_t>(count) - 1].att = at;
+  return true;
+}
+
+// The style values a text takes when its style number is not one of the table's.
+struct FreeStyle {
+  int32_t mjs;
+  int32_t mbs;
+  double w, h, d;
+  int32_t col;
+};
+
+void FillTextStyle(TJwwEntText& t, const FreeStyle& s, const std::array<TJwwMojisyu, 11>& table) {
+  t.cc = s.mbs;
+  t.cn = s.mjs;
+  if (s.mjs >= 1 && s.mjs <= 10) {
+    const TJwwMojisyu& e = table[static_cast<size_t>(s.mjs)];
+    t.mw = e.MjsW;
+    t.mh = e.MjsH;
+    t.md = e.MjsD;
+    t.att.Col = e.MjsC;
+  } else {
+    t.mw = s.w;
+    t.mh = s.h;
+    t.md = s.d;
+    t.att.Col = s.col;
+  }
+}
+
+// The length rounded half up to a multiple of 1e-10. A length too large for that scale
+// is written as it is instead of overflowing to "INF".
+std::u16string MeasuredLength(double x1, double y1, double x2, double y2) {
+  const double len = PointDistance(x1, y1, x2, y2);
+  const double rounded = std::trunc(len / kEps + 0.5) * kEps;
+  return RealToText(std::isfinite(rounded) || !std::isfinite(len) ? rounded : len);
+}
+
+}  // namespace
+
+void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
+  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  TJwwEntLine* r = NewRecord(*this, 1, EntLineN, EntLine);
+  if (r == nullptr) return;
+  r->x1 = ax1;
+  r->y1 = ay1;
+  r->x2 = ax2;
+  r->y2 = ay2;
+}
+
+void TJGdata::A_Ten(double ax, double ay) {
+  TJwwEntPnt* r = NewRecord(*this, 5, EntPntN, EntPnt);
+  if (r == nullptr) return;
+  r->px = ax;
+  r->py = ay;
+  r->att.Col = w_PtCol;
+}
+
+void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
+  if (acod < -7 || acod > 11) acod = -3;
+  if (IsZero(abai)) abai = 1.0;
+  TJwwEntMark* r = NewRecord(*this, 6, EntMarkN, EntMark);
+  if (r == nullptr) return;
+  r->px = ax;
+  r->py = ay;
+  r->att.Col = w_PtCol;
+  r->bai = abai;
+  r->ang = aang;
+  r->cod = acod;
+}
+
+void TJGdata::A_Circle(double ax, double ay, double ar) {
+  if (TooSmall(ar)) return;
+  TJwwEntCircle* r = NewRecord(*this, 2, EntCircN, EntCirc);
+  if (r == nullptr) return;
+  r->cx = ax;
+  r->cy = ay;
+  r->cr = ar;
+}
+
+void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
+                    double aka) {
+  if (TooSmall(ar)) return;
+  if (IsZero(ah)) ah = 1.0;
+  TJwwEntArc* r = NewRecord(*this, 3, EntArcN, EntArc);
+  if (r == nullptr) return;
+  r->cx = ax;
+  r->cy = ay;
+  r->cr = ar;
+  r->sa = asa;
+  r->ea = aea;
+  r->he = ah;
+  r->ka = aka;
+}
+
+void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
+                     const std::u16string& am) {
+  try {
+    if (IsZero(ax2) && IsZero(ay2)) return;
+    if (StripBlanks(am).empty()) return;
+    if (ano < 0 || ano > 9) ano = 0;
+    TJwwEntText* r = NewRecord(*this, 4, EntTextN, EntText);
+    if (r == nullptr) return;
+    r->no = ano;
+    FillTextStyle(*r, {w_Mjs, w_Mbs, w_MjsW, w_MjsH, w_MjsD, w_MjsC}, Mojisyu);
+    r->x1 = ax1;
+    r->y1 = ay1;
+    r->x2 = ax2;
+    r->y2 = ay2;
+    r->fo = w_Font;
+    r->st = am;
+  } catch (...) {
+    // Out of memory for the strings: the record keeps what was written so far.
+  }
+}
+
+void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+                    double tx2, double ty2, const std::u16string& m) {
+  try {
+    if (Coincide(lx1, ly1, lx2, ly2)) return;
+    if (IsZero(tx2) && IsZero(ty2)) return;
+    std::u16string label = StripBlanks(m).empty() ? MeasuredLength(lx1, ly1, lx2, ly2) : m;
+    TJwwEntDim* r = NewRecord(*this, 7, EntDimN, EntDim);
+    if (r == nullptr) return;
+    SetEntAttr(r->lin.att);
+    r->lin.CrvNo = 0;
+    r->lin.x1 = lx1;
+    r->lin.y1 = ly1;
+    r->lin.x2 = lx2;
+    r->lin.y2 = ly2;
+    SetEntAttr(r->txt.att);
+    r->txt.no = 2;
+    FillTextStyle(r->txt, {w_Mjs, w_Mbs, w_MjsW, w_MjsH, w_MjsD, w_MjsC}, Mojisyu);
+    r->txt.x1 = tx1;
+    r->txt.y1 = ty1;
+    r->txt.x2 = tx2;
+    r->txt.y2 = ty2;
+    r->txt.fo = w_Font;
+    r->txt.st = std::move(label);
+  } catch (...) {
+    // Out of memory for the strings: the record keeps what was written so far.
+  }
+}
+
+void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
+  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  TJwwEntSld2* r = NewRecord(*this, 9, EntSld2N, EntSld2);
+  if (r == nullptr) return;
+  r->Color = w_SlCol;
+  r->x1 = ax1;
+  r->y1 = ay1;
+  r->x2 = ax2;
+  r->y2 = ay2;
+}
+
+void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
+  if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) ||
+      Coincide(ax3, ay3, ax1, ay1)) {
+    return;
+  }
+  TJwwEntSld3* r = NewRecord(*this, 10, EntSld3N, EntSld3);
+  if (r == nullptr) return;
+  r->Color = w_SlCol;
+  r->x1 = ax1;
+  r->y1 = ay1;
+  r->x2 = ax2;
+  r->y2 = ay2;
+  r->x3 = ax3;
+  r->y3 = ay3;
+}
+
+void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
+                       double ax4, double ay4) {
+  // A repeated corner leaves a triangle, or nothing when the repeat folds it flat.
+  if (Coincide(ax1, ay1, ax2, ay2)) return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
+  if (Coincide(ax1, ay1, ax3, ay3)) return;
+  if (Coincide(ax1, ay1, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  if (Coincide(ax2, ay2, ax3, ay3)) return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
+  if (Coincide(ax2, ay2, ax4, ay4)) return;
+  if (Coincide(ax3, ay3, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  TJwwEntSld4* r = NewRecord(*this, 11, EntSld4N, EntSld4);
+  if (r == nullptr) return;
+  r->Color = w_SlCol;
+  r->x1 = ax1;
+  r->y1 = ay1;
+  r->x2 = ax2;
+  r->y2 = ay2;
+  r->x3 = ax3;
+  r->y3 = ay3;
+  r->x4 = ax4;
+  r->y4 = ay4;
+}
+
+void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, int32_t acod) {
+  if (TooSmall(ar) || IsZero(ah)) return;
+  if (acod != 0 && acod != 5 && acod != 100 && acod != -1) return;
+  TJwwEntSldC* r = NewRecord(*this, 12, EntSldCN, EntSldC);
+  if (r == nullptr) return;
+  r->Color = w_SlCol;
+  r->cx = ax;
+  r->cy = ay;
+  r->cr = ar;
+  r->he = ah;
+  r->ka = aka;
+  r->sa = asa;
+  r->da = ada;
+  r->fl = acod;
+}
+
+void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, int32_t acod) {
+  if (TooSmall(ar) || IsZero(ah)) return;
+  if (acod != 0 && acod != 100) return;
+  TJwwEntSldC* r = NewRecord(*this, 13, EntSldEN, EntSldE);
+  if (r == nullptr) return;
+  r->Color = w_SlCol;
+  r->cx = ax;
+  r->cy = ay;
+  r->cr = ar;
+  r->he = ah;
+  r->ka = aka;
+  r->sa = asa;
+  r->da = ada;
+  r->fl = acod;
+}
+
+namespace {
+
+// Rejection shared by the ring solids: the inner radius must lie inside the outer one.
+bool BadRing(double ar, double ah, double ari) {
+  return TooSmall(ar) || TooSmall(ari) || ari >= ar - kEps || IsZero(ah);
+}
+
+void FillRing(TJwwEntSldD& r, int32_t colour, double ax, double ay, double ar, double ah,
+              double aka, double asa, double ada, double ari) {
+  r.Color = colour;
+  r.cx = ax;
+  r.cy = ay;
+  r.cr = ar;
+  r.he = ah;
+  r.ka = aka;
+  r.sa = asa;
+  r.da = ada;
+  r.ri = ari;
+}
+
+}  // namespace
+
+void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, double ari) {
+  if (BadRing(ar, ah, ari)) return;
+  TJwwEntSldD* r = NewRecord(*this, 14, EntSldON, EntSldO);
+  if (r == nullptr) return;
+  FillRing(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
+}
+
+void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, double ari) {
+  if (BadRing(ar, ah, ari)) return;
+  TJwwEntSldD* r = NewRecord(*this, 15, EntSldGN, EntSldG);
+  if (r == nullptr) return;
+  FillRing(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
+}
+
+// Explicit-attribute overloads. `at` is a copy, so it may come from a record of the very
+// list that the addition reallocates.
+
+void TJGdata::A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) {
+  const int32_t before = EntLineN;
+  A_Line(ax1, ay1, ax2, ay2);
+  OverwriteAdded(before, EntLineN, EntLine, at);
+}
+
+void TJGdata::A_Ten(TJwwEntAttr at, double ax, double ay) {
+  const int32_t before = EntPntN;
+  A_Ten(ax, ay);
+  OverwriteAdded(before, EntPntN, EntPnt, at);
+}
+
+void TJGdata::A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang, int32_t acod) {
+  const int32_t before = EntMarkN;
+  A_Mark(ax, ay, abai, aang, acod);
+  OverwriteAdded(before, EntMarkN, EntMark, at);
+}
+
+void TJGdata::A_Circle(TJwwEntAttr at, double ax, double ay, double ar) {
+  const int32_t before = EntCircN;
+  A_Circle(ax, ay, ar);
+  OverwriteAdded(before, EntCircN, EntCirc, at);
+}
+
+void TJGdata::A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea,
+                    double ah, double aka) {
+  const int32_t before = EntArcN;
+  A_Arc(ax, ay, ar, asa, aea, ah, aka);
+  OverwriteAdded(before, EntArcN, EntArc, at);
+}
+
+void TJGdata::A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
+                     const std::u16string& am) {
+  const int32_t before = EntTextN;
+  A_Text(ano, ax1, ay1, ax2, ay2, am);
+  OverwriteAdded(before, EntTextN, EntText, at);
+}
+
+void TJGdata::A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1,
+                    double ty1, double tx2, double ty2, const std::u16string& m) {
+  const int32_t before = EntDimN;
+  A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, m);
+  if (!OverwriteAdded(before, EntDimN, EntDim, at)) return;
+  TJwwEntDim& r = EntDim[static_cast<size_t>(EntDimN) - 1];
+  r.lin.att = at;
+  r.txt.att = at;
+  // A style of the table keeps its own colour; a free style takes the caller's.
+  if (r.txt.cn >= 1 && r.txt.cn <= 10) {
+    r.txt.att.Col = Mojisyu[static_cast<size_t>(r.txt.cn)].MjsC;
+  }
+}
+
+void TJGdata::A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) {
+  const int32_t before = EntSld2N;
+  A_Solid2(ax1, ay1, ax2, ay2);
+  OverwriteAdded(before, EntSld2N, EntSld2, at);
+}
+
+void TJGdata::A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
+                       double ay3) {
+  const int32_t before = EntSld3N;
+  A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  OverwriteAdded(before, EntSld3N, EntSld3, at);
+}
+
+// A reduced call adds to EntSld3 instead; that triangle is the caller's entity too and
+// takes the same attributes.
+void TJGdata::A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
+                       double ay3, double ax4, double ay4) {
+  const int32_t before4 = EntSld4N;
+  const int32_t before3 = EntSld3N;
+  A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
+  if (!OverwriteAdded(before4, EntSld4N, EntSld4, at)) {
+    OverwriteAdded(before3, EntSld3N, EntSld3, at);
+  }
+}
+
+void TJGdata::A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
+                       double asa, double ada, int32_t acod) {
+  const int32_t before = EntSldCN;
+  A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod);
+  OverwriteAdded(before, EntSldCN, EntSldC, at);
+}
+
+void TJGdata::A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
+                       double asa, double ada, int32_t acod) {
+  const int32_t before = EntSldEN;
+  A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod);
+  OverwriteAdded(before, EntSldEN, EntSldE, at);
+}
+
+void TJGdata::A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
+                       double asa, double ada, double ari) {
+  const int32_t before = EntSldON;
+  A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari);
+  OverwriteAdded(before, EntSldON, EntSldO, at);
+}
+
+void TJGdata::A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
+                       double asa, double ada, double ari) {
+  const int32_t before = EntSldGN;
+  A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari);
+  OverwriteAdded(before, EntSldGN, EntSldG, at);
+}
