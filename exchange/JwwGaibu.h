@@ -405,6 +405,8 @@ class TJGdata {
 
   // Interprets one line of the exchange file.
   void ReadTempLine(std::u16string_view line);
+  // The line reader's steps, working on this object (Reader.cpp).
+  struct LineReader;
 
   // Per-kind emitters of the whole-drawing output; n is the position in the kind's list.
   void S_EntLine(int32_t n, const EntOverrides& o);
