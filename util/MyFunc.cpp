@@ -1,0 +1,401 @@
+// Number <-> text conversions of the exchange format and the 0-based string routines.
+// The number routines work on UTF-16 directly, without locale and without allocation:
+// every number of the exchange file passes through them.
+#include "util/MyFunc.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "TextToReal and PointDistance rely on the 80-bit extended format");
+
+// 10^0 .. 10^27 are exact in a 64-bit mantissa (5^27 < 2^64); larger powers are not.
+constexpr int kExactPow10 = 27;
+constexpr long double kPow10[kExactPow10 + 1] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                                 1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                                 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                                 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// A value held as the unevaluated sum hi + lo, about 128 bits of mantissa: enough to
+// round m * 10^e to the extended format as if it had been computed exactly.
+struct Wide {
+  long double hi;
+  long double lo;
+};
+
+// Splits a into two halves of 32 bits each, so that their products are exact.
+void Split(long double a, long double& hi, long double& lo) {
+  constexpr long double kSplitter = 4294967297.0L;  // 2^32 + 1
+  const long double t = kSplitter * a;
+  hi = t - (t - a);
+  lo = a - hi;
+}
+
+// a * b exactly, as the rounded product and its rounding error.
+Wide TwoProduct(long double a, long double b) {
+  long double ah, al, bh, bl;
+  Split(a, ah, al);
+  Split(b, bh, bl);
+  const long double p = a * b;
+  const long double err = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+  return {p, err};
+}
+
+Wide Normalize(long double hi, long double lo) {
+  const long double s = hi + lo;
+  return {s, lo - (s - hi)};
+}
+
+// 10^n for n > 27 as a wide value, built from exact powers.
+Wide WidePow10(int n) {
+  Wide r{kPow10[n % kExactPow10], 0.0L};
+  for (int q = n / kExactPow10; q > 0; --q) {
+    const Wide p = TwoProduct(r.hi, kPow10[kExactPow10]);
+    r = Normalize(p.hi, p.lo + r.lo * kPow10[kExactPow10]);
+  }
+  return r;
+}
+
+// m * 10^e rounded once to the extended format; |e| is at most a few hundred here.
+long double ScalePow10(long double m, int e) {
+  if (e >= 0) {
+    if (e <= kExactPow10) return m * kPow10[e];
+    const Wide p = WidePow10(e);
+    const Wide mp = TwoProduct(m, p.hi);
+    return mp.hi + (mp.lo + m * p.lo);
+  }
+  if (-e <= kExactPow10) return m / kPow10[-e];
+  // Long division by the wide power: first quotient, exact remainder, correction.
+  const Wide p = WidePow10(-e);
+  const long double q1 = m / p.hi;
+  const Wide qp = TwoProduct(q1, p.hi);
+  const long double rem = ((m - qp.hi) - qp.lo) - q1 * p.lo;
+  return q1 + rem / p.hi;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// Longest output: "-0.000" + 15 digits, or "-d." + 14 digits + "E-324".
+constexpr int kRealTextMax = 32;
+
+// Writes the text of RealToText into out and returns its length.
+int FormatReal(double v, char16_t* out) {
+  char16_t* w = out;
+  if (std::isnan(v)) {
+    for (char16_t c : u"NAN") {
+      if (c) *w++ = c;
+    }
+    return static_cast<int>(w - out);
+  }
+  if (std::signbit(v) && v != 0.0) *w++ = u'-';
+  if (std::isinf(v)) {
+    *w++ = u'I';
+    *w++ = u'N';
+    *w++ = u'F';
+    return static_cast<int>(w - out);
+  }
+  if (v == 0.0) {
+    *w++ = u'0';
+    return static_cast<int>(w - out);
+  }
+
+  // 18 significant digits correctly rounded from the exact binary value: "d.ddd...e+XX".
+  char buf[40];
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
+  char digits[18];
+  digits[0] = buf[0];
+  for (int i = 1; i < 18; ++i) digits[i] = buf[i + 1];
+  const char* x = buf + 19;  // 'e'
+  ++x;
+  const bool expNeg = *x == '-';
+  ++x;
+  int exp10 = 0;
+  for (; x < res.ptr; ++x) exp10 = exp10 * 10 + (*x - '0');
+  if (expNeg) exp10 = -exp10;
+  int e = exp10 + 1;  // value = 0.d1d2... * 10^e
+
+  // Cut to 15 digits, rounding half up on the 16th.
+  int k = 15;
+  if (digits[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0) {
+      digits[0] = '1';
+      k = 1;
+      ++e;
+    } else {
+      ++digits[i];
+    }
+  }
+  while (k > 1 && digits[k - 1] == '0') --k;
+
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      *w++ = u'0';
+      *w++ = u'.';
+      for (int i = 0; i < -e; ++i) *w++ = u'0';
+      for (int i = 0; i < k; ++i) *w++ = static_cast<char16_t>(digits[i]);
+    } else {
+      for (int i = 0; i < e; ++i) *w++ = i < k ? static_cast<char16_t>(digits[i]) : u'0';
+      if (k > e) {
+        *w++ = u'.';
+        for (int i = e; i < k; ++i) *w++ = static_cast<char16_t>(digits[i]);
+      }
+    }
+  } else {
+    *w++ = static_cast<char16_t>(digits[0]);
+    if (k > 1) {
+      *w++ = u'.';
+      for (int i = 1; i < k; ++i) *w++ = static_cast<char16_t>(digits[i]);
+    }
+    *w++ = u'E';
+    int ex = e - 1;
+    if (ex < 0) {
+      *w++ = u'-';
+      ex = -ex;
+    }
+    char16_t tmp[8];
+    int n = 0;
+    do {
+      tmp[n++] = static_cast<char16_t>(u'0' + ex % 10);
+      ex /= 10;
+    } while (ex != 0);
+    while (n > 0) *w++ = tmp[--n];
+  }
+  return static_cast<int>(w - out);
+}
+
+// Writes the decimal text of v into out (at least 11 units) and returns its length.
+int FormatInt(int32_t v, char16_t* out) {
+  // Work on the magnitude as unsigned so that -2147483648 needs no special case.
+  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  char16_t tmp[10];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char16_t>(u'0' + u % 10u);
+    u /= 10u;
+  } while (u != 0);
+  int len = 0;
+  if (v < 0) out[len++] = u'-';
+  while (n > 0) out[len++] = tmp[--n];
+  return len;
+}
+
+}  // namespace
+
+int32_t TextToInt(std::u16string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n && s[i] == u' ') ++i;
+  bool neg = false;
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+    neg = s[i] == u'-';
+    ++i;
+  }
+  if (i >= n) return 0;
+
+  bool hex = false;
+  if (s[i] == u'$' || s[i] == u'x' || s[i] == u'X') {
+    hex = true;
+    ++i;
+  } else if (s[i] == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= n) return 0;
+
+  if (hex) {
+    uint64_t v = 0;
+    for (; i < n; ++i) {
+      const int d = HexValue(s[i]);
+      if (d < 0) return 0;
+      v = v * 16u + static_cast<uint64_t>(d);
+      if (v > 0xFFFFFFFFu) return 0;
+    }
+    // The 32 bits are a two's-complement value; "-" negates it with wrap-around.
+    const uint32_t bits = static_cast<uint32_t>(v);
+    return static_cast<int32_t>(neg ? 0u - bits : bits);
+  }
+
+  uint64_t v = 0;
+  for (; i < n; ++i) {
+    if (!IsDigit(s[i])) return 0;
+    v = v * 10u + static_cast<uint64_t>(s[i] - u'0');
+    if (v > 2147483648u) return 0;
+  }
+  if (neg) return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+  if (v > 2147483647u) return 0;
+  return static_cast<int32_t>(v);
+}
+
+std::u16string IntToText(int32_t v) {
+  char16_t buf[12];
+  return std::u16string(buf, static_cast<size_t>(FormatInt(v, buf)));
+}
+
+void AppendIntText(std::u16string& out, int32_t v) {
+  char16_t buf[12];
+  out.append(buf, static_cast<size_t>(FormatInt(v, buf)));
+}
+
+double TextToReal(std::u16string_view s) {
+  const char16_t* p = s.data();
+  const char16_t* const end = p + s.size();
+  while (p != end && *p == u' ') ++p;
+  bool neg = false;
+  if (p != end && (*p == u'+' || *p == u'-')) {
+    neg = *p == u'-';
+    ++p;
+  }
+  if (p == end) return 0.0;
+
+  // Digits go into a 64-bit integer while they fit; the next 19 are kept apart so that
+  // the extended value still rounds right, any further ones only move the scale.
+  uint64_t mant = 0;
+  bool full = false;
+  uint64_t rest = 0;
+  int restDigits = 0;
+  int64_t scale = 0;       // power of ten still owed to mant
+  int64_t fracDigits = 0;  // all digits after the point, for the range rule
+  auto digit = [&](unsigned d, bool fraction) {
+    if (!full) {
+      if (mant <= (std::numeric_limits<uint64_t>::max() - d) / 10u) {
+        mant = mant * 10u + d;
+        if (fraction) --scale;
+        return;
+      }
+      full = true;
+    }
+    if (!fraction) ++scale;
+    if (restDigits < 19) {
+      rest = rest * 10u + d;
+      ++restDigits;
+    }
+  };
+  for (; p != end && IsDigit(*p); ++p) digit(static_cast<unsigned>(*p - u'0'), false);
+  if (p != end && *p == u'.') {
+    for (++p; p != end && IsDigit(*p); ++p) {
+      digit(static_cast<unsigned>(*p - u'0'), true);
+      ++fracDigits;
+    }
+  }
+
+  int64_t exp10 = 0;
+  if (p != end && (*p == u'E' || *p == u'e')) {
+    ++p;
+    bool expNeg = false;
+    if (p != end && (*p == u'+' || *p == u'-')) {
+      expNeg = *p == u'-';
+      ++p;
+    }
+    if (p == end || !IsDigit(*p)) return 0.0;
+    // Saturate: any exponent this large already decides the result.
+    constexpr int64_t kExpCap = 1000000000;
+    for (; p != end && IsDigit(*p); ++p) {
+      if (exp10 < kExpCap) exp10 = exp10 * 10 + (*p - u'0');
+    }
+    if (expNeg) exp10 = -exp10;
+  }
+  if (p != end) return 0.0;
+
+  const double zero = neg ? -0.0 : 0.0;
+  const double inf =
+      neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  // A zero mantissa is zero whatever its exponent.
+  if (mant == 0) return zero;
+  const int64_t total = exp10 - fracDigits;
+  if (total >= 5120) return inf;
+  if (total <= -5120) return zero;
+
+  long double m = static_cast<long double>(mant);
+  if (rest != 0) m += static_cast<long double>(rest) / kPow10[restDigits];
+  // 1 <= m < 2^64 < 10^20: beyond these bounds the double is surely infinite or zero.
+  const int64_t e = exp10 + scale;
+  if (e > 310) return inf;
+  if (e < -345) return zero;
+  const double r = static_cast<double>(ScalePow10(m, static_cast<int>(e)));
+  return neg ? -r : r;
+}
+
+std::u16string RealToText(double v) {
+  char16_t buf[kRealTextMax];
+  return std::u16string(buf, static_cast<size_t>(FormatReal(v, buf)));
+}
+
+void AppendRealText(std::u16string& out, double v) {
+  char16_t buf[kRealTextMax];
+  out.append(buf, static_cast<size_t>(FormatReal(v, buf)));
+}
+
+double PointDistance(double x1, double y1, double x2, double y2) {
+  const long double dx = static_cast<long double>(x2) - static_cast<long double>(x1);
+  const long double dy = static_cast<long double>(y2) - static_cast<long double>(y1);
+  return static_cast<double>(std::sqrt(dx * dx + dy * dy));
+}
+
+int32_t TextLength(std::u16string_view s) {
+  // Texts longer than 2^31 - 1 units cannot be described by 32-bit positions.
+  constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+  return static_cast<int32_t>(s.size() < kMax ? s.size() : kMax);
+}
+
+std::u16string TextChar(std::u16string_view s, int32_t i) {
+  if (i < 0 || static_cast<size_t>(i) >= s.size()) return {};
+  return std::u16string(1, s[static_cast<size_t>(i)]);
+}
+
+int32_t TextPos(std::u16string_view sub, std::u16string_view s) {
+  if (sub.empty() || s.empty()) return -1;
+  const size_t pos = s.find(sub);
+  if (pos == std::u16string_view::npos ||
+      pos > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    return -1;
+  }
+  return static_cast<int32_t>(pos);
+}
+
+std::u16string TextFrom(std::u16string_view s, int32_t i) {
+  const size_t from = i < 0 ? 0 : static_cast<size_t>(i);
+  if (from >= s.size()) return {};
+  return std::u16string(s.substr(from));
+}
+
+std::u16string TextMid(std::u16string_view s, int32_t i, int32_t n) {
+  const size_t from = i < 0 ? 0 : static_cast<size_t>(i);
+  if (n <= 0 || from >= s.size()) return {};
+  return std::u16string(s.substr(from, static_cast<size_t>(n)));
+}
+
+std::u16string StripBlanks(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (char16_t c : s) {
+    if (c > u' ' && c != u'\u3000') out.push_back(c);
+  }
+  return out;
+}
+
+bool IsHalfWidthChar(std::u16string_view s) {
+  // Ordinal comparison of whole texts, as the bounds are written.
+  return (s >= std::u16string_view(u" ") && s <= std::u16string_view(u"~")) ||
+         (s >= std::u16string_view(u"\uFF61") && s <= std::u16string_view(u"\uFF9F"));
+}
+
+int32_t SurrogateKind(std::u16string_view s) {
+  if (s.empty()) return 0;
+  const char16_t c = s[0];
+  if (c >= 0xD800 && c <= 0xDBFF) return 1;
+  if (c >= 0xDC00 && c <= 0xDFFF) return 2;
+  return 0;
+}
