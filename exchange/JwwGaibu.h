@@ -424,6 +424,8 @@ class TJGdata {
   void S_EntSldE(int32_t n, const EntOverrides& o);
   void S_EntSldO(int32_t n, const EntOverrides& o);
   void S_EntSldG(int32_t n, const EntOverrides& o);
+  // The emitter of kind yn (lines as S_EntLine) for entry no; other kinds are passed over.
+  void S_EntOne(int32_t yn, int32_t no, const EntOverrides& o);
 
   // Pen state shared by the reader, the attribute commands and the setters.
   bool w_FlgLGrp = true;
