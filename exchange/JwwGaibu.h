@@ -426,6 +426,8 @@ class TJGdata {
   void S_EntSldG(int32_t n, const EntOverrides& o);
   // The emitter of kind yn (lines as S_EntLine) for entry no; other kinds are passed over.
   void S_EntOne(int32_t yn, int32_t no, const EntOverrides& o);
+  // Last step of both walks: after an abort the buffer is emptied and every change flag set.
+  void S_EntAllEnd(bool aborted);
 
   // Pen state shared by the reader, the attribute commands and the setters.
   bool w_FlgLGrp = true;
