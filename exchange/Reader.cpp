@@ -1,4 +1,647 @@
-// Placeholder until the line reader lands.
-#include "exchange/JwwGaibu.h"
+// The line reader: one line of the host's exchange file into drawing state, pen state and
+// entity lists. Every value comes straight from a view of its field; nothing a file holds
+// can index outside an array.
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
-void TJGdata::ReadTempLine(std::u16string_view) {}
+#include "exchange/Fields.h"
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+using View = std::u16string_view;
+
+constexpr int32_t kBlock = 1000;       // lists grow by this many entries
+constexpr double kSameCorner = 1e-12;  // solid corners closer than this are one point
+
+// s from position i on; empty when i lies at or beyond the end.
+View From(View s, size_t i) { return i < s.size() ? s.substr(i) : View(); }
+
+// At most len code units of s from position i.
+View Mid(View s, size_t i, size_t len) { return i < s.size() ? s.substr(i, len) : View(); }
+
+bool Contains(View s, View sub) { return s.find(sub) != View::npos; }
+
+// The hexadecimal digit at position i of s; 0 when there is none.
+int32_t HexDigitAt(View s, size_t i) {
+  if (i >= s.size()) return 0;
+  const char16_t c = s[i];
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return 0;
+}
+
+bool IsGroupOrLayer(int32_t v) { return v >= 0 && v <= 15; }
+
+// Text kind 0..9 of a text keyword; -1 for any other field.
+int32_t TextKind(View f0) {
+  if (f0.size() != 2 || f0[0] != u'c') return -1;
+  constexpr View kKinds = u"hvsroptkz2";  // "ch" 0, "cv" 1, ... "c2" 9
+  const size_t k = kKinds.find(f0[1]);
+  return k == View::npos ? -1 : static_cast<int32_t>(k);
+}
+
+struct Point {
+  double x, y;
+};
+
+bool Same(Point a, Point b) {
+  return std::fabs(a.x - b.x) <= kSameCorner && std::fabs(a.y - b.y) <= kSameCorner;
+}
+
+// Adds 1 unless that would overflow; counters a caller may have set to anything.
+void Increment(int32_t& v) {
+  if (v < std::numeric_limits<int32_t>::max()) ++v;
+}
+
+}  // namespace
+
+struct TJGdata::LineReader {
+  TJGdata& d;
+  const fields::LineFields& f;
+  const int32_t n;  // N, the number of fields
+  const View f0;
+
+  double Real(int32_t k) const { return TextToReal(f[k]); }
+  int32_t Int(int32_t k) const { return TextToInt(f[k]); }
+  Point Pt(int32_t k) const { return {Real(k), Real(k + 1)}; }
+
+  void Read();
+
+  // Dispatch by the first character of field 0, keeping the order of the tests among the
+  // keywords that share it; whatever none takes may still be a four-field line.
+  bool ReadH();
+  bool ReadL();
+  bool ReadC();
+  bool ReadP();
+  bool ReadS();
+
+  void GroupLine();
+  void LayerLine();
+  void NameLine(bool layer);
+  void ColourLine();
+  void StyleLine();
+  void PointLine();
+  void NextIPNoLine();
+
+  template <typename T>
+  T* Append(int32_t kind, int32_t& count, std::vector<T>& list);
+  void EndEntity();
+  void FillText(TJwwEntText& t, int32_t kind) const;
+  void AddText(int32_t kind);
+  void AddDimension();
+  void AddSolid2(Point p1, Point p2);
+  void AddSolid3(Point p1, Point p2, Point p3);
+  void AddSolid4(Point p1, Point p2, Point p3, Point p4);
+  void SolidLine();
+  template <typename T>
+  void AddRoundSolid(int32_t kind, int32_t& count, std::vector<T>& list);
+  void FourFieldLine();
+};
+
+void TJGdata::ReadTempLine(std::u16string_view line) {
+  // One scratch per thread: the field views are reused from line to line.
+  thread_local fields::LineFields f;
+  try {
+    f.Split(line);
+    if (f.Blank()) return;
+    LineReader{*this, f, f.Count(), f[0]}.Read();
+  } catch (const std::exception&) {
+    // Only a list that cannot grow any more throws; that line is lost, reading goes on.
+  }
+}
+
+void TJGdata::LineReader::Read() {
+  if (Contains(f0, u"file=")) {
+    d.ZumenFile.assign(From(f0, 5));
+    return;
+  }
+  bool done = false;
+  switch (f0[0]) {
+    case u'h':
+      done = ReadH();
+      break;
+    case u'b':
+      if (f0 == u"bz") {
+        d.Zusun = true;
+        done = true;
+      }
+      break;
+    case u'l':
+      done = ReadL();
+      break;
+    case u'c':
+      done = ReadC();
+      break;
+    case u'z':
+      if (f0.size() == 2 && f0[1] >= u'1' && f0[1] <= u'5') {
+        d.w_Attr |= 1 << (f0[1] - u'1');
+        done = true;
+      }
+      break;
+    case u'p':
+      done = ReadP();
+      break;
+    case u'm':
+      if (f0 == u"msg") {
+        d.w_CrvFl = false;
+        d.w_DimFl = true;
+        done = true;
+      }
+      break;
+    case u'#':
+      if (f0.size() == 1) {
+        d.w_CrvFl = false;
+        d.w_DimFl = false;
+        done = true;
+      }
+      break;
+    case u'B':
+      if (f0 == u"BL" && n >= 4) {
+        if (auto* r = Append(8, d.EntBlkN, d.EntBlk)) {
+          r->px = Real(1);
+          r->py = Real(2);
+          r->nam.assign(f[3]);
+        }
+        EndEntity();
+        done = true;
+      }
+      break;
+    case u's':
+      done = ReadS();
+      break;
+    default:
+      break;
+  }
+  if (!done && n == 4) FourFieldLine();
+}
+
+bool TJGdata::LineReader::ReadH() {
+  if (f0 == u"hk" && n >= 2) {
+    d.Jikukaku = Real(1);
+  } else if (f0 == u"hs" && n >= 17) {
+    for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = Real(g + 1);
+  } else if (f0 == u"hzs" && n >= 3) {
+    d.ZumenXsize = Real(1);
+    d.ZumenYsize = Real(2);
+  } else if (f0 == u"hcw" && n >= 11) {
+    for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsW = Real(k);
+  } else if (f0 == u"hch" && n >= 11) {
+    for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsH = Real(k);
+  } else if (f0 == u"hcd" && n >= 11) {
+    for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsD = Real(k);
+  } else if (f0 == u"hcc" && n >= 11) {
+    for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsC = Int(k);
+  } else if (f0 == u"hn" && n >= 5) {
+    d.AreaX1 = Real(1);
+    d.AreaY1 = Real(2);
+    d.AreaX2 = Real(3);
+    d.AreaY2 = Real(4);
+  } else if (f0 == u"hrgb" && n >= 9) {
+    // Values beyond the table's last entry have nowhere to go and are ignored.
+    const int32_t last = static_cast<int32_t>(d.RGB.size()) - 1;
+    for (int32_t k = 1; k < n && k <= last; ++k) d.RGB[static_cast<size_t>(k)] = Int(k);
+  } else if (f0.starts_with(u"hp") && n >= 3) {
+    PointLine();
+  } else if (f0.starts_with(u"hhp")) {
+    NextIPNoLine();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TJGdata::LineReader::ReadL() {
+  if (f0.starts_with(u"lgn")) {
+    NameLine(false);
+  } else if (f0.starts_with(u"lyn")) {
+    NameLine(true);
+  } else if (f0.starts_with(u"lg")) {
+    GroupLine();
+  } else if (f0.starts_with(u"ly")) {
+    LayerLine();
+  } else if (f0.starts_with(u"lc")) {
+    ColourLine();
+  } else if (f0.starts_with(u"lt")) {
+    const int32_t v = TextToInt(From(f0, 2));
+    if (d.w_FlgLtp) {
+      d.CurLtp = v;
+      d.w_FlgLtp = false;
+    }
+    d.w_Ltp = v;
+    d.w_CrvFl = false;
+  } else if (f0.starts_with(u"lw")) {
+    const int32_t v = TextToInt(From(f0, 2));
+    if (d.w_FlgWid) {
+      d.CurWid = v;
+      d.w_FlgWid = false;
+    }
+    d.w_Wid = v;
+    d.w_CrvFl = false;
+    d.WidF = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TJGdata::LineReader::ReadC() {
+  if (f0.starts_with(u"cn$")) {
+    const View name = From(f0, 3);
+    // An empty name leaves the drawing's font for the next font line to set.
+    if (d.CurFont.empty()) d.CurFont.assign(name);
+    d.w_Font.assign(name);
+    d.w_CrvFl = false;
+  } else if (f0.starts_with(u"cn")) {
+    StyleLine();
+  } else if (f0.starts_with(u"cc")) {
+    const char16_t c = f0.size() > 2 ? f0[2] : u'0';
+    d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
+    d.w_CrvFl = false;
+  } else if (f0 == u"ci" && n == 4) {
+    if (auto* r = Append(2, d.EntCircN, d.EntCirc)) {
+      r->cx = Real(1);
+      r->cy = Real(2);
+      r->cr = Real(3);
+    }
+    EndEntity();
+  } else if (f0 == u"ci" && n >= 8) {
+    if (auto* r = Append(3, d.EntArcN, d.EntArc)) {
+      r->cx = Real(1);
+      r->cy = Real(2);
+      r->cr = Real(3);
+      r->sa = Real(4);
+      r->ea = Real(5);
+      r->he = Real(6);
+      r->ka = Real(7);
+    }
+    EndEntity();
+  } else if (const int32_t kind = TextKind(f0); kind >= 0 && n >= 6) {
+    if (d.w_DimFl && kind == 2) {
+      AddDimension();
+    } else {
+      AddText(kind);
+    }
+    EndEntity();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TJGdata::LineReader::ReadP() {
+  if (f0.starts_with(u"pn")) {
+    d.w_PtCol = TextToInt(From(f0, 2));
+    d.w_CrvFl = false;
+  } else if (f0 == u"pl") {
+    Increment(d.w_CrvNo);
+    d.w_CrvFl = true;
+    d.w_DimFl = false;
+  } else if (f0 == u"pt" && n == 3) {
+    if (auto* r = Append(5, d.EntPntN, d.EntPnt)) {
+      r->att.Col = d.w_PtCol;
+      r->px = Real(1);
+      r->py = Real(2);
+    }
+    EndEntity();
+  } else if (f0 == u"pt" && n >= 6) {
+    if (auto* r = Append(6, d.EntMarkN, d.EntMark)) {
+      r->att.Col = d.w_PtCol;
+      r->px = Real(1);
+      r->py = Real(2);
+      r->bai = Real(3);
+      r->ang = Real(4);
+      r->cod = Int(5);
+    }
+    EndEntity();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TJGdata::LineReader::ReadS() {
+  if (f0 == u"sl" && (n == 5 || n == 7 || n >= 9)) {
+    SolidLine();
+  } else if (f0 == u"sc" && n >= 9) {
+    AddRoundSolid(12, d.EntSldCN, d.EntSldC);
+  } else if (f0 == u"se" && n >= 9) {
+    AddRoundSolid(13, d.EntSldEN, d.EntSldE);
+  } else if (f0 == u"so" && n >= 9) {
+    AddRoundSolid(14, d.EntSldON, d.EntSldO);
+  } else if (f0 == u"sg" && n >= 9) {
+    AddRoundSolid(15, d.EntSldGN, d.EntSldG);
+  } else {
+    return false;
+  }
+  EndEntity();
+  return true;
+}
+
+void TJGdata::LineReader::GroupLine() {
+  const int32_t g = HexDigitAt(f0, 2);
+  if (d.w_FlgLGrp) {
+    d.CurLGrp = g;
+    d.w_FlgLGrp = false;
+  }
+  d.w_LGrp = g;
+  if (n >= 2 && static_cast<size_t>(g) < d.LGrpStat.size()) {
+    d.LGrpStat[static_cast<size_t>(g)] = Int(1);
+  }
+  d.w_CrvFl = false;
+}
+
+void TJGdata::LineReader::LayerLine() {
+  const int32_t l = HexDigitAt(f0, 2);
+  if (d.w_FlgLay) {
+    d.CurLay = l;
+    d.w_FlgLay = false;
+  }
+  d.w_Lay = l;
+  // The group may have been set out of range by a setter: then there is no entry to write.
+  if (n >= 2 && IsGroupOrLayer(d.w_LGrp)) {
+    const auto at = static_cast<size_t>(d.w_LGrp * 16 + l);
+    if (at < d.LayStat.size()) d.LayStat[at] = Int(1);
+  }
+  d.w_CrvFl = false;
+}
+
+void TJGdata::LineReader::NameLine(bool layer) {
+  std::u16string* target = nullptr;
+  if (!layer) {
+    if (IsGroupOrLayer(d.w_LGrp) && static_cast<size_t>(d.w_LGrp) < d.LGrpName.size()) {
+      target = &d.LGrpName[static_cast<size_t>(d.w_LGrp)];
+    }
+  } else if (IsGroupOrLayer(d.w_LGrp) && IsGroupOrLayer(d.w_Lay)) {
+    const auto at = static_cast<size_t>(d.w_LGrp * 16 + d.w_Lay);
+    if (at < d.LayName.size()) target = &d.LayName[at];
+  }
+  if (target == nullptr) return;
+  // The name's words come back joined by one blank each, the empty last field included.
+  target->assign(From(f0, 3));
+  for (int32_t k = 1; k < n; ++k) {
+    target->push_back(u' ');
+    target->append(f[k]);
+  }
+}
+
+void TJGdata::LineReader::ColourLine() {
+  const int32_t c = TextToInt(From(f0, 2));
+  if (d.w_FlgCol) {
+    d.CurCol = c;
+    d.w_FlgCol = false;
+  }
+  d.w_Col = c;
+  if (c == 10 && n >= 2) d.w_SlCol = Int(1);
+  d.w_CrvFl = false;
+}
+
+void TJGdata::LineReader::StyleLine() {
+  const int32_t s = TextToInt(From(f0, 2));
+  // Only the free style 0 brings its own size, spacing and colour.
+  const bool own = s == 0 && n >= 5;
+  if (d.w_FlgMjs) {
+    d.CurMjs = s;
+    if (own) {
+      d.CurMjsW = Real(1);
+      d.CurMjsH = Real(2);
+      d.CurMjsD = Real(3);
+      d.CurMjsC = Int(4);
+    }
+    d.w_FlgMjs = false;
+  }
+  d.w_Mjs = s;
+  if (own) {
+    d.w_MjsW = Real(1);
+    d.w_MjsH = Real(2);
+    d.w_MjsD = Real(3);
+    d.w_MjsC = Int(4);
+  }
+  d.w_CrvFl = false;
+}
+
+void TJGdata::LineReader::PointLine() {
+  // The last marker present decides the status; the number ends at its first occurrence.
+  struct Marker {
+    View text;
+    int32_t sta;
+  };
+  constexpr Marker kMarkers[] = {{u"-", 1}, {u"ln", 2}, {u"ci", 3}, {u"ch", 4}};
+  View number = From(f0, 2);
+  int32_t sta = 0;
+  for (const Marker& m : kMarkers) {
+    const size_t p = f0.find(m.text);
+    if (p == View::npos) continue;
+    number = Mid(f0, 2, p >= 2 ? p - 2 : 0);
+    sta = m.sta;
+  }
+  const int32_t no = TextToInt(number);
+  if (no < 1 || no > 99 || static_cast<size_t>(no) >= d.IPoints.size()) return;
+  TJwwIndPoint& pt = d.IPoints[static_cast<size_t>(no)];
+  pt.flg = true;
+  pt.x = Real(1);
+  pt.y = Real(2);
+  pt.sta = sta;
+  Increment(d.IPointN);
+}
+
+void TJGdata::LineReader::NextIPNoLine() {
+  // The number runs from position 3 to the first "ch", else "ci", else "ln".
+  size_t len = f0.size();
+  for (const View marker : {View(u"ln"), View(u"ci"), View(u"ch")}) {
+    const size_t p = f0.find(marker);
+    if (p != View::npos && p >= 3) len = p - 3;
+  }
+  d.w_IPNo = TextToInt(Mid(f0, 3, len));
+}
+
+template <typename T>
+T* TJGdata::LineReader::Append(int32_t kind, int32_t& count, std::vector<T>& list) {
+  // A caller may have stored any count: a negative one or one at the limit gets nothing
+  // more, and a list shorter than its count grows to cover it.
+  if (count < 0 || count == std::numeric_limits<int32_t>::max()) return nullptr;
+  const int32_t next = count + 1;
+  if (next % kBlock == 1) {
+    list.resize(static_cast<size_t>(next) + kBlock - 1);
+  } else if (list.size() < static_cast<size_t>(next)) {
+    list.resize((static_cast<size_t>(next) + kBlock - 1) / kBlock * kBlock);
+  }
+  d.SetEntNo(kind, count);
+  count = next;
+  T& r = list[static_cast<size_t>(next - 1)];
+  d.SetEntAttr(r.att);
+  return &r;
+}
+
+void TJGdata::LineReader::EndEntity() {
+  d.w_Attr = 0;
+  d.w_IPNo = 0;
+  d.w_CrvFl = false;
+  d.w_DimFl = false;
+}
+
+void TJGdata::LineReader::FillText(TJwwEntText& t, int32_t kind) const {
+  t.no = kind;
+  t.cc = d.w_Mbs;
+  t.cn = d.w_Mjs;
+  // A text takes its colour from its style, never from the colour line.
+  if (t.cn >= 1 && t.cn <= 10) {
+    const TJwwMojisyu& m = d.Mojisyu[static_cast<size_t>(t.cn)];
+    t.mw = m.MjsW;
+    t.mh = m.MjsH;
+    t.md = m.MjsD;
+    t.att.Col = m.MjsC;
+  } else {
+    t.mw = d.w_MjsW;
+    t.mh = d.w_MjsH;
+    t.md = d.w_MjsD;
+    t.att.Col = d.w_MjsC;
+  }
+  t.x1 = Real(1);
+  t.y1 = Real(2);
+  t.x2 = Real(3);
+  t.y2 = Real(4);
+  t.fo = d.w_Font;
+  t.st.assign(f[5]);
+}
+
+void TJGdata::LineReader::AddText(int32_t kind) {
+  if (auto* r = Append(4, d.EntTextN, d.EntText)) FillText(*r, kind);
+}
+
+void TJGdata::LineReader::AddDimension() {
+  TJwwEntDim* r = Append(7, d.EntDimN, d.EntDim);
+  if (r == nullptr) return;
+  const TJwwEntLine& sun = d.EntSunLine;
+  d.CopyEntAttr(r->lin.att, sun.att);
+  r->lin.CrvNo = 0;
+  r->lin.x1 = sun.x1;
+  r->lin.y1 = sun.y1;
+  r->lin.x2 = sun.x2;
+  r->lin.y2 = sun.y2;
+  d.SetEntAttr(r->txt.att);
+  FillText(r->txt, 2);
+}
+
+void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {
+  if (auto* r = Append(9, d.EntSld2N, d.EntSld2)) {
+    r->Color = d.w_SlCol;
+    r->x1 = p1.x;
+    r->y1 = p1.y;
+    r->x2 = p2.x;
+    r->y2 = p2.y;
+  }
+}
+
+void TJGdata::LineReader::AddSolid3(Point p1, Point p2, Point p3) {
+  if (auto* r = Append(10, d.EntSld3N, d.EntSld3)) {
+    r->Color = d.w_SlCol;
+    r->x1 = p1.x;
+    r->y1 = p1.y;
+    r->x2 = p2.x;
+    r->y2 = p2.y;
+    r->x3 = p3.x;
+    r->y3 = p3.y;
+  }
+}
+
+void TJGdata::LineReader::AddSolid4(Point p1, Point p2, Point p3, Point p4) {
+  if (auto* r = Append(11, d.EntSld4N, d.EntSld4)) {
+    r->Color = d.w_SlCol;
+    r->x1 = p1.x;
+    r->y1 = p1.y;
+    r->x2 = p2.x;
+    r->y2 = p2.y;
+    r->x3 = p3.x;
+    r->y3 = p3.y;
+    r->x4 = p4.x;
+    r->y4 = p4.y;
+  }
+}
+
+void TJGdata::LineReader::SolidLine() {
+  // Coinciding corners reduce the solid; none is ever dropped.
+  const Point p1 = Pt(1), p2 = Pt(3);
+  if (n == 5) {
+    AddSolid2(p1, p2);
+    return;
+  }
+  const Point p3 = Pt(5);
+  if (n == 7) {
+    if (Same(p1, p2)) {
+      AddSolid2(p1, p3);
+    } else if (Same(p2, p3)) {
+      AddSolid2(p1, p2);
+    } else {
+      AddSolid3(p1, p2, p3);
+    }
+    return;
+  }
+  const Point p4 = Pt(7);
+  if (Same(p1, p2) && Same(p1, p3)) {
+    AddSolid2(p1, p4);
+  } else if (Same(p2, p3) && Same(p2, p4)) {
+    AddSolid2(p1, p2);
+  } else if (Same(p1, p2) && Same(p3, p4)) {
+    AddSolid2(p1, p3);
+  } else if (Same(p4, p1) || Same(p4, p2) || Same(p4, p3)) {
+    AddSolid3(p1, p2, p3);
+  } else if (Same(p3, p1) || Same(p3, p2)) {
+    AddSolid3(p1, p2, p4);
+  } else if (Same(p2, p1)) {
+    AddSolid3(p1, p3, p4);
+  } else {
+    AddSolid4(p1, p2, p3, p4);
+  }
+}
+
+template <typename T>
+void TJGdata::LineReader::AddRoundSolid(int32_t kind, int32_t& count, std::vector<T>& list) {
+  T* r = Append(kind, count, list);
+  if (r == nullptr) return;
+  r->Color = d.w_SlCol;
+  r->cx = Real(1);
+  r->cy = Real(2);
+  r->cr = Real(3);
+  r->he = Real(4);
+  r->ka = Real(5);
+  r->sa = Real(6);
+  r->da = Real(7);
+  if constexpr (std::is_same_v<T, TJwwEntSldC>) {
+    r->fl = Int(8);
+  } else {
+    r->ri = Real(8);
+  }
+}
+
+void TJGdata::LineReader::FourFieldLine() {
+  if (!d.w_DimFl) {
+    if (auto* r = Append(1, d.EntLineN, d.EntLine)) {
+      r->CrvNo = d.w_CrvFl ? d.w_CrvNo : 0;
+      r->x1 = Real(0);
+      r->y1 = Real(1);
+      r->x2 = Real(2);
+      r->y2 = Real(3);
+    }
+  } else {
+    // Inside a dimension the line waits for the dimension's text; a later one replaces it.
+    TJwwEntLine& sun = d.EntSunLine;
+    d.SetEntAttr(sun.att);
+    sun.CrvNo = 0;
+    sun.x1 = Real(0);
+    sun.y1 = Real(1);
+    sun.x2 = Real(2);
+    sun.y2 = Real(3);
+  }
+  // A polyline or a dimension goes on after a four-field line.
+  d.w_Attr = 0;
+  d.w_IPNo = 0;
+}
