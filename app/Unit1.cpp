@@ -1,0 +1,109 @@
+#include "app/Unit1.h"
+
+#include "exchange/TextFile.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+bool IsSeparator(char16_t c) {
+#ifdef _WIN32
+  return c == u'\\' || c == u'/' || c == u':';
+#else
+  return c == u'/';
+#endif
+}
+
+size_t FileNameStart(const std::u16string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::u16string ExtractFolder(const std::u16string& path) {
+  return path.substr(0, FileNameStart(path));
+}
+
+std::u16string ChangeExtension(const std::u16string& path, const std::u16string& ext) {
+  const size_t name = FileNameStart(path);
+  const size_t dot = path.rfind(u'.');
+  if (dot == std::u16string::npos || dot < name) return path + ext;
+  return path.substr(0, dot) + ext;
+}
+
+TForm1::TForm1(platform::FormWindow& window) : window_(window) {}
+
+TForm1::~TForm1() = default;
+
+void TForm1::OpenDatFile() {
+  int32_t v[4] = {50, 50, 320, 240};
+  if (ExistsFile(DatFile)) {
+    if (auto lines = textfile::LoadLines(DatFile)) {
+      for (size_t i = 0; i < lines->size() && i < 4; ++i) v[i] = TextToInt((*lines)[i]);
+    }
+  }
+  window_.SetPlacement(v[0], v[1], v[2], v[3]);
+}
+
+void TForm1::SaveDatFile() {
+  const std::u16string lines[4] = {IntToText(window_.Left()), IntToText(window_.Top()),
+                                   IntToText(window_.Width()), IntToText(window_.Height())};
+  if (!textfile::SaveLines(DatFile, lines, 4, true)) {
+    if (ExistsFile(DatFile)) RemoveFile(DatFile);
+  }
+}
+
+void TForm1::FormShow() {
+  const std::u16string exe = platform::Current().ExecutablePath();
+  AppPath = ExtractFolder(exe);
+  DatFile = ChangeExtension(exe, u".dat");
+  OpenDatFile();
+  window_.SetLabelText(u"");
+  OKflag = true;
+  JG = std::make_unique<TJGdata>();
+  JG->OpenTempFile(AppPath + kExchangeFileName);
+  JG->S_Init();
+  Close();
+}
+
+void TForm1::FormClose() {
+  if (OKflag && JG) {
+    window_.SetMemoText(u"");
+    if (std::optional<std::u16string> text = platform::Current().ClipboardText()) {
+      window_.SetMemoText(*text);
+    }
+    const std::u16string memo = window_.MemoText();
+    const std::u16string target = AppPath + kExchangeFileName;
+    if (!StripBlanks(memo).empty()) {
+      // The clipboard's text goes out exactly as it is; a failed write leaves the old file
+      // whole (the write is atomic) and is not reported.
+      std::string bytes = "\xEF\xBB\xBF";
+      textfile::AppendUtf8(bytes, memo);
+      platform::Current().WriteFile(target, bytes);
+    } else {
+      JG->S_Comment(kNoDataMessage);
+      JG->SaveTempFile(target);
+    }
+    window_.SetMemoText(u"");
+  }
+  JG.reset();
+  SaveDatFile();
+}
+
+void TForm1::Button1Click() {
+  OKflag = true;
+  Close();
+}
+
+void TForm1::Button2Click() {
+  OKflag = false;
+  Close();
+}
+
+void TForm1::Close() {
+  if (closed_) return;
+  closed_ = true;
+  FormClose();
+}

@@ -1,0 +1,189 @@
+// Life cycle, command buffer and the two file operations of the exchange object.
+#include <algorithm>
+
+#include "exchange/JwwGaibu.h"
+#include "exchange/TextFile.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// "<ＭＳ ゴシック>": the host's default font.
+constexpr char16_t kDefaultFont[] = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
+
+// Resets every element of a list and gives it length n.
+template <typename T>
+void ResetList(std::vector<T>& v, size_t n) {
+  v.clear();
+  v.resize(n);
+}
+
+template <typename T>
+void ReleaseList(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+TJGdata::TJGdata() { DataInit(); }
+
+TJGdata::~TJGdata() { DataFree(); }
+
+void TJGdata::DataInit() {
+  MojiCode = false;
+  w_IPNo = 0;
+  w_Attr = 0;
+  w_CrvNo = 0;
+  w_CrvFl = false;
+  w_DimFl = false;
+  S_Init();
+  t_MemN = 0;
+  ReleaseList(t_Mem);
+
+  Jikukaku = 0.0;
+  ZumenFile.clear();
+  LGrpScale.fill(1.0);
+  ZumenXsize = 1189.0;
+  ZumenYsize = 841.0;
+  Mojisyu.fill(TJwwMojisyu{3.0, 3.0, 0.0, 2});
+  Mojisyu[0] = TJwwMojisyu{};
+  Zusun = false;
+  AreaX1 = AreaY1 = AreaX2 = AreaY2 = 0.0;
+  CurLGrp = 0;
+  CurLay = 0;
+  CurCol = 1;
+  CurLtp = 1;
+  CurWid = 0;
+  CurMjs = 1;
+  CurMjsW = 2.0;
+  CurMjsH = 2.0;
+  CurMjsD = 0.0;
+  CurMjsC = 1;
+  CurFont.clear();
+  ResetList(IPoints, 100);
+  IPointN = 0;
+  WidF = false;
+  ResetList(LGrpStat, 16);
+  ResetList(LGrpName, 16);
+  ResetList(LayStat, 256);
+  ResetList(LayName, 256);
+
+  EntN = 0;
+  ReleaseList(EntNo);
+  EntSunLine = TJwwEntLine{};
+  EntSunLine.att.Col = 1;
+  EntSunLine.att.Ltp = 1;
+  EntSunLine.x2 = 1.0;
+  EntLineN = EntCircN = EntArcN = EntTextN = EntPntN = EntMarkN = EntDimN = EntBlkN = 0;
+  EntSld2N = EntSld3N = EntSld4N = EntSldCN = EntSldEN = EntSldON = EntSldGN = 0;
+  ReleaseList(EntLine);
+  ReleaseList(EntCirc);
+  ReleaseList(EntArc);
+  ReleaseList(EntText);
+  ReleaseList(EntPnt);
+  ReleaseList(EntMark);
+  ReleaseList(EntDim);
+  ReleaseList(EntBlk);
+  ReleaseList(EntSld2);
+  ReleaseList(EntSld3);
+  ReleaseList(EntSld4);
+  ReleaseList(EntSldC);
+  ReleaseList(EntSldE);
+  ReleaseList(EntSldO);
+  ReleaseList(EntSldG);
+  t_PLineN = 0;
+  ReleaseList(t_PLine);
+  aCol = 0;
+  aSCol = 0;
+}
+
+void TJGdata::DataFree() {
+  ReleaseList(t_Mem);
+  ReleaseList(LGrpStat);
+  ReleaseList(LGrpName);
+  ReleaseList(LayStat);
+  ReleaseList(LayName);
+  ReleaseList(IPoints);
+  ReleaseList(EntNo);
+  ReleaseList(EntLine);
+  ReleaseList(EntCirc);
+  ReleaseList(EntArc);
+  ReleaseList(EntText);
+  ReleaseList(EntPnt);
+  ReleaseList(EntMark);
+  ReleaseList(EntDim);
+  ReleaseList(EntBlk);
+  ReleaseList(EntSld2);
+  ReleaseList(EntSld3);
+  ReleaseList(EntSld4);
+  ReleaseList(EntSldC);
+  ReleaseList(EntSldE);
+  ReleaseList(EntSldO);
+  ReleaseList(EntSldG);
+  ReleaseList(t_PLine);
+}
+
+void TJGdata::StopJwwGaibu() {
+  t_MemN = 0;
+  ReleaseList(t_Mem);
+}
+
+void TJGdata::S_Init() {
+  w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
+  w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
+  w_LGrp = 0;
+  w_Lay = 0;
+  w_Col = 1;
+  w_Ltp = 1;
+  w_Wid = 0;
+  w_Mjs = 1;
+  w_MjsW = 2.0;
+  w_MjsH = 2.0;
+  w_MjsD = 0.0;
+  w_MjsC = 1;
+  w_Mbs = 0;
+  w_Font = kDefaultFont;
+  w_PtCol = 1;
+  w_SlCol = 0;
+}
+
+void TJGdata::SendMem(const std::u16string& s) {
+  if (t_MemN < 0) t_MemN = 0;
+  ++t_MemN;
+  const auto n = static_cast<size_t>(t_MemN);
+  // The second test keeps a caller's t_MemN that outgrew the array (after DataFree) safe.
+  if (t_MemN % 1000 == 1 || t_Mem.size() < n) t_Mem.resize((n + 999) / 1000 * 1000);
+  t_Mem[n - 1] = s;
+}
+
+void TJGdata::S_Comment(const std::u16string& s) {
+  // A line break would let the comment's text become a command line of its own.
+  std::u16string line = u"h#" + s;
+  std::replace_if(
+      line.begin(), line.end(), [](char16_t c) { return c == u'\r' || c == u'\n' || c == 0; },
+      u' ');
+  SendMem(line);
+}
+
+bool TJGdata::OpenTempFile(const std::u16string& fn) {
+  MojiCode = false;
+  if (!ExistsFile(fn)) return false;
+  std::optional<textfile::DecodedText> decoded = textfile::Load(fn);
+  if (!decoded) return false;
+  MojiCode = decoded->encoding == textfile::Encoding::kUtf8;
+  if (!decoded->valid) return false;
+  textfile::ForEachLine(decoded->text, [this](std::u16string_view line) { ReadTempLine(line); });
+  return true;
+}
+
+bool TJGdata::SaveTempFile(const std::u16string& fn) {
+  static const std::u16string kQuit = u"hq";
+  const size_t count = std::min(static_cast<size_t>(std::max(t_MemN, 0)), t_Mem.size());
+  const bool saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, MojiCode)
+                                : textfile::SaveLines(fn, t_Mem.data(), count, MojiCode);
+  if (!saved) {
+    // Never leave the host a half-written answer, nor its own input to run again.
+    if (ExistsFile(fn)) RemoveFile(fn);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,183 @@
+#include "exchange/TextFile.h"
+
+#include "platform/Platform.h"
+
+namespace textfile {
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool StartsWith(std::string_view bytes, std::string_view mark) {
+  return bytes.substr(0, mark.size()) == mark;
+}
+
+void DecodeUtf16(std::string_view bytes, bool little_endian, std::u16string& out) {
+  // A trailing odd byte cannot form a code unit and is dropped.
+  const size_t units = bytes.size() / 2;
+  out.resize(units);
+  for (size_t i = 0; i < units; ++i) {
+    const auto b0 = static_cast<unsigned char>(bytes[2 * i]);
+    const auto b1 = static_cast<unsigned char>(bytes[2 * i + 1]);
+    out[i] = little_endian ? static_cast<char16_t>(b0 | (b1 << 8))
+                           : static_cast<char16_t>((b0 << 8) | b1);
+  }
+}
+
+}  // namespace
+
+bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
+  out.clear();
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      out.push_back(static_cast<char16_t>(c));
+      ++p;
+      continue;
+    }
+    int extra;
+    char32_t cp;
+    char32_t min;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, cp = c & 0x1F, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, cp = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, cp = c & 0x07, min = 0x10000;
+    } else {
+      out.clear();
+      return false;
+    }
+    if (end - p <= extra) {
+      out.clear();
+      return false;
+    }
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned cc = p[k];
+      if ((cc & 0xC0) != 0x80) {
+        out.clear();
+        return false;
+      }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, encoded surrogates and values past U+10FFFF are invalid.
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.clear();
+      return false;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    p += extra + 1;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& out, std::u16string_view text) {
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = text[i];
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+DecodedText Decode(std::string_view bytes) {
+  DecodedText result;
+  if (StartsWith(bytes, kUtf8Mark)) {
+    result.encoding = Encoding::kUtf8;
+    result.valid = DecodeUtf8(bytes.substr(3), result.text);
+  } else if (StartsWith(bytes, "\xFF\xFE")) {
+    result.encoding = Encoding::kUtf16LE;
+    DecodeUtf16(bytes.substr(2), true, result.text);
+  } else if (StartsWith(bytes, "\xFE\xFF")) {
+    result.encoding = Encoding::kUtf16BE;
+    DecodeUtf16(bytes.substr(2), false, result.text);
+  } else {
+    result.encoding = Encoding::kAnsi;
+    result.text = platform::Current().AnsiDecode(bytes);
+  }
+  return result;
+}
+
+std::vector<std::u16string> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  ForEachLine(text, [&lines](std::u16string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+std::optional<DecodedText> Load(const std::u16string& path) {
+  std::optional<std::string> bytes = platform::Current().ReadFile(path);
+  if (!bytes) return std::nullopt;
+  DecodedText decoded = Decode(*bytes);
+  // Release the raw bytes before the caller walks the text: large files need the memory.
+  bytes.reset();
+  return decoded;
+}
+
+std::optional<std::vector<std::u16string>> LoadLines(const std::u16string& path) {
+  std::optional<DecodedText> decoded = Load(path);
+  if (!decoded) return std::nullopt;
+  return SplitLines(decoded->text);
+}
+
+std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8) {
+  platform::Services& sys = platform::Current();
+  const bool as_utf8 = utf8 || sys.AnsiIsUtf8();
+  std::string out;
+  if (as_utf8) {
+    out.append(kUtf8Mark);
+    for (size_t i = 0; i < count; ++i) {
+      AppendUtf8(out, lines[i]);
+      out.append("\r\n");
+    }
+    return out;
+  }
+  // Encode in chunks so a large buffer never exists twice as UTF-16.
+  constexpr size_t kChunk = size_t{1} << 20;
+  std::u16string chunk;
+  for (size_t i = 0; i < count; ++i) {
+    chunk.append(lines[i]);
+    chunk.append(u"\r\n");
+    if (chunk.size() >= kChunk) {
+      out.append(sys.AnsiEncode(chunk));
+      chunk.clear();
+    }
+  }
+  if (!chunk.empty()) out.append(sys.AnsiEncode(chunk));
+  return out;
+}
+
+bool SaveLines(const std::u16string& path, const std::u16string* lines, size_t count,
+               bool utf8) {
+  const std::string bytes = EncodeLines(lines, count, utf8);
+  return platform::Current().WriteFile(path, bytes);
+}
+
+}  // namespace textfile

@@ -1,0 +1,21 @@
+// The POSIX backend, exposed so tests can run it with a chosen code set.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+// Services whose "ANSI code page" is the iconv code set `codeset` ("UTF-8", "CP932", ...).
+std::unique_ptr<Services> MakePosixServices(const std::string& codeset);
+
+// The code set of the environment's locale (LC_ALL / LC_CTYPE / LANG). The plain ASCII code
+// set of the C locale counts as UTF-8: it cannot hold the tool's own Japanese texts.
+std::string LocaleCodeset();
+
+// Converts between UTF-16 paths and the bytes the file system takes.
+std::string PathBytes(const std::u16string& path);
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+#include "platform/posix/X11Session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <chrono>
+#include <climits>
+
+namespace platform {
+namespace {
+
+// An owner that does not answer within this time is treated as "no text".
+constexpr std::chrono::milliseconds kAnswerTimeout{3000};
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class X11Session {
+ public:
+  static X11Session* Get() {
+    static X11Session session;
+    return session.display_ != nullptr ? &session : nullptr;
+  }
+
+  Display* display() const { return display_; }
+  Window window() const { return window_; }
+
+ private:
+  X11Session() {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    XSetErrorHandler(IgnoreXError);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display_, window_, PropertyChangeMask);
+  }
+  ~X11Session() {
+    if (display_ == nullptr) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+struct EventFilter {
+  Window window;
+  int type;
+  Atom property;
+};
+
+Bool MatchEvent(Display*, XEvent* ev, XPointer arg) {
+  const auto* f = reinterpret_cast<const EventFilter*>(arg);
+  if (ev->type != f->type) return False;
+  if (ev->type == SelectionNotify) return ev->xselection.requestor == f->window ? True : False;
+  return (ev->xproperty.window == f->window && ev->xproperty.atom == f->property &&
+          ev->xproperty.state == PropertyNewValue)
+             ? True
+             : False;
+}
+
+// Waits for the event the filter names, up to the answer timeout.
+bool WaitFor(Display* d, EventFilter filter, XEvent& ev) {
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+  XFlush(d);
+  for (;;) {
+    if (XCheckIfEvent(d, &ev, MatchEvent, reinterpret_cast<XPointer>(&filter))) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd pfd{ConnectionNumber(d), POLLIN, 0};
+    poll(&pfd, 1, static_cast<int>(left.count()));
+  }
+}
+
+// Reads a property (8-bit data appended to out), then deletes it when asked. Returns its type.
+Atom ReadProperty(Display* d, Window w, Atom property, std::string& out, bool remove) {
+  Atom type = None;
+  long offset = 0;
+  for (;;) {
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, property, offset, LONG_MAX / 4, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) != Success) {
+      return None;
+    }
+    const unsigned long bytes = items * static_cast<unsigned long>(format / 8);
+    if (data != nullptr) {
+      if (format == 8) out.append(reinterpret_cast<const char*>(data), bytes);
+      XFree(data);
+    }
+    if (after == 0) break;
+    offset += static_cast<long>(bytes / 4);
+  }
+  if (remove) XDeleteProperty(d, w, property);
+  return type;
+}
+
+std::optional<std::string> Convert(X11Session& s, Atom target) {
+  Display* d = s.display();
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom property = XInternAtom(d, "KT53_SELECTION", False);
+  const Atom incr = XInternAtom(d, "INCR", False);
+  if (XGetSelectionOwner(d, clipboard) == None) return std::nullopt;
+  XDeleteProperty(d, s.window(), property);
+  XConvertSelection(d, clipboard, target, property, s.window(), CurrentTime);
+  XEvent ev;
+  if (!WaitFor(d, {s.window(), SelectionNotify, property}, ev)) return std::nullopt;
+  if (ev.xselection.property == None) return std::nullopt;
+  std::string text;
+  const Atom type = ReadProperty(d, s.window(), property, text, false);
+  if (type == incr) {
+    // Large texts come in pieces; deleting the property asks for the next one, and an
+    // empty piece ends the transfer. Stale notices of the INCR property itself are dropped
+    // first, so that they cannot pass for the first piece.
+    text.clear();
+    XSync(d, False);
+    EventFilter stale{s.window(), PropertyNotify, property};
+    while (XCheckIfEvent(d, &ev, MatchEvent, reinterpret_cast<XPointer>(&stale))) {
+    }
+    XDeleteProperty(d, s.window(), property);
+    for (;;) {
+      if (!WaitFor(d, {s.window(), PropertyNotify, property}, ev)) return std::nullopt;
+      std::string piece;
+      ReadProperty(d, s.window(), property, piece, true);
+      if (piece.empty()) break;
+      text += piece;
+    }
+    return text;
+  }
+  XDeleteProperty(d, s.window(), property);
+  if (type != target) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> X11ClipboardUtf8() {
+  X11Session* s = X11Session::Get();
+  if (s == nullptr) return std::nullopt;
+  return Convert(*s, XInternAtom(s->display(), "UTF8_STRING", False));
+}
+
+bool X11EscapeDown() {
+  X11Session* s = X11Session::Get();
+  if (s == nullptr) return false;
+  char keys[32];
+  XQueryKeymap(s->display(), keys);
+  const KeyCode code = XKeysymToKeycode(s->display(), XK_Escape);
+  if (code == 0) return false;
+  return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
+}  // namespace platform
