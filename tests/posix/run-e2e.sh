@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs the POSIX build of the tool the way the host does: in a folder with JWC_TEMP.TXT,
+# with the clipboard set through xclip on a private Xvfb display. Usage: run-e2e.sh KT53
+set -uo pipefail
+exe=$(readlink -f "$1")
+work=$(mktemp -d)
+passed=0
+failed=0
+xvfb_pid=
+
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+bom=$'\xef\xbb\xbf'
+nodata_utf8="h#クリップボード内にデータがありません。"$'\r\n'
+
+# check NAME EXPECTED_FILE ACTUAL_FILE
+check() {
+  if cmp -s "$2" "$3"; then
+    echo "ok   $1"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $1"
+    echo "  expected: $(head -c 120 "$2" | xxd -p | head -c 240)"
+    echo "  actual:   $(head -c 120 "$3" 2>/dev/null | xxd -p | head -c 240)"
+    failed=$((failed + 1))
+  fi
+}
+
+# new_case NAME: a fresh folder holding a copy of the tool and a host file with the mark
+new_case() {
+  dir="$work/$1"
+  mkdir -p "$dir"
+  cp "$exe" "$dir/kt53"
+  printf '%shq\r\n' "$bom" >"$dir/JWC_TEMP.TXT"
+}
+
+# Without a display there is no clipboard text: the no-data comment, and the placement file.
+new_case headless
+(cd "$dir" && env -u DISPLAY LANG=C.UTF-8 ./kt53)
+printf '%s%s' "$bom" "$nodata_utf8" >"$work/expected"
+check "no display gives the UTF-8 no-data comment" "$work/expected" "$dir/JWC_TEMP.TXT"
+printf '%s50\r\n50\r\n320\r\n240\r\n' "$bom" >"$work/expected"
+check "first run creates the placement file" "$work/expected" "$dir/kt53.dat"
+
+# A private X server for the clipboard cases.
+for n in $(seq 91 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  display=":$n"
+  break
+done
+Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 50); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+# clip_case NAME EXPECTED_TEXT_FILE: the clipboard holds the file's bytes as text.
+clip_case() {
+  new_case "$1"
+  xclip -selection clipboard -i "$2" 2>/dev/null
+  (cd "$dir" && LANG=C.UTF-8 ./kt53)
+  { printf '%s' "$bom"; cat "$2"; } >"$work/expected"
+  check "$3" "$work/expected" "$dir/JWC_TEMP.TXT"
+}
+
+printf '1 2 3 4\r\n' >"$work/crlf.txt"
+clip_case crlf "$work/crlf.txt" "clipboard line with CR LF arrives exactly"
+printf 'ci 0 0 5\r\n0 0 10 10' >"$work/nofinal.txt"
+clip_case nofinal "$work/nofinal.txt" "text without a final line break stays without one"
+printf 'ch 0 0 1 0 "日本語のテキスト 𠀋\r\n' >"$work/japanese.txt"
+clip_case japanese "$work/japanese.txt" "Japanese text and a surrogate pair arrive intact"
+awk 'BEGIN { for (i = 0; i < 110000; i++) printf "%d.5 %d.25 %d 7\r\n", i, i, i + 1 }' \
+  >"$work/large.txt"
+clip_case large "$work/large.txt" "a $(($(stat -c %s "$work/large.txt") / 1024)) KiB text arrives whole (INCR transfer)"
+
+new_case blanks
+printf ' \t\r\n\xe3\x80\x80 \n' | xclip -selection clipboard -i 2>/dev/null
+(cd "$dir" && LANG=C.UTF-8 ./kt53)
+printf '%s%s' "$bom" "$nodata_utf8" >"$work/expected"
+check "blanks, tabs, ideographic spaces and breaks only give the comment" \
+  "$work/expected" "$dir/JWC_TEMP.TXT"
+
+new_case picture
+printf '\x89PNG\r\n' | xclip -selection clipboard -t image/png -i 2>/dev/null
+(cd "$dir" && LANG=C.UTF-8 ./kt53)
+check "a picture on the clipboard gives the comment" "$work/expected" "$dir/JWC_TEMP.TXT"
+
+new_case placement
+printf '%s100\r\n200\r\n400\r\n300\r\n' "$bom" >"$dir/kt53.dat"
+cp "$dir/kt53.dat" "$work/expected"
+(cd "$dir" && LANG=C.UTF-8 ./kt53)
+check "placement file is restored and written back unchanged" "$work/expected" "$dir/kt53.dat"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the build and test dependencies on a fresh Debian machine (run as root).
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+packages=(
+  build-essential cmake clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
+  libbenchmark-dev libx11-dev
+  g++-mingw-w64-x86-64 wine64 xvfb xclip x11-utils locales fonts-ipafont-gothic imagemagick
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# Wine takes its ANSI code page (932) from this locale.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: formatting, the POSIX build with its unit tests and
+# end-to-end run, the sanitizer build, and the Windows build end to end under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+step "POSIX build and unit tests"
+cmake --preset posix >/dev/null
+cmake --build --preset posix
+ctest --preset posix -j2
+
+step "POSIX end to end (Xvfb clipboard)"
+bash tests/posix/run-e2e.sh "$root/build/posix/kt53"
+
+step "installed package consumed through find_package"
+bash tests/package/run.sh "$root"
+
+step "sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize
+ctest --preset sanitize -j2
+
+step "Windows build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+step "Windows end to end under Wine"
+bash tests/wine/run-e2e.sh "$root/build/windows"
+
+if [ -f tools/fuzz-smoke.sh ]; then
+  step "fuzz smoke runs"
+  bash tools/fuzz-smoke.sh
+fi
+step "all tests passed"
