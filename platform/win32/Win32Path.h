@@ -1,0 +1,16 @@
+// Conversions between the seam's UTF-16 strings and Win32 wide strings, shared by the
+// backend and the window.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::win32 {
+
+std::wstring ToWide(std::u16string_view s);
+std::u16string ToU16(std::wstring_view s);
+// The path as the wide file APIs should see it: unchanged when short, else made absolute
+// with the "\\?\" (or "\\?\UNC\") prefix so that paths beyond MAX_PATH still open.
+std::wstring ExtendedPath(std::u16string_view path);
+
+}  // namespace platform::win32

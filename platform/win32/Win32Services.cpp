@@ -1,0 +1,269 @@
+// Win32 backend of platform::Services: wide-character calls throughout, so paths with
+// characters outside the ANSI code page work, and long paths get the "\\?\" prefix.
+#include <windows.h>
+
+#include <climits>
+#include <new>
+
+#include "platform/Platform.h"
+#include "platform/win32/Win32Path.h"
+
+namespace platform {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16");
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE Get() const { return h_; }
+  bool Close() {
+    const bool ok = !Valid() || ::CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Holds the clipboard open for one read; a failed open means "no text".
+class ClipboardLock {
+ public:
+  ClipboardLock() {
+    // Another program may hold the clipboard for a moment (a clipboard viewer, the one
+    // that just copied); a few short retries ride that out.
+    for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
+      open_ = ::OpenClipboard(nullptr) != 0;
+      if (!open_) ::Sleep(10);
+    }
+  }
+  ~ClipboardLock() {
+    if (open_) ::CloseClipboard();
+  }
+  ClipboardLock(const ClipboardLock&) = delete;
+  ClipboardLock& operator=(const ClipboardLock&) = delete;
+  bool Open() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+// The text of a clipboard handle up to its first NUL, never reading past the block.
+template <typename Char>
+std::basic_string<Char> ReadGlobalText(HANDLE data) {
+  if (data == nullptr) return {};
+  const SIZE_T bytes = ::GlobalSize(data);
+  const auto* p = static_cast<const Char*>(::GlobalLock(data));
+  if (p == nullptr) return {};
+  const size_t max_chars = bytes / sizeof(Char);
+  size_t n = 0;
+  while (n < max_chars && p[n] != 0) ++n;
+  std::basic_string<Char> text(p, n);
+  ::GlobalUnlock(data);
+  return text;
+}
+
+class Win32Services final : public Services {
+ public:
+  std::u16string ExecutablePath() override {
+    try {
+      std::wstring buf(MAX_PATH, L'\0');
+      for (;;) {
+        const DWORD size = static_cast<DWORD>(buf.size());
+        const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), size);
+        if (n == 0) return {};
+        if (n < size) {
+          buf.resize(n);
+          break;
+        }
+        // Truncated: the path is longer than the buffer (long-path folders).
+        if (buf.size() >= 32768) return {};
+        buf.resize(buf.size() * 2);
+      }
+      return win32::ToU16(StripExtendedPrefix(buf));
+    } catch (...) {
+      return {};
+    }
+  }
+
+  bool FileExists(const std::u16string& path) override {
+    if (path.empty()) return false;
+    try {
+      const std::wstring p = win32::ExtendedPath(path);
+      const DWORD attr = ::GetFileAttributesW(p.c_str());
+      if (attr == INVALID_FILE_ATTRIBUTES) return false;
+      if ((attr & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return (attr & FILE_ATTRIBUTE_DIRECTORY) == 0;
+      }
+      // A link: ask about its target, which opening it reaches.
+      Handle h(::CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      if (!h.Valid()) return false;
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (!::GetFileInformationByHandle(h.Get(), &info)) return false;
+      return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  bool DeleteFile(const std::u16string& path) override {
+    if (path.empty()) return false;
+    try {
+      return ::DeleteFileW(win32::ExtendedPath(path).c_str()) != 0;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  std::optional<std::string> ReadFile(const std::u16string& path) override {
+    if (path.empty()) return std::nullopt;
+    try {
+      // Other readers may look on, nobody may write while the file is read.
+      Handle h(::CreateFileW(win32::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                             nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+      if (!h.Valid()) return std::nullopt;
+      LARGE_INTEGER size{};
+      if (!::GetFileSizeEx(h.Get(), &size) || size.QuadPart < 0) return std::nullopt;
+      std::string bytes;
+      bytes.reserve(static_cast<size_t>(size.QuadPart));
+      char chunk[64 * 1024];
+      for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(h.Get(), chunk, sizeof chunk, &got, nullptr)) return std::nullopt;
+        if (got == 0) break;
+        bytes.append(chunk, got);
+      }
+      return bytes;
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
+
+  bool WriteFile(const std::u16string& path, std::string_view bytes) override {
+    if (path.empty()) return false;
+    std::wstring temp;
+    try {
+      const std::wstring target = win32::ExtendedPath(path);
+      temp = TemporaryName(target);
+      if (temp.empty()) return false;
+      Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!h.Valid()) return false;
+      bool ok = WriteAll(h.Get(), bytes) && ::FlushFileBuffers(h.Get()) != 0;
+      ok = h.Close() && ok;
+      ok = ok && ::MoveFileExW(temp.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      if (!ok) ::DeleteFileW(temp.c_str());
+      return ok;
+    } catch (...) {
+      if (!temp.empty()) ::DeleteFileW(temp.c_str());
+      return false;
+    }
+  }
+
+  bool AnsiIsUtf8() override { return ::GetACP() == CP_UTF8; }
+
+  std::u16string AnsiDecode(std::string_view bytes) override {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return {};
+    try {
+      const int in = static_cast<int>(bytes.size());
+      const int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), in, nullptr, 0);
+      if (n <= 0) return {};
+      std::wstring out(static_cast<size_t>(n), L'\0');
+      const int done = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), in, out.data(), n);
+      out.resize(done > 0 ? static_cast<size_t>(done) : 0);
+      return win32::ToU16(out);
+    } catch (...) {
+      return {};
+    }
+  }
+
+  std::string AnsiEncode(std::u16string_view text) override {
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
+    try {
+      const std::wstring w = win32::ToWide(text);
+      const int in = static_cast<int>(w.size());
+      // Characters the code page lacks get the system's best fit or its default character.
+      const int n = ::WideCharToMultiByte(CP_ACP, 0, w.data(), in, nullptr, 0, nullptr, nullptr);
+      if (n <= 0) return {};
+      std::string out(static_cast<size_t>(n), '\0');
+      const int done =
+          ::WideCharToMultiByte(CP_ACP, 0, w.data(), in, out.data(), n, nullptr, nullptr);
+      out.resize(done > 0 ? static_cast<size_t>(done) : 0);
+      return out;
+    } catch (...) {
+      return {};
+    }
+  }
+
+  bool EscapeDown() override {
+    return (static_cast<unsigned short>(::GetAsyncKeyState(VK_ESCAPE)) & 0x8000u) != 0;
+  }
+
+  std::optional<std::u16string> ClipboardText() override {
+    try {
+      ClipboardLock lock;
+      if (!lock.Open()) return std::nullopt;
+      // The system converts between its text formats on demand, so text placed as
+      // CF_TEXT or CF_OEMTEXT is handed out as CF_UNICODETEXT too.
+      if (::IsClipboardFormatAvailable(CF_UNICODETEXT)) {
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+          return win32::ToU16(ReadGlobalText<wchar_t>(data));
+        }
+      }
+      if (::IsClipboardFormatAvailable(CF_TEXT)) {
+        if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+          return AnsiDecode(ReadGlobalText<char>(data));
+        }
+      }
+      return std::nullopt;
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
+
+ private:
+  static std::wstring StripExtendedPrefix(const std::wstring& p) {
+    if (p.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + p.substr(8);
+    if (p.rfind(L"\\\\?\\", 0) == 0) return p.substr(4);
+    return p;
+  }
+
+  // A fresh name beside target, so the final rename stays within one volume.
+  static std::wstring TemporaryName(const std::wstring& target) {
+    static unsigned counter = 0;
+    const size_t slash = target.find_last_of(L"\\/:");
+    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    if (name.empty()) return {};
+    return folder + L"~" + name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+           std::to_wstring(::GetTickCount64()) + L"." + std::to_wstring(++counter) + L".tmp";
+  }
+
+  static bool WriteAll(HANDLE h, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const DWORD want = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+      DWORD wrote = 0;
+      if (!::WriteFile(h, bytes.data(), want, &wrote, nullptr) || wrote == 0) return false;
+      bytes.remove_prefix(wrote);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+Services& Native() {
+  static Win32Services services;
+  return services;
+}
+
+}  // namespace platform
