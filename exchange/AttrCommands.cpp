@@ -1,0 +1,183 @@
+// Attribute commands. The pen state doubles as a cache of what the host will hold after the
+// lines already buffered, so each command sends its line only when that would change, or
+// when its change flag says the cache knows nothing yet.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "exchange/CommandLine.h"
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// Layer groups and layers go out as upper-case hexadecimal of the unsigned 32-bit value,
+// without leading zeros: 16 gives "10", -1 gives "FFFFFFFF".
+void AppendHex(std::u16string& out, int32_t v) {
+  auto u = static_cast<uint32_t>(v);
+  char16_t digits[8];
+  int n = 0;
+  do {
+    digits[n++] = u"0123456789ABCDEF"[u & 0xFu];
+    u >>= 4;
+  } while (u != 0);
+  while (n > 0) out += digits[--n];
+}
+
+std::u16string KeywordInt(std::u16string_view keyword, int32_t v) {
+  std::u16string s(keyword);
+  AppendIntText(s, v);
+  return s;
+}
+
+}  // namespace
+
+void TJGdata::S_Area() {
+  std::u16string s = u"hn";
+  cmdline::AppendReals(s, {AreaX1, AreaY1, AreaX2, AreaY2});
+  SendMem(s);
+}
+
+void TJGdata::S_LGrp(int32_t lgrp) {
+  if (!w_FlgLGrp && lgrp == w_LGrp) return;
+  std::u16string s = u"lg";
+  AppendHex(s, lgrp);
+  SendMem(s);
+  w_LGrp = lgrp;
+  w_FlgLGrp = false;
+  // The host switches to the new group's own layer, so the layer must be sent again.
+  w_FlgLay = true;
+}
+
+void TJGdata::S_Lay(int32_t lay) {
+  if (!w_FlgLay && lay == w_Lay) return;
+  std::u16string s = u"ly";
+  AppendHex(s, lay);
+  SendMem(s);
+  w_Lay = lay;
+  w_FlgLay = false;
+}
+
+// A plain colour line leaves the host's solid colour as it was, so the solid-colour cache
+// keeps its flag: clearing it here would claim a value the host was never sent.
+void TJGdata::S_Col(int32_t col, int32_t mode) {
+  if (mode == 1) col = GetColNo(col);
+  if (!w_FlgCol && col == w_Col) return;
+  SendMem(KeywordInt(u"lc", col));
+  w_Col = col;
+  w_FlgCol = false;
+}
+
+void TJGdata::S_Ltp(int32_t ltp, int32_t mode) {
+  if (mode == 1) ltp = GetLtpNo(ltp);
+  if (!w_FlgLtp && ltp == w_Ltp) return;
+  SendMem(KeywordInt(u"lt", ltp));
+  w_Ltp = ltp;
+  w_FlgLtp = false;
+}
+
+// Widths only go out when the host's file used them; otherwise the host draws without.
+void TJGdata::S_Wid(int32_t wid) {
+  if (!WidF) return;
+  if (wid == -1) wid = CurWid;
+  if (wid < 0 || wid > 30000) wid = 0;
+  if (!w_FlgWid && wid == w_Wid) return;
+  SendMem(KeywordInt(u"lw", wid));
+  w_Wid = wid;
+  w_FlgWid = false;
+}
+
+void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
+  if (mode == 1) col = GetColNo(col);
+  if (mjs < 0 || mjs > 10) {
+    mjs = CurMjs;
+    if (CurMjs == 0) {
+      mw = CurMjsW;
+      mh = CurMjsH;
+      md = CurMjsD;
+      col = CurMjsC;
+    }
+  }
+  // Styles 1 to 10 take their sizes from the host's table; only the free style 0 carries
+  // its own, so only there do they decide whether the line must go out.
+  const bool freeChanged =
+      mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
+  if (!w_FlgMjs && mjs == w_Mjs && !freeChanged) return;
+  if (mjs == 0) {
+    std::u16string s = u"cn0";
+    cmdline::AppendReals(s, {mw, mh, md, static_cast<double>(col)});
+    SendMem(s);
+    w_MjsW = mw;
+    w_MjsH = mh;
+    w_MjsD = md;
+    w_MjsC = col;
+  } else {
+    SendMem(KeywordInt(u"cn", mjs));
+  }
+  w_Mjs = mjs;
+  w_FlgMjs = false;
+}
+
+void TJGdata::S_Mbs(int32_t mbs) {
+  if (mbs < 0 || mbs > 8) mbs = 0;
+  if (!w_FlgMbs && mbs == w_Mbs) return;
+  SendMem(KeywordInt(u"cc", mbs));
+  w_Mbs = mbs;
+  w_FlgMbs = false;
+}
+
+void TJGdata::S_Font(const std::u16string& fnt) {
+  const std::u16string& chosen = (fnt.empty() || fnt == u"<>") ? CurFont : fnt;
+  std::u16string font;
+  cmdline::AppendSafeText(font, chosen);
+  if (!w_FlgFont && font == w_Font) return;
+  // The quote keeps the blanks of the name inside the one field the host reads.
+  SendMem(u"cn\"$" + font);
+  w_Font = std::move(font);
+  w_FlgFont = false;
+}
+
+void TJGdata::S_PCol(int32_t col, int32_t mode) {
+  if (mode == 1) col = GetColNo(col);
+  if (!w_FlgPCol && col == w_PtCol) return;
+  SendMem(KeywordInt(u"pn", col));
+  w_PtCol = col;
+  w_FlgPCol = false;
+}
+
+// The solid colour travels as line colour 10 with its value, so it is cached only while
+// the host's line colour is known to be 10.
+void TJGdata::S_SCol(int32_t col) {
+  if (col < 0 || col > 0xFFFFFF) col = 0;
+  if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
+  SendMem(KeywordInt(u"lc10 ", col));
+  w_SlCol = col;
+  w_FlgSCol = false;
+  w_Col = 10;
+  w_FlgCol = false;
+}
+
+void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
+  if (r < 0 || r > 255) r = 0;
+  if (g < 0 || g > 255) g = 0;
+  if (b < 0 || b > 255) b = 0;
+  S_SCol(r + g * 256 + b * 65536);
+}
+
+// Bits 8 and 16 never go out together: 16 wins.
+void TJGdata::S_Attr(int32_t att) {
+  if (att & 1) SendMem(u"z1");
+  if (att & 2) SendMem(u"z2");
+  if (att & 4) SendMem(u"z3");
+  if ((att & 8) && !(att & 16)) SendMem(u"z4");
+  if (att & 16) SendMem(u"z5");
+}
+
+void TJGdata::S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) {
+  S_Attr((at1 ? 1 : 0) | (at2 ? 2 : 0) | (at3 ? 4 : 0) | (at4 ? 8 : 0) | (at5 ? 16 : 0));
+}
+
+void TJGdata::S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) {
+  S_Attr(at1 != 0, at2 != 0, at3 != 0, at4 != 0, at5 != 0);
+}
