@@ -1,0 +1,374 @@
+// Whole-drawing output: every stored entity goes back to the host in index order, each
+// preceded by the attribute commands that make the host draw it with its own attributes
+// (or the caller's overrides). The cache of the attribute commands keeps repeated
+// attributes out of the answer.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// Callers may store any counts and index entries; a record is used only when it lies below
+// both the count of its list and the list's real length.
+template <class T>
+const T* Record(const std::vector<T>& list, int32_t count, int32_t no) {
+  if (no < 0 || no >= count || static_cast<std::size_t>(no) >= list.size()) return nullptr;
+  return &list[static_cast<std::size_t>(no)];
+}
+
+int32_t IndexCount(const TJGdata& d) {
+  return static_cast<int32_t>(std::clamp<int64_t>(d.EntN, 0, static_cast<int64_t>(d.EntNo.size())));
+}
+
+// The line entity at index position i, or nullptr when the entry is no usable line.
+const TJwwEntLine* LineAt(const TJGdata& d, int32_t i) {
+  if (i < 0 || i >= IndexCount(d)) return nullptr;
+  const TJwwEntNo& e = d.EntNo[static_cast<std::size_t>(i)];
+  if (e.yn != 1) return nullptr;
+  return Record(d.EntLine, d.EntLineN, e.no);
+}
+
+// Layer group and layer: an override counts only within 0 to 15.
+void SendLayer(TJGdata& d, const TJwwEntAttr& at, int32_t a1, int32_t a2) {
+  d.S_LGrp(a1 >= 0 && a1 <= 15 ? a1 : at.LGrp);
+  d.S_Lay(a2 >= 0 && a2 <= 15 ? a2 : at.Lay);
+}
+
+// Colour, line type and width of a drawn line; -1 keeps the entity's own value.
+void SendPen(TJGdata& d, const TJwwEntAttr& at, int32_t a3, int32_t a4, int32_t a5) {
+  d.S_Col(a3 != -1 ? a3 : at.Col, 0);
+  d.S_Ltp(a4 != -1 ? a4 : at.Ltp, 0);
+  d.S_Wid(a5 != -1 ? a5 : at.Wid);
+}
+
+// A solid of colour 10 carries its own colour value; an override of 10 sends a8 instead.
+void SendSolidColour(TJGdata& d, const TJwwEntAttr& at, int32_t color, int32_t a3, int32_t a8) {
+  if (a3 == -1) {
+    if (at.Col == 10) {
+      d.S_SCol(color);
+    } else {
+      d.S_Col(at.Col, 0);
+    }
+  } else if (a3 == 10) {
+    d.S_SCol(a8);
+  } else {
+    d.S_Col(a3, 0);
+  }
+}
+
+// A text colour override turns the text into the free style with its own sizes.
+void SendTextStyle(TJGdata& d, const TJwwEntText& t, int32_t a6, int32_t a7) {
+  if (a6 == -1) {
+    d.S_Mjs(t.cn, t.mw, t.mh, t.md, t.att.Col, 0);
+  } else {
+    d.S_Mjs(0, t.mw, t.mh, t.md, a6, 0);
+  }
+  d.S_Mbs(a7 != -1 ? a7 : t.cc);
+  d.S_Font(t.fo);
+}
+
+}  // namespace
+
+void TJGdata::S_EntLine(int32_t n, const EntOverrides& o) {
+  const TJwwEntLine* e = Record(EntLine, EntLineN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendPen(*this, e->att, o.a3, o.a4, o.a5);
+  S_Attr(e->att.Attr);
+  S_Line(e->x1, e->y1, e->x2, e->y2);
+}
+
+// cur is the curve whose block is open (0: none); k is the index position of the next line
+// of the same curve, if any, which decides whether the block stays open.
+void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides& o) {
+  const TJwwEntLine* e = Record(EntLine, EntLineN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendPen(*this, e->att, o.a3, o.a4, o.a5);
+  if (e->CrvNo > 0 && e->CrvNo != cur) {
+    S_PLineStart();
+    cur = e->CrvNo;
+  }
+  S_Attr(e->att.Attr);
+  S_Line(e->x1, e->y1, e->x2, e->y2);
+  const TJwwEntLine* next = LineAt(*this, k);
+  const bool goesOn = next != nullptr && cur > 0 && next->CrvNo == cur;
+  if (!goesOn) {
+    if (cur > 0) S_PLineEnd();
+    cur = 0;
+  }
+}
+
+void TJGdata::S_EntCirc(int32_t n, const EntOverrides& o) {
+  const TJwwEntCircle* e = Record(EntCirc, EntCircN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendPen(*this, e->att, o.a3, o.a4, o.a5);
+  S_Attr(e->att.Attr);
+  S_Circle(e->cx, e->cy, e->cr);
+}
+
+void TJGdata::S_EntArc(int32_t n, const EntOverrides& o) {
+  const TJwwEntArc* e = Record(EntArc, EntArcN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendPen(*this, e->att, o.a3, o.a4, o.a5);
+  S_Attr(e->att.Attr);
+  S_Arc(e->cx, e->cy, e->cr, e->sa, e->ea, e->he, e->ka);
+}
+
+void TJGdata::S_EntText(int32_t n, const EntOverrides& o) {
+  const TJwwEntText* e = Record(EntText, EntTextN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendTextStyle(*this, *e, o.a6, o.a7);
+  S_Attr(e->att.Attr);
+  S_Text(e->no, e->x1, e->y1, e->x2, e->y2, e->st);
+}
+
+void TJGdata::S_EntPnt(int32_t n, const EntOverrides& o) {
+  const TJwwEntPnt* e = Record(EntPnt, EntPntN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  S_PCol(o.a3 != -1 ? o.a3 : e->att.Col, 0);
+  S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
+  S_Attr(e->att.Attr);
+  S_Ten(e->px, e->py);
+}
+
+void TJGdata::S_EntMark(int32_t n, const EntOverrides& o) {
+  const TJwwEntMark* e = Record(EntMark, EntMarkN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  S_PCol(o.a3 != -1 ? o.a3 : e->att.Col, 0);
+  S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
+  S_Attr(e->att.Attr);
+  S_Mark(e->px, e->py, e->bai, e->ang, e->cod);
+}
+
+// The dimension's layer and attribute bits are its own; pen and text style come from its
+// line and its text.
+void TJGdata::S_EntDim(int32_t n, const EntOverrides& o) {
+  const TJwwEntDim* e = Record(EntDim, EntDimN, n);
+  if (e == nullptr) return;
+  const TJwwEntLine& l = e->lin;
+  const TJwwEntText& t = e->txt;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendPen(*this, l.att, o.a3, o.a4, o.a5);
+  SendTextStyle(*this, t, o.a6, o.a7);
+  S_Attr(e->att.Attr);
+  S_Dim(l.x1, l.y1, l.x2, l.y2, t.x1, t.y1, t.x2, t.y2, t.st);
+}
+
+void TJGdata::S_EntSld2(int32_t n, const EntOverrides& o) {
+  const TJwwEntSld2* e = Record(EntSld2, EntSld2N, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
+  S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
+  S_Attr(e->att.Attr);
+  S_Solid2(e->x1, e->y1, e->x2, e->y2);
+}
+
+void TJGdata::S_EntSld3(int32_t n, const EntOverrides& o) {
+  const TJwwEntSld3* e = Record(EntSld3, EntSld3N, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
+  S_Attr(e->att.Attr);
+  S_Solid3(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3);
+}
+
+void TJGdata::S_EntSld4(int32_t n, const EntOverrides& o) {
+  const TJwwEntSld4* e = Record(EntSld4, EntSld4N, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
+  S_Attr(e->att.Attr);
+  S_Solid4(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3, e->x4, e->y4);
+}
+
+void TJGdata::S_EntSldC(int32_t n, const EntOverrides& o) {
+  const TJwwEntSldC* e = Record(EntSldC, EntSldCN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
+  S_Attr(e->att.Attr);
+  S_SolidC(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl);
+}
+
+void TJGdata::S_EntSldE(int32_t n, const EntOverrides& o) {
+  const TJwwEntSldC* e = Record(EntSldE, EntSldEN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
+  S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
+  S_Attr(e->att.Attr);
+  S_SolidD(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl);
+}
+
+void TJGdata::S_EntSldO(int32_t n, const EntOverrides& o) {
+  const TJwwEntSldD* e = Record(EntSldO, EntSldON, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
+  S_Attr(e->att.Attr);
+  S_SolidO(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri);
+}
+
+void TJGdata::S_EntSldG(int32_t n, const EntOverrides& o) {
+  const TJwwEntSldD* e = Record(EntSldG, EntSldGN, n);
+  if (e == nullptr) return;
+  SendLayer(*this, e->att, o.a1, o.a2);
+  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
+  S_Attr(e->att.Attr);
+  S_SolidG(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri);
+}
+
+// Block placements (8) are never sent: the host has no command that places a block.
+void TJGdata::S_EntOne(int32_t yn, int32_t no, const EntOverrides& o) {
+  switch (yn) {
+    case 1:
+      S_EntLine(no, o);
+      break;
+    case 2:
+      S_EntCirc(no, o);
+      break;
+    case 3:
+      S_EntArc(no, o);
+      break;
+    case 4:
+      S_EntText(no, o);
+      break;
+    case 5:
+      S_EntPnt(no, o);
+      break;
+    case 6:
+      S_EntMark(no, o);
+      break;
+    case 7:
+      S_EntDim(no, o);
+      break;
+    case 9:
+      S_EntSld2(no, o);
+      break;
+    case 10:
+      S_EntSld3(no, o);
+      break;
+    case 11:
+      S_EntSld4(no, o);
+      break;
+    case 12:
+      S_EntSldC(no, o);
+      break;
+    case 13:
+      S_EntSldE(no, o);
+      break;
+    case 14:
+      S_EntSldO(no, o);
+      break;
+    case 15:
+      S_EntSldG(no, o);
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+// Escape is polled only at every hundredth index position, to keep the walk cheap.
+bool EscapeAt(int32_t i) { return i % 100 == 0 && EscPressed(); }
+
+struct CurveLine {
+  int32_t crv;  // curve number, > 0
+  int32_t pos;  // position in the entity index
+  int32_t no;   // position in EntLine
+};
+
+}  // namespace
+
+// An abort discards the whole buffer, so the host will receive none of the lines the cache
+// remembers: every change flag is set again, or later commands would leave attributes out.
+// The host's layer group and layer end as the drawing's current ones either way.
+void TJGdata::S_EntAllEnd(bool aborted) {
+  if (aborted) {
+    StopJwwGaibu();
+    w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
+    w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
+  }
+  S_LGrp(CurLGrp);
+  S_Lay(CurLay);
+}
+
+void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                       int32_t a7, int32_t a8) {
+  const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
+  if (Zusun) SendMem(u"bz");
+  const int32_t count = IndexCount(*this);
+  bool aborted = false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (EscapeAt(i)) {
+      aborted = true;
+      break;
+    }
+    const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
+    S_EntOne(e.yn, e.no, o);
+  }
+  S_EntAllEnd(aborted);
+}
+
+void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                        int32_t a7, int32_t a8) {
+  const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
+  if (Zusun) SendMem(u"bz");
+  const int32_t count = IndexCount(*this);
+  bool aborted = false;
+  // The lines that belong to a curve, sent after everything else.
+  std::vector<CurveLine> curveLines;
+  for (int32_t i = 0; i < count; ++i) {
+    if (EscapeAt(i)) {
+      aborted = true;
+      break;
+    }
+    const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
+    if (e.yn != 1) {
+      S_EntOne(e.yn, e.no, o);
+      continue;
+    }
+    const TJwwEntLine* line = LineAt(*this, i);
+    if (line == nullptr) continue;
+    if (line->CrvNo > 0) {
+      curveLines.push_back(CurveLine{line->CrvNo, i, e.no});
+    } else {
+      int32_t cur = 0;
+      S_EntLinep(e.no, i + 1, cur, o);
+    }
+  }
+  if (!aborted) {
+    // Grouped by curve number in one sort (index order kept within a curve), so the cost
+    // does not grow with the size of the curve numbers.
+    std::stable_sort(curveLines.begin(), curveLines.end(),
+                     [](const CurveLine& p, const CurveLine& q) { return p.crv < q.crv; });
+    std::size_t g = 0;
+    while (g < curveLines.size()) {
+      std::size_t end = g;
+      while (end < curveLines.size() && curveLines[end].crv == curveLines[g].crv) ++end;
+      if (EscPressed()) {
+        aborted = true;
+        break;
+      }
+      int32_t cur = 0;
+      for (std::size_t m = g; m < end; ++m) {
+        const int32_t k = m + 1 < end ? curveLines[m + 1].pos : count;
+        S_EntLinep(curveLines[m].no, k, cur, o);
+      }
+      g = end;
+    }
+  }
+  S_EntAllEnd(aborted);
+}
