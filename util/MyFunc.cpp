@@ -59,20 +59,19 @@ Wide WidePow10(int n) {
   return r;
 }
 
-// m * 10^e rounded once to the extended format; |e| is at most a few hundred here.
-long double ScalePow10(long double m, int e) {
+// m * 10^e rounded once to the extended format, m = hi + lo with |lo| below one unit of
+// hi; |e| is at most a few hundred here.
+long double ScalePow10(Wide m, int e) {
+  const int n = e < 0 ? -e : e;
+  const Wide p = n <= kExactPow10 ? Wide{kPow10[n], 0.0L} : WidePow10(n);
   if (e >= 0) {
-    if (e <= kExactPow10) return m * kPow10[e];
-    const Wide p = WidePow10(e);
-    const Wide mp = TwoProduct(m, p.hi);
-    return mp.hi + (mp.lo + m * p.lo);
+    const Wide mp = TwoProduct(m.hi, p.hi);
+    return mp.hi + (mp.lo + (m.hi * p.lo + m.lo * p.hi));
   }
-  if (-e <= kExactPow10) return m / kPow10[-e];
-  // Long division by the wide power: first quotient, exact remainder, correction.
-  const Wide p = WidePow10(-e);
-  const long double q1 = m / p.hi;
+  // Long division: first quotient, its exact remainder, one correction.
+  const long double q1 = m.hi / p.hi;
   const Wide qp = TwoProduct(q1, p.hi);
-  const long double rem = ((m - qp.hi) - qp.lo) - q1 * p.lo;
+  const long double rem = (((m.hi - qp.hi) - qp.lo) + m.lo) - q1 * p.lo;
   return q1 + rem / p.hi;
 }
 
@@ -260,12 +259,14 @@ double TextToReal(std::u16string_view s) {
   }
   if (p == end) return 0.0;
 
-  // Digits go into a 64-bit integer while they fit; the next 19 are kept apart so that
-  // the extended value still rounds right, any further ones only move the scale.
+  // Digits go into a 64-bit integer while they fit. The next 18 form the low part of a
+  // wide mantissa and any nonzero digit after them a sticky last digit, so that the value
+  // still rounds once and right; digits beyond only move the scale.
   uint64_t mant = 0;
   bool full = false;
   uint64_t rest = 0;
   int restDigits = 0;
+  bool sticky = false;
   int64_t scale = 0;       // power of ten still owed to mant
   int64_t fracDigits = 0;  // all digits after the point, for the range rule
   auto digit = [&](unsigned d, bool fraction) {
@@ -278,9 +279,11 @@ double TextToReal(std::u16string_view s) {
       full = true;
     }
     if (!fraction) ++scale;
-    if (restDigits < 19) {
+    if (restDigits < 18) {
       rest = rest * 10u + d;
       ++restDigits;
+    } else if (d != 0) {
+      sticky = true;
     }
   };
   for (; p != end && IsDigit(*p); ++p) digit(static_cast<unsigned>(*p - u'0'), false);
@@ -318,13 +321,24 @@ double TextToReal(std::u16string_view s) {
   if (total >= 5120) return inf;
   if (total <= -5120) return zero;
 
-  long double m = static_cast<long double>(mant);
-  if (rest != 0) m += static_cast<long double>(rest) / kPow10[restDigits];
-  // 1 <= m < 2^64 < 10^20: beyond these bounds the double is surely infinite or zero.
+  // 1 <= mantissa < 2^64 < 10^20: beyond these bounds the double is surely infinite or zero.
   const int64_t e = exp10 + scale;
   if (e > 310) return inf;
   if (e < -345) return zero;
-  const double r = static_cast<double>(ScalePow10(m, static_cast<int>(e)));
+  const long double m = static_cast<long double>(mant);  // exact: 64 bits fit
+  long double x;
+  if (rest == 0 && !sticky && e >= -kExactPow10 && e <= kExactPow10) {
+    // The usual case: exact mantissa, exact power, one rounding.
+    x = e >= 0 ? m * kPow10[e] : m / kPow10[-e];
+  } else {
+    if (sticky) {
+      rest = rest * 10u + 1u;
+      ++restDigits;
+    }
+    const long double low = static_cast<long double>(rest) / kPow10[restDigits];
+    x = ScalePow10(Wide{m, low}, static_cast<int>(e));
+  }
+  const double r = static_cast<double>(x);
   return neg ? -r : r;
 }
 
