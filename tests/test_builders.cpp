@@ -611,4 +611,131 @@ TEST_F(BuildersTest, LoweredOrShrunkListsStayConsistent) {
   EXPECT_EQ(t.EntNo[0].no, 5);
 }
 
+// A drawing built in memory and sent with S_EntAll is read back into the same entities.
+// Only what the answer carries can come back: no IPNo, widths only for a drawing whose
+// file had width lines, and line type and width are shared because points, texts and
+// most solids send neither.
+TEST(BuildersRoundTrip, SentDrawingReadsBackIntoTheSameEntities) {
+  TJGdata d;
+  d.WidF = true;
+  d.A_Ltp(2, 0);
+  d.A_Wid(3);
+  d.A_LGrp(1);
+  d.A_Lay(10);
+  d.A_Col(5, 0);
+  d.A_Attr(1);
+  d.A_Line(0, 0, 100, 50.5);
+  d.A_Attr(0);
+  d.A_Circle(10, 20, 7.25);
+  d.A_Arc(-5, 5, 2, 30, 120, 0, 15);
+  d.A_Lay(3);
+  d.A_PCol(6, 0);
+  d.A_Ten(1.5, 2.5);
+  d.A_Mark(3, 4, 0, 45, 2);
+  d.A_Mjs(0, 2.5, 3.5, 0.5, 7, 0);
+  d.A_Mbs(4);
+  d.A_Attr(16);
+  d.A_Text(5, 0, 0, 1, 0, u"  title  ");
+  d.A_Attr(0);
+  d.A_Mjs(3, 0, 0, 0, 0, 0);
+  d.A_Text(1, 2, 3, 0, 1, u"style 3");
+  d.A_Dim(0, -10, 30, -10, 15, -8, 1, 0, u"");
+  d.A_Col(10, 0);
+  d.A_SCol(255);
+  d.A_Solid2(0, 0, 4, 4);
+  d.A_Solid3(0, 0, 4, 0, 0, 4);
+  d.A_Solid4(0, 0, 4, 0, 4, 4, 0, 4);
+  d.A_SolidD(1, 1, 2, 1, 0, 0, 90, 100);
+  d.A_SCol(65280);
+  d.A_Attr(4);
+  d.A_SolidC(1, 1, 2, 1, 0, 0, 90, 5);
+  d.A_Attr(0);
+  d.A_SolidO(1, 1, 2, 1, 0, 0, 90, 0.5);
+  d.A_Col(8, 0);
+  d.A_SolidG(1, 1, 2, 1, 0, 0, 90, 1.5);
+  ASSERT_EQ(d.EntN, 15);
+
+  d.S_Init();
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  TJGdata r;
+  for (int32_t i = 0; i < d.t_MemN; ++i) {
+    A::ReadTempLine(r, d.t_Mem[static_cast<size_t>(i)]);
+  }
+
+  ASSERT_EQ(r.EntN, d.EntN);
+  for (size_t i = 0; i < static_cast<size_t>(d.EntN); ++i) {
+    EXPECT_EQ(r.EntNo[i].yn, d.EntNo[i].yn) << i;
+    EXPECT_EQ(r.EntNo[i].no, d.EntNo[i].no) << i;
+  }
+  for (int32_t k = 1; k <= 15; ++k) EXPECT_EQ(CountOf(r, k), CountOf(d, k)) << k;
+
+  ExpectAttr(r.EntLine[0].att, {0, 1, 10, 5, 2, 3, 1});
+  EXPECT_EQ(r.EntLine[0].y2, 50.5);
+  ExpectAttr(r.EntCirc[0].att, {0, 1, 10, 5, 2, 3, 0});
+  EXPECT_EQ(r.EntCirc[0].cr, 7.25);
+  const TJwwEntArc& arc = r.EntArc[0];
+  ExpectAttr(arc.att, d.EntArc[0].att);
+  EXPECT_EQ(arc.he, 1);
+  EXPECT_EQ(arc.sa, 30);
+  EXPECT_EQ(arc.ea, 120);
+  EXPECT_EQ(arc.ka, 15);
+  ExpectAttr(r.EntPnt[0].att, {0, 1, 3, 6, 2, 3, 0});
+  EXPECT_EQ(r.EntPnt[0].py, 2.5);
+  ExpectAttr(r.EntMark[0].att, {0, 1, 3, 6, 2, 3, 0});
+  EXPECT_EQ(r.EntMark[0].bai, 1);
+  EXPECT_EQ(r.EntMark[0].ang, 45);
+  EXPECT_EQ(r.EntMark[0].cod, 2);
+
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TJwwEntText& a = d.EntText[i];
+    const TJwwEntText& b = r.EntText[i];
+    ExpectAttr(b.att, a.att);
+    EXPECT_EQ(b.no, a.no);
+    EXPECT_EQ(b.cc, a.cc);
+    EXPECT_EQ(b.cn, a.cn);
+    EXPECT_EQ(b.mw, a.mw);
+    EXPECT_EQ(b.mh, a.mh);
+    EXPECT_EQ(b.md, a.md);
+    EXPECT_EQ(b.x1, a.x1);
+    EXPECT_EQ(b.y2, a.y2);
+    EXPECT_EQ(b.fo, a.fo);
+    EXPECT_EQ(b.st, a.st);
+  }
+  EXPECT_EQ(r.EntText[0].att.Attr, 16);
+  EXPECT_EQ(r.EntText[0].att.Col, 7);
+
+  const TJwwEntDim& dm = r.EntDim[0];
+  ExpectAttr(dm.att, d.EntDim[0].att);
+  ExpectAttr(dm.lin.att, d.EntDim[0].lin.att);
+  ExpectAttr(dm.txt.att, d.EntDim[0].txt.att);
+  EXPECT_EQ(dm.lin.x2, 30);
+  EXPECT_EQ(dm.lin.y2, -10);
+  EXPECT_EQ(dm.txt.st, u"30");
+  EXPECT_EQ(dm.txt.cn, 3);
+  EXPECT_EQ(dm.txt.x1, 15);
+
+  ExpectAttr(r.EntSld2[0].att, d.EntSld2[0].att);
+  EXPECT_EQ(r.EntSld2[0].Color, 255);
+  EXPECT_EQ(r.EntSld2[0].y2, 4);
+  ExpectAttr(r.EntSld3[0].att, d.EntSld3[0].att);
+  EXPECT_EQ(r.EntSld3[0].Color, 255);
+  EXPECT_EQ(r.EntSld3[0].y3, 4);
+  ExpectAttr(r.EntSld4[0].att, d.EntSld4[0].att);
+  EXPECT_EQ(r.EntSld4[0].Color, 255);
+  EXPECT_EQ(r.EntSld4[0].x3, 4);
+  ExpectAttr(r.EntSldE[0].att, d.EntSldE[0].att);
+  EXPECT_EQ(r.EntSldE[0].Color, 255);
+  EXPECT_EQ(r.EntSldE[0].fl, 100);
+  ExpectAttr(r.EntSldC[0].att, {0, 1, 3, 10, 2, 3, 4});
+  EXPECT_EQ(r.EntSldC[0].Color, 65280);
+  EXPECT_EQ(r.EntSldC[0].fl, 5);
+  EXPECT_EQ(r.EntSldC[0].da, 90);
+  ExpectAttr(r.EntSldO[0].att, d.EntSldO[0].att);
+  EXPECT_EQ(r.EntSldO[0].Color, 65280);
+  EXPECT_EQ(r.EntSldO[0].ri, 0.5);
+  ExpectAttr(r.EntSldG[0].att, {0, 1, 3, 8, 2, 3, 0});
+  EXPECT_EQ(r.EntSldG[0].ri, 1.5);
+}
+
 }  // namespace
