@@ -26,9 +26,9 @@ class TForm1 {
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
-  std::u16string AppPath;     // folder of the executable, with the separator at the end
-  std::u16string DatFile;     // placement file: the executable's path with ".dat"
-  bool OKflag = false;        // true: closing transfers the clipboard's text
+  std::u16string AppPath;       // folder of the executable, with the separator at the end
+  std::u16string DatFile;       // placement file: the executable's path with ".dat"
+  bool OKflag = false;          // true: closing transfers the clipboard's text
   std::unique_ptr<TJGdata> JG;  // exists from FormShow to FormClose
 
   // Restores the placement (50, 50, 320, 240 unless the placement file says otherwise).

@@ -174,8 +174,7 @@ std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8) {
   return out;
 }
 
-bool SaveLines(const std::u16string& path, const std::u16string* lines, size_t count,
-               bool utf8) {
+bool SaveLines(const std::u16string& path, const std::u16string* lines, size_t count, bool utf8) {
   const std::string bytes = EncodeLines(lines, count, utf8);
   return platform::Current().WriteFile(path, bytes);
 }

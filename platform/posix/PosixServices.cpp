@@ -121,7 +121,8 @@ class PosixServices final : public Services {
     const std::string target = PathBytes(path);
     if (target.empty() || target.back() == '/') return false;
     const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string dir =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = dir + "." + base + ".XXXXXX";
     const int fd = mkstemp(temp.data());

@@ -50,8 +50,7 @@ void WriteBytes(const std::u16string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-FakeServices::FakeServices()
-    : platform::ForwardingServices(platform::Native()), scope_(*this) {}
+FakeServices::FakeServices() : platform::ForwardingServices(platform::Native()), scope_(*this) {}
 
 FakeServices::~FakeServices() = default;
 

@@ -47,14 +47,14 @@ class FakeServices : public platform::ForwardingServices {
   // Makes the "ANSI code page" an iconv code set ("CP932", "UTF-8", ...).
   void UseCodeset(const std::string& codeset);
 
-  std::optional<std::u16string> exe_path;        // ExecutablePath
-  std::optional<std::u16string> clipboard;      // ClipboardText (nullopt: no text)
-  bool clipboard_fails = false;                  // ClipboardText cannot be read
-  std::function<bool()> escape = [] { return false; };  // EscapeDown
-  std::function<bool(const std::u16string&)> fail_read;   // ReadFile fails when true
-  std::function<bool(const std::u16string&)> fail_write;  // WriteFile fails when true
+  std::optional<std::u16string> exe_path;                  // ExecutablePath
+  std::optional<std::u16string> clipboard;                 // ClipboardText (nullopt: no text)
+  bool clipboard_fails = false;                            // ClipboardText cannot be read
+  std::function<bool()> escape = [] { return false; };     // EscapeDown
+  std::function<bool(const std::u16string&)> fail_read;    // ReadFile fails when true
+  std::function<bool(const std::u16string&)> fail_write;   // WriteFile fails when true
   std::function<bool(const std::u16string&)> fail_delete;  // DeleteFile fails when true
-  int writes = 0;                                // WriteFile calls
+  int writes = 0;                                          // WriteFile calls
 
   std::u16string ExecutablePath() override;
   bool DeleteFile(const std::u16string& p) override;
