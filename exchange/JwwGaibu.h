@@ -63,10 +63,10 @@ struct TJwwEntArc {
 
 // Text (kind 4).
 struct TJwwEntText {
-  TJwwEntAttr att;     // att.Col is the text colour
-  int32_t no = 0;      // text kind 0..9: "ch" "cv" "cs" "cr" "co" "cp" "ct" "ck" "cz" "c2"
-  int32_t cc = 0;      // the "cc" value (0..8) in force for the text
-  int32_t cn = 0;      // text style 1..10 from Mojisyu, else a free style
+  TJwwEntAttr att;  // att.Col is the text colour
+  int32_t no = 0;   // text kind 0..9: "ch" "cv" "cs" "cr" "co" "cp" "ct" "ck" "cz" "c2"
+  int32_t cc = 0;   // the "cc" value (0..8) in force for the text
+  int32_t cn = 0;   // text style 1..10 from Mojisyu, else a free style
   double mw = 0.0, mh = 0.0, md = 0.0;  // character width, height, spacing
   double x1 = 0.0, y1 = 0.0;            // the text's point
   double x2 = 0.0, y2 = 0.0;            // direction vector
@@ -197,38 +197,38 @@ class TJGdata {
 
   // ---- Attribute commands: a line only when the value changes what the host holds ----
 
-  void S_Area();                                      // "hn" with the area rectangle
-  void S_LGrp(int32_t lgrp);                          // "lg" + hex digit
-  void S_Lay(int32_t lay);                            // "ly" + hex digit
-  void S_Col(int32_t col, int32_t mode);              // "lc"; mode 1: extended numbering
-  void S_Ltp(int32_t ltp, int32_t mode);              // "lt"; mode 1: extended numbering
-  void S_Wid(int32_t wid);                            // "lw", only once widths were read
+  void S_Area();                          // "hn" with the area rectangle
+  void S_LGrp(int32_t lgrp);              // "lg" + hex digit
+  void S_Lay(int32_t lay);                // "ly" + hex digit
+  void S_Col(int32_t col, int32_t mode);  // "lc"; mode 1: extended numbering
+  void S_Ltp(int32_t ltp, int32_t mode);  // "lt"; mode 1: extended numbering
+  void S_Wid(int32_t wid);                // "lw", only once widths were read
   void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
-             int32_t mode);                           // "cn" text style
-  void S_Mbs(int32_t mbs);                            // "cc"
-  void S_Font(const std::u16string& fnt);             // "cn\"$" + font name
-  void S_PCol(int32_t col, int32_t mode);             // "pn" point colour
-  void S_SCol(int32_t col);                           // "lc10 value" solid colour
-  void S_SColRGB(int32_t r, int32_t g, int32_t b);    // as S_SCol from components
-  void S_Attr(int32_t att);                           // "z1".."z5" for the bits of att
+             int32_t mode);                         // "cn" text style
+  void S_Mbs(int32_t mbs);                          // "cc"
+  void S_Font(const std::u16string& fnt);           // "cn\"$" + font name
+  void S_PCol(int32_t col, int32_t mode);           // "pn" point colour
+  void S_SCol(int32_t col);                         // "lc10 value" solid colour
+  void S_SColRGB(int32_t r, int32_t g, int32_t b);  // as S_SCol from components
+  void S_Attr(int32_t att);                         // "z1".."z5" for the bits of att
   void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5);
   void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5);
 
   // ---- Entity commands: degenerate geometry is dropped ----
 
   void S_Line(double x1, double y1, double x2, double y2);
-  void S_PLineStart();                                // "pl"
-  void S_PLineEnd();                                  // "#"
-  void S_PLine();                                     // the polyline buffer as lines
-  void S_PLineReset();                                // empties the polyline buffer
+  void S_PLineStart();  // "pl"
+  void S_PLineEnd();    // "#"
+  void S_PLine();       // the polyline buffer as lines
+  void S_PLineReset();  // empties the polyline buffer
   void S_PLineSet(double px1, double py1, double px2, double py2);
   void S_Ten(double x, double y);
   void S_Mark(double x, double y, double bai, double ang, int32_t cod);
   void S_Circle(double x, double y, double r);
   void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka);
   void S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m);
-  void S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
-             double tx2, double ty2, const std::u16string& m);
+  void S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2,
+             double ty2, const std::u16string& m);
   void S_Solid2(double x1, double y1, double x2, double y2);
   void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3);
   void S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
@@ -237,20 +237,18 @@ class TJGdata {
                 int32_t cod);
   void S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
                 int32_t cod);
-  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
-                double ri);
-  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
-                double ri);
+  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri);
+  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri);
 
   // ---- Whole-drawing output (overrides: -1 or out of range keeps the entity's own) ----
 
   // Every entity in index order; a1 group, a2 layer, a3 colour, a4 line type, a5 width,
   // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts.
-  void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
-                int32_t a7, int32_t a8);
+  void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
+                int32_t a8);
   // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block.
-  void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
-                 int32_t a7, int32_t a8);
+  void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
+                 int32_t a8);
 
   // ---- Attribute setters for the builders (no line is buffered) ----
 
@@ -278,41 +276,41 @@ class TJGdata {
   void A_Circle(double ax, double ay, double ar);
   void A_Circle(TJwwEntAttr at, double ax, double ay, double ar);
   void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka);
-  void A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea,
-             double ah, double aka);
+  void A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea, double ah,
+             double aka);
   void A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
               const std::u16string& am);
   void A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
               const std::u16string& am);
-  void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+  void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2,
+             double ty2, const std::u16string& m);
+  void A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
              double tx2, double ty2, const std::u16string& m);
-  void A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1,
-             double ty1, double tx2, double ty2, const std::u16string& m);
   void A_Solid2(double ax1, double ay1, double ax2, double ay2);
   void A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2);
   void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3);
   void A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
                 double ay3);
-  void A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
-                double ax4, double ay4);
+  void A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3, double ax4,
+                double ay4);
   void A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
                 double ay3, double ax4, double ay4);
-  void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
+  void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                int32_t acod);
+  void A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
                 double ada, int32_t acod);
-  void A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
-                double asa, double ada, int32_t acod);
-  void A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
+  void A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                int32_t acod);
+  void A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
                 double ada, int32_t acod);
-  void A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
-                double asa, double ada, int32_t acod);
-  void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
+  void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                double ari);
+  void A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
                 double ada, double ari);
-  void A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
-                double asa, double ada, double ari);
-  void A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
+  void A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                double ari);
+  void A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
                 double ada, double ari);
-  void A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
-                double asa, double ada, double ari);
 
   // ---- Public state ----
 
@@ -341,19 +339,19 @@ class TJGdata {
   int32_t CurMjsC = 1;
   std::u16string CurFont;
 
-  std::vector<TJwwIndPoint> IPoints;  // numbered points 1..99 (length 100, index 0 unused)
-  int32_t IPointN = 0;                // number of point lines stored
-  bool WidF = false;                  // a line-width line has been read
-  std::vector<int32_t> LGrpStat;      // status of layer groups 0..15
+  std::vector<TJwwIndPoint> IPoints;     // numbered points 1..99 (length 100, index 0 unused)
+  int32_t IPointN = 0;                   // number of point lines stored
+  bool WidF = false;                     // a line-width line has been read
+  std::vector<int32_t> LGrpStat;         // status of layer groups 0..15
   std::vector<std::u16string> LGrpName;  // names of layer groups 0..15
   std::vector<int32_t> LayStat;          // status of layers, index group*16 + layer
   std::vector<std::u16string> LayName;   // names of layers, same index
 
-  int32_t EntN = 0;               // entities in the index
-  std::vector<TJwwEntNo> EntNo;   // every entity in the order it was added
+  int32_t EntN = 0;              // entities in the index
+  std::vector<TJwwEntNo> EntNo;  // every entity in the order it was added
   int32_t EntLineN = 0;
   std::vector<TJwwEntLine> EntLine;
-  TJwwEntLine EntSunLine;         // the dimension line read last
+  TJwwEntLine EntSunLine;  // the dimension line read last
   int32_t EntCircN = 0;
   std::vector<TJwwEntCircle> EntCirc;
   int32_t EntArcN = 0;
@@ -383,10 +381,10 @@ class TJGdata {
   int32_t EntSldGN = 0;
   std::vector<TJwwEntSldD> EntSldG;
 
-  int32_t t_MemN = 0;                // buffered lines
+  int32_t t_MemN = 0;                 // buffered lines
   std::vector<std::u16string> t_Mem;  // the lines, positions 0..t_MemN-1
 
-  int32_t t_PLineN = 0;               // segments in the polyline buffer
+  int32_t t_PLineN = 0;  // segments in the polyline buffer
   std::vector<TJwwPLine> t_PLine;
 
   int32_t aCol = 0;   // display colour of the colour last set by A_Col, A_Mjs or A_PCol
