@@ -1,0 +1,425 @@
+// Whole-drawing output: the exact answer for small drawings with their own attributes and
+// with each override, curves regrouped into polyline blocks, the Escape abort, and entries
+// that a caller left pointing nowhere.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "support/TestAccess.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using A = TJGdataTestAccess;
+using Lines = std::vector<std::string>;
+using testing_support::U8;
+
+Lines Buffered(const TJGdata& d) {
+  Lines out;
+  for (int32_t i = 0; i < d.t_MemN; ++i) out.push_back(U8(d.t_Mem[static_cast<size_t>(i)]));
+  return out;
+}
+
+// Registers a record the way the reader does: index entry first, then the list grows.
+template <class T>
+void Put(TJGdata& d, int32_t yn, std::vector<T>& list, int32_t& count, const T& rec) {
+  d.SetEntNo(yn, count);
+  list.resize(static_cast<size_t>(count) + 1);
+  list[static_cast<size_t>(count)] = rec;
+  ++count;
+}
+
+void Add(TJGdata& d, const TJwwEntLine& r) { Put(d, 1, d.EntLine, d.EntLineN, r); }
+void Add(TJGdata& d, const TJwwEntCircle& r) { Put(d, 2, d.EntCirc, d.EntCircN, r); }
+void Add(TJGdata& d, const TJwwEntArc& r) { Put(d, 3, d.EntArc, d.EntArcN, r); }
+void Add(TJGdata& d, const TJwwEntText& r) { Put(d, 4, d.EntText, d.EntTextN, r); }
+void Add(TJGdata& d, const TJwwEntPnt& r) { Put(d, 5, d.EntPnt, d.EntPntN, r); }
+void Add(TJGdata& d, const TJwwEntMark& r) { Put(d, 6, d.EntMark, d.EntMarkN, r); }
+void Add(TJGdata& d, const TJwwEntDim& r) { Put(d, 7, d.EntDim, d.EntDimN, r); }
+void Add(TJGdata& d, const TJwwEntBlk& r) { Put(d, 8, d.EntBlk, d.EntBlkN, r); }
+void Add(TJGdata& d, const TJwwEntSld2& r) { Put(d, 9, d.EntSld2, d.EntSld2N, r); }
+void Add(TJGdata& d, const TJwwEntSld3& r) { Put(d, 10, d.EntSld3, d.EntSld3N, r); }
+void Add(TJGdata& d, const TJwwEntSld4& r) { Put(d, 11, d.EntSld4, d.EntSld4N, r); }
+void AddSldC(TJGdata& d, const TJwwEntSldC& r) { Put(d, 12, d.EntSldC, d.EntSldCN, r); }
+void AddSldE(TJGdata& d, const TJwwEntSldC& r) { Put(d, 13, d.EntSldE, d.EntSldEN, r); }
+void AddSldO(TJGdata& d, const TJwwEntSldD& r) { Put(d, 14, d.EntSldO, d.EntSldON, r); }
+void AddSldG(TJGdata& d, const TJwwEntSldD& r) { Put(d, 15, d.EntSldG, d.EntSldGN, r); }
+
+TJwwEntAttr At(int32_t lgrp, int32_t lay, int32_t col, int32_t ltp = 1, int32_t wid = 0,
+               int32_t attr = 0) {
+  return TJwwEntAttr{0, lgrp, lay, col, ltp, wid, attr};
+}
+
+TJwwEntLine Ln(TJwwEntAttr at, double x1, double y1, double x2, double y2, int32_t crv = 0) {
+  return TJwwEntLine{at, crv, x1, y1, x2, y2};
+}
+
+TJwwEntText Txt(TJwwEntAttr at, int32_t cn, int32_t cc, const std::u16string& st) {
+  TJwwEntText t;
+  t.att = at;
+  t.no = 2;
+  t.cc = cc;
+  t.cn = cn;
+  t.mw = 3;
+  t.mh = 3.5;
+  t.md = 0.5;
+  t.x1 = 0;
+  t.y1 = 1;
+  t.x2 = 1;
+  t.y2 = 0;
+  t.fo = u"Gothic";
+  t.st = st;
+  return t;
+}
+
+// One entity of every kind, in an order that lets the cache show which attribute each kind
+// sends. Widths are in use (WidF), as after reading a file with width lines.
+void EveryKind(TJGdata& d) {
+  d.WidF = true;
+  Add(d, Ln(At(1, 2, 3, 4, 5, 1), 0, 0, 10, 0));
+  Add(d, TJwwEntCircle{At(1, 2, 6, 4, 5), 0, 0, 2});
+  Add(d, TJwwEntArc{At(1, 3, 6, 4, 5), 1, 1, 2, 0, 90, 1, 0});
+  Add(d, Txt(At(1, 3, 7, 1, 1, 2), 5, 1, u"abc"));
+  Add(d, TJwwEntPnt{At(1, 3, 8, 1, 5), 1, 2});
+  Add(d, TJwwEntMark{At(1, 3, 8, 1, 5), 3, 4, 2, 45, 3});
+  TJwwEntDim dim;
+  dim.att = At(2, 0, 1, 1, 0, 4);
+  dim.lin = Ln(At(2, 0, 9, 2, 5), 0, 0, 3, 4);
+  dim.txt = Txt(At(2, 0, 7), 5, 1, u"");
+  Add(d, dim);
+  Add(d, TJwwEntBlk{At(2, 0, 1), 5, 5, u"BLOCK"});
+  Add(d, TJwwEntSld2{At(2, 0, 10, 1, 6), 255, 0, 0, 1, 1});
+  Add(d, TJwwEntSld3{At(2, 0, 5), 99, 0, 0, 1, 0, 0, 1});
+  Add(d, TJwwEntSld4{At(2, 0, 10), 65280, 0, 0, 1, 0, 1, 1, 0, 1});
+  AddSldC(d, TJwwEntSldC{At(2, 0, 10), 65280, 0, 0, 1, 1, 0, 0, 360, 0});
+  AddSldE(d, TJwwEntSldC{At(2, 0, 5, 1, 6), 7, 0, 0, 1, 1, 0, 0, 360, 100});
+  AddSldO(d, TJwwEntSldD{At(2, 0, 5), 7, 0, 0, 2, 1, 0, 0, 360, 1});
+  AddSldG(d, TJwwEntSldD{At(2, 0, 5, 1, 0, 16), 7, 0, 0, 2, 1, 0, 0, 360, 1});
+}
+
+// Every test runs with faked services, so the walk never asks the real keyboard.
+class EntAll : public testing::Test {
+ protected:
+  testing_support::FakeServices fake;
+};
+
+TEST_F(EntAll, EveryKindWithItsOwnAttributes) {
+  TJGdata d;
+  EveryKind(d);
+  d.S_Init();
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(
+      Buffered(d),
+      (Lines{// line: every attribute, then its bit
+             "lg1", "ly2", "lc3", "lt4", "lw5", "z1", "0 0 10 0",
+             // circle and arc: only what changed
+             "lc6", "ci 0 0 2", "ly3", "ci 1 1 2 0 90 1 0",
+             // text: style, mbs, font and bit; no line attributes
+             "cn5", "cc1", "cn\"$Gothic", "z2", "cs 0 1 1 0 \"abc",
+             // point and mark: point colour, width cached
+             "pn8", "pt 1 2", "pt 3 4 2 45 3",
+             // dimension: its layer and bit, its line's pen, measured text
+             "lg2", "ly0", "lc9", "lt2", "z3", "msg", "0 0 3 4", "cs 0 1 1 0 \"5",
+             // block: nothing. Solids: the solid colour rule
+             "lc10 255", "lw6", "sl 0 0 1 1",  //
+             "lc5", "sl 0 0 1 0 0 1",          //
+             "lc10 65280", "sl 0 0 1 0 1 1 0 1",
+             "sc 0 0 1 1 0 0 360 0",  //
+             "lc5", "se 0 0 1 1 0 0 360 100", "so 0 0 2 1 0 0 360 1", "z5", "sg 0 0 2 1 0 0 360 1",
+             // the drawing's current group and layer
+             "lg0", "ly0"}));
+}
+
+TEST_F(EntAll, EmptyDrawingAndZusun) {
+  TJGdata d;
+  d.S_Init();
+  d.Zusun = true;
+  d.CurLGrp = 3;
+  d.CurLay = 12;
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(Buffered(d), (Lines{"bz", "lg3", "lyC", "bz"}));
+}
+
+struct OverrideCase {
+  const char* name;
+  std::function<void(TJGdata&)> drawing;
+  std::array<int32_t, 8> a;
+  Lines expected;
+};
+
+TEST_F(EntAll, Overrides) {
+  const auto twoLayers = [](TJGdata& d) {
+    Add(d, Ln(At(1, 2, 3), 0, 0, 1, 0));
+    Add(d, TJwwEntCircle{At(3, 4, 3), 0, 0, 1});
+  };
+  const auto mixed = [](TJGdata& d) {
+    d.WidF = true;
+    Add(d, TJwwEntPnt{At(0, 0, 8, 1, 1), 1, 2});
+    Add(d, TJwwEntSld2{At(0, 0, 10, 1, 2), 255, 0, 0, 1, 1});
+    Add(d, TJwwEntSld3{At(0, 0, 4, 1, 3), 99, 0, 0, 1, 0, 0, 1});
+    Add(d, Ln(At(0, 0, 5, 6, 4), 0, 0, 1, 0));
+    TJwwEntDim dim;
+    dim.lin = Ln(At(0, 0, 9, 2, 5), 0, 0, 3, 4);
+    dim.txt = Txt(At(0, 0, 7), 5, 1, u"x");
+    Add(d, dim);
+  };
+  const auto texts = [](TJGdata& d) {
+    Add(d, Txt(At(0, 0, 7), 5, 1, u"a"));
+    TJwwEntDim dim;
+    dim.lin = Ln(At(0, 0, 9), 0, 0, 3, 4);
+    dim.txt = Txt(At(0, 0, 7), 5, 1, u"b");
+    Add(d, dim);
+  };
+  const auto lineAndSolids = [](TJGdata& d) {
+    Add(d, Ln(At(0, 0, 5), 0, 0, 1, 0));
+    Add(d, TJwwEntSld2{At(0, 0, 10), 99, 0, 0, 1, 1});
+    AddSldC(d, TJwwEntSldC{At(0, 0, 4), 98, 0, 0, 1, 1, 0, 0, 360, 0});
+  };
+  const OverrideCase cases[] = {
+      {"layer overrides outside 0 to 15 keep the own values",
+       twoLayers,
+       {16, -1, -1, -1, -1, -1, -1, -1},
+       {"lg1", "ly2", "lc3", "lt1", "0 0 1 0", "lg3", "ly4", "ci 0 0 1", "lg0", "ly0"}},
+      {"group 0, layer 5 for everything",
+       twoLayers,
+       {0, 5, -1, -1, -1, -1, -1, -1},
+       {"lg0", "ly5", "lc3", "lt1", "0 0 1 0", "ci 0 0 1", "ly0"}},
+      {"colour 3: line colour, point colour, solids as plain colour",
+       mixed,
+       {-1, -1, 3, -1, -1, -1, -1, -1},
+       {"lg0",     "ly0",           "pn3",
+        "lw1",     "pt 1 2",        "lc3",
+        "lw2",     "sl 0 0 1 1",    "sl 0 0 1 0 0 1",
+        "lt6",     "lw4",           "0 0 1 0",
+        "lt2",     "lw5",           "cn5",
+        "cc1",     "cn\"$Gothic",   "msg",
+        "0 0 3 4", "cs 0 1 1 0 \"x"}},
+      {"line type 7 and width 9 where they apply",
+       mixed,
+       {-1, -1, -1, 7, 9, -1, -1, -1},
+       {"lg0", "ly0", "pn8", "lw9", "pt 1 2", "lc10 255", "sl 0 0 1 1", "lc4", "sl 0 0 1 0 0 1",
+        "lc5", "lt7", "0 0 1 0", "lc9", "cn5", "cc1", "cn\"$Gothic", "msg", "0 0 3 4",
+        "cs 0 1 1 0 \"x"}},
+      {"text colour turns texts into the free style with their own sizes; mbs",
+       texts,
+       {-1, -1, -1, -1, -1, 2, 4, -1},
+       {"lg0", "ly0", "cn0 3 3.5 0.5 2", "cc4", "cn\"$Gothic", "cs 0 1 1 0 \"a", "lc9", "lt1",
+        "msg", "0 0 3 4", "cs 0 1 1 0 \"b"}},
+      {"colour 10: plain line colour 10, solids get a8",
+       lineAndSolids,
+       {-1, -1, 10, -1, -1, -1, -1, 255},
+       {"lg0", "ly0", "lc10", "lt1", "0 0 1 0", "lc10 255", "sl 0 0 1 1", "sc 0 0 1 1 0 0 360 0"}},
+      // Plain colour 10 tells the host no solid colour, so the cached default 0 must go out.
+      {"colour 10 with solid colour 0",
+       lineAndSolids,
+       {-1, -1, 10, -1, -1, -1, -1, 0},
+       {"lg0", "ly0", "lc10", "lt1", "0 0 1 0", "lc10 0", "sl 0 0 1 1", "sc 0 0 1 1 0 0 360 0"}},
+      {"a8 is ignored unless a3 is 10; other values pass unchanged",
+       lineAndSolids,
+       {-1, -1, -2, -1, -1, -1, -1, 255},
+       {"lg0", "ly0", "lc-2", "lt1", "0 0 1 0", "sl 0 0 1 1", "sc 0 0 1 1 0 0 360 0"}},
+  };
+  for (const OverrideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJGdata d;
+    c.drawing(d);
+    d.S_Init();
+    d.S_EntAll(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5], c.a[6], c.a[7]);
+    EXPECT_EQ(Buffered(d), c.expected);
+  }
+}
+
+// Line in curve 1, circle, line in curve 1, line in no curve: the reader's numbering of two
+// polyline segments with other entities between them.
+void CurveAroundCircle(TJGdata& d) {
+  Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, 1));
+  Add(d, TJwwEntCircle{At(0, 0, 1), 0, 0, 1});
+  Add(d, Ln(At(0, 0, 1), 1, 0, 1, 1, 1));
+  Add(d, Ln(At(0, 0, 1), 5, 5, 6, 6));
+}
+
+TEST_F(EntAll, CurvesAreSeparateLinesInIndexOrder) {
+  TJGdata d;
+  CurveAroundCircle(d);
+  d.S_Init();
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(Buffered(d),
+            (Lines{"lg0", "ly0", "lc1", "lt1", "0 0 1 0", "ci 0 0 1", "1 0 1 1", "5 5 6 6"}));
+}
+
+TEST_F(EntAll, CurvesRegroupedAfterEverythingElse) {
+  struct Case {
+    const char* name;
+    std::function<void(TJGdata&)> drawing;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"line curve 1, circle, line curve 1, line",
+       CurveAroundCircle,
+       {"lg0", "ly0", "lc1", "lt1", "ci 0 0 1", "5 5 6 6", "pl", "0 0 1 0", "1 0 1 1", "#"}},
+      {"a curve of one line keeps its frame",
+       [](TJGdata& d) { Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, 4)); },
+       {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "#"}},
+      {"curves in rising number, lines of each in index order, huge numbers too",
+       [](TJGdata& d) {
+         Add(d, Ln(At(0, 0, 1), 0, 0, 3, 0, 2147483647));
+         Add(d, Ln(At(0, 0, 1), 0, 0, 2, 0, 3));
+         Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, 1));
+         Add(d, Ln(At(0, 0, 1), 2, 0, 2, 2, 3));
+       },
+       {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "#", "pl", "0 0 2 0", "2 0 2 2", "#", "pl",
+        "0 0 3 0", "#"}},
+      // Attribute lines stand inside the block; a zero-length segment keeps the frame.
+      {"attribute changes inside a curve",
+       [](TJGdata& d) {
+         Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, 1));
+         Add(d, Ln(At(0, 0, 5, 1, 0, 2), 1, 0, 1, 1, 1));
+         Add(d, Ln(At(0, 0, 5), 1, 1, 1, 1, 1));
+       },
+       {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "lc5", "z2", "1 0 1 1", "#"}},
+      {"zero and negative numbers are no curve",
+       [](TJGdata& d) {
+         Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, -3));
+         Add(d, Ln(At(0, 0, 1), 1, 0, 1, 1, 0));
+       },
+       {"lg0", "ly0", "lc1", "lt1", "0 0 1 0", "1 0 1 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJGdata d;
+    c.drawing(d);
+    d.S_Init();
+    d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+    EXPECT_EQ(Buffered(d), c.expected);
+  }
+}
+
+TEST_F(EntAll, EscapeHeldAtTheStartDiscardsTheWholeBuffer) {
+  fake.escape = [] { return true; };
+  for (bool regroup : {false, true}) {
+    SCOPED_TRACE(regroup ? "S_EntAllp" : "S_EntAll");
+    TJGdata d;
+    d.Zusun = true;
+    d.CurLGrp = 2;
+    CurveAroundCircle(d);
+    d.S_Init();
+    d.S_Col(3, 0);
+    d.S_LGrp(2);
+    d.S_Comment(u"before");
+    if (regroup) {
+      d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+    } else {
+      d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+    }
+    // The group line buffered before is gone too, so the final one must go out again.
+    EXPECT_EQ(Buffered(d), (Lines{"lg2", "ly0"}));
+    // So must every attribute the discarded lines had set.
+    d.S_Col(3, 0);
+    EXPECT_EQ(Buffered(d).back(), "lc3");
+  }
+}
+
+TEST_F(EntAll, EscapeIsPolledAtEveryHundredthEntity) {
+  TJGdata d;
+  for (int i = 0; i < 400; ++i) Add(d, Ln(At(0, 0, 1), i, 0, i, 1));
+  d.S_Init();
+  int polls = 0;
+  // The key goes down while entity 250 is sent: lg, ly, lc, lt and one line per entity.
+  fake.escape = [&] {
+    ++polls;
+    return d.t_MemN >= 4 + 251;
+  };
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(polls, 4) << "at entities 0, 100, 200 and 300";
+  EXPECT_EQ(Buffered(d), (Lines{"lg0", "ly0"}));
+
+  polls = 0;
+  fake.escape = [&] {
+    ++polls;
+    return false;
+  };
+  d.StopJwwGaibu();
+  d.S_Init();
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(polls, 4);
+  EXPECT_EQ(d.t_MemN, 4 + 400);
+}
+
+TEST_F(EntAll, RegroupingPollsOncePerCurve) {
+  const auto threeCurves = [](TJGdata& d) {
+    for (int32_t crv : {3, 1, 2, 1}) Add(d, Ln(At(0, 0, 1), crv, 0, crv, 1, crv));
+  };
+  int polls = 0;
+  fake.escape = [&] {
+    ++polls;
+    return false;
+  };
+  {
+    TJGdata d;
+    threeCurves(d);
+    d.S_Init();
+    d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+    EXPECT_EQ(polls, 1 + 3) << "entity 0, then curves 1, 2 and 3";
+    EXPECT_EQ(Buffered(d), (Lines{"lg0", "ly0", "lc1", "lt1", "pl", "1 0 1 1", "1 0 1 1", "#", "pl",
+                                  "2 0 2 1", "#", "pl", "3 0 3 1", "#"}));
+  }
+  {
+    // Down just before curve 2: the lines of curve 1 are discarded with everything else.
+    polls = 0;
+    fake.escape = [&] { return ++polls == 3; };
+    TJGdata d;
+    threeCurves(d);
+    d.S_Init();
+    d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+    EXPECT_EQ(polls, 3);
+    EXPECT_EQ(Buffered(d), (Lines{"lg0", "ly0"}));
+  }
+}
+
+// A caller may store anything in the public fields; nothing that points nowhere is sent.
+TEST_F(EntAll, EntriesPointingNowhereAreSkipped) {
+  for (bool regroup : {false, true}) {
+    SCOPED_TRACE(regroup ? "S_EntAllp" : "S_EntAll");
+    TJGdata d;
+    Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, 1));
+    Add(d, TJwwEntCircle{At(0, 0, 1), 0, 0, 1});
+    d.SetEntNo(1, 5);   // beyond the list
+    d.SetEntNo(1, -1);  // negative
+    d.SetEntNo(2, 0);   // a second entry for the same circle is fine
+    d.SetEntNo(0, 0);   // unknown kinds
+    d.SetEntNo(16, 0);
+    d.SetEntNo(-3, 0);
+    d.SetEntNo(8, 0);  // a block that does not exist
+    d.SetEntNo(3, 0);  // empty list
+    d.SetEntNo(1, 1);  // beyond the count though inside the array's length
+    d.EntLine.resize(1000);
+    d.EntN = 5000;  // beyond the index's length
+    d.S_Init();
+    if (regroup) {
+      d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+      EXPECT_EQ(Buffered(d),
+                (Lines{"lg0", "ly0", "lc1", "lt1", "ci 0 0 1", "ci 0 0 1", "pl", "0 0 1 0", "#"}));
+    } else {
+      d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+      EXPECT_EQ(Buffered(d),
+                (Lines{"lg0", "ly0", "lc1", "lt1", "0 0 1 0", "ci 0 0 1", "ci 0 0 1"}));
+    }
+  }
+}
+
+TEST_F(EntAll, AfterDataFreeNothingIsSent) {
+  TJGdata d;
+  CurveAroundCircle(d);
+  d.DataFree();
+  d.S_Init();
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(Buffered(d), (Lines{"lg0", "ly0"}));
+}
+
+}  // namespace
