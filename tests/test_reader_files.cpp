@@ -1,0 +1,288 @@
+// Whole exchange files through OpenTempFile: one drawing in every encoding the host may
+// write, and a second file read into the same object.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "exchange/JwwGaibu.h"
+#include "support/TestAccess.h"
+#include "support/TestSupport.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+using A = TJGdataTestAccess;
+using testing_support::U16;
+using testing_support::U8;
+
+std::u16string Fixture(const char* name) {
+  return U16(std::string(KT53_TEST_DATA) + "/reader/" + name);
+}
+
+// Every part of the state that a file can set, as text, so two reads compare in one go.
+std::string Dump(TJGdata& d) {
+  std::u16string s;
+  auto num = [&s](double v) {
+    s += RealToText(v);
+    s += u' ';
+  };
+  auto integer = [&s](int32_t v) {
+    s += IntToText(v);
+    s += u' ';
+  };
+  auto text = [&s](const std::u16string& t) {
+    s += u'[';
+    s += t;
+    s += u"] ";
+  };
+  auto att = [&](const TJwwEntAttr& a) {
+    for (int32_t v : {a.IPNo, a.LGrp, a.Lay, a.Col, a.Ltp, a.Wid, a.Attr}) integer(v);
+  };
+  auto line = [&](const TJwwEntLine& l) {
+    att(l.att);
+    integer(l.CrvNo);
+    for (double v : {l.x1, l.y1, l.x2, l.y2}) num(v);
+  };
+  auto txt = [&](const TJwwEntText& t) {
+    att(t.att);
+    for (int32_t v : {t.no, t.cc, t.cn}) integer(v);
+    for (double v : {t.mw, t.mh, t.md, t.x1, t.y1, t.x2, t.y2}) num(v);
+    text(t.fo);
+    text(t.st);
+  };
+  text(d.ZumenFile);
+  for (double v : {d.Jikukaku, d.ZumenXsize, d.ZumenYsize, d.AreaX1, d.AreaY1, d.AreaX2, d.AreaY2,
+                   d.CurMjsW, d.CurMjsH, d.CurMjsD}) {
+    num(v);
+  }
+  for (double v : d.LGrpScale) num(v);
+  for (const TJwwMojisyu& m : d.Mojisyu) {
+    for (double v : {m.MjsW, m.MjsH, m.MjsD}) num(v);
+    integer(m.MjsC);
+  }
+  for (int32_t v : d.RGB) integer(v);
+  for (int32_t v : {static_cast<int32_t>(d.Zusun), d.CurLGrp, d.CurLay, d.CurCol, d.CurLtp,
+                    d.CurWid, d.CurMjs, d.CurMjsC, d.IPointN, static_cast<int32_t>(d.WidF)}) {
+    integer(v);
+  }
+  text(d.CurFont);
+  for (const TJwwIndPoint& p : d.IPoints) {
+    integer(p.flg);
+    num(p.x);
+    num(p.y);
+    integer(p.sta);
+  }
+  for (int32_t v : d.LGrpStat) integer(v);
+  for (int32_t v : d.LayStat) integer(v);
+  for (const auto& t : d.LGrpName) text(t);
+  for (const auto& t : d.LayName) text(t);
+  s += u"\nindex ";
+  for (int32_t i = 0; i < d.EntN; ++i) {
+    integer(d.EntNo[static_cast<size_t>(i)].yn);
+    integer(d.EntNo[static_cast<size_t>(i)].no);
+  }
+  s += u"\nlines ";
+  for (int32_t i = 0; i < d.EntLineN; ++i) line(d.EntLine[static_cast<size_t>(i)]);
+  line(d.EntSunLine);
+  s += u"\ncircles ";
+  for (int32_t i = 0; i < d.EntCircN; ++i) {
+    const auto& c = d.EntCirc[static_cast<size_t>(i)];
+    att(c.att);
+    for (double v : {c.cx, c.cy, c.cr}) num(v);
+  }
+  for (int32_t i = 0; i < d.EntArcN; ++i) {
+    const auto& c = d.EntArc[static_cast<size_t>(i)];
+    att(c.att);
+    for (double v : {c.cx, c.cy, c.cr, c.sa, c.ea, c.he, c.ka}) num(v);
+  }
+  s += u"\ntexts ";
+  for (int32_t i = 0; i < d.EntTextN; ++i) txt(d.EntText[static_cast<size_t>(i)]);
+  s += u"\npoints ";
+  for (int32_t i = 0; i < d.EntPntN; ++i) {
+    const auto& p = d.EntPnt[static_cast<size_t>(i)];
+    att(p.att);
+    num(p.px);
+    num(p.py);
+  }
+  for (int32_t i = 0; i < d.EntMarkN; ++i) {
+    const auto& p = d.EntMark[static_cast<size_t>(i)];
+    att(p.att);
+    for (double v : {p.px, p.py, p.bai, p.ang}) num(v);
+    integer(p.cod);
+  }
+  s += u"\nblocks ";
+  for (int32_t i = 0; i < d.EntBlkN; ++i) {
+    const auto& b = d.EntBlk[static_cast<size_t>(i)];
+    att(b.att);
+    num(b.px);
+    num(b.py);
+    text(b.nam);
+  }
+  s += u"\ndimensions ";
+  for (int32_t i = 0; i < d.EntDimN; ++i) {
+    const auto& m = d.EntDim[static_cast<size_t>(i)];
+    att(m.att);
+    line(m.lin);
+    txt(m.txt);
+  }
+  s += u"\nsolids ";
+  for (int32_t i = 0; i < d.EntSld3N; ++i) {
+    const auto& q = d.EntSld3[static_cast<size_t>(i)];
+    att(q.att);
+    integer(q.Color);
+    for (double v : {q.x1, q.y1, q.x2, q.y2, q.x3, q.y3}) num(v);
+  }
+  for (int32_t i = 0; i < d.EntSld4N; ++i) {
+    const auto& q = d.EntSld4[static_cast<size_t>(i)];
+    att(q.att);
+    integer(q.Color);
+    for (double v : {q.x1, q.y1, q.x2, q.y2, q.x3, q.y3, q.x4, q.y4}) num(v);
+  }
+  for (int32_t i = 0; i < d.EntSldCN; ++i) {
+    const auto& q = d.EntSldC[static_cast<size_t>(i)];
+    att(q.att);
+    integer(q.Color);
+    for (double v : {q.cx, q.cy, q.cr, q.he, q.ka, q.sa, q.da}) num(v);
+    integer(q.fl);
+  }
+  s += u"\npen ";
+  for (int32_t v :
+       {A::w_LGrp(d), A::w_Lay(d), A::w_Col(d), A::w_Ltp(d), A::w_Wid(d), A::w_Mjs(d), A::w_Mbs(d),
+        A::w_PtCol(d), A::w_SlCol(d), A::w_CrvNo(d), A::w_Attr(d), A::w_IPNo(d)}) {
+    integer(v);
+  }
+  text(A::w_Font(d));
+  return U8(s);
+}
+
+class ReaderFiles : public testing::Test {
+ protected:
+  void SetUp() override { fake_.UseCodeset("CP932"); }
+  testing_support::FakeServices fake_;
+};
+
+// What the fixture holds, checked once on the UTF-8 copy.
+TEST_F(ReaderFiles, ReadsTheDrawing) {
+  TJGdata d;
+  d.OpenTempFile(Fixture("drawing-utf8.txt"));
+  EXPECT_TRUE(d.MojiCode);
+  EXPECT_EQ(d.ZumenFile, U16("C:\\図面\\サンプル 1.jww"));
+  EXPECT_EQ(d.LGrpScale[15], 50.0);
+  EXPECT_EQ(d.ZumenXsize, 420.0);
+  EXPECT_EQ(d.Mojisyu[10].MjsD, 0.5);
+  EXPECT_EQ(d.RGB[8], 8421504);
+  EXPECT_EQ(d.AreaX1, -10.0);
+  EXPECT_EQ(d.LGrpName[0], U16("基本 図"));
+  EXPECT_EQ(d.LGrpStat[1], 2);
+  EXPECT_EQ(d.LayStat[1 * 16 + 1], 3);
+  EXPECT_EQ(d.LayName[1 * 16 + 1], U16("壁 外側"));
+  EXPECT_EQ(d.IPointN, 2);
+  EXPECT_EQ(d.IPoints[2].sta, 2);
+  EXPECT_EQ(d.CurLGrp, 0);
+  EXPECT_EQ(d.CurLay, 1);
+  EXPECT_EQ(d.CurCol, 2);
+  EXPECT_EQ(d.CurMjs, 3);
+  EXPECT_TRUE(d.WidF);
+  EXPECT_EQ(d.CurFont, U16("ＭＳ 明朝"));
+
+  EXPECT_EQ(d.EntN, 12);
+  ASSERT_EQ(d.EntCircN, 1);
+  EXPECT_EQ(d.EntCirc[0].att.Attr, 1);
+  EXPECT_EQ(d.EntCirc[0].att.IPNo, 1);
+  EXPECT_EQ(d.EntArc[0].att.Attr, 0);
+  ASSERT_EQ(d.EntTextN, 1);
+  EXPECT_EQ(d.EntText[0].st, U16("あいう  \"テスト\" "));
+  EXPECT_EQ(d.EntText[0].fo, U16("ＭＳ 明朝"));
+  EXPECT_EQ(d.EntText[0].mw, 3.0);
+  EXPECT_EQ(d.EntText[0].att.Col, 3);
+  EXPECT_EQ(d.EntPnt[0].att.Col, 5);
+  EXPECT_EQ(d.EntMark[0].cod, 3);
+  EXPECT_EQ(d.EntBlk[0].nam, U16("部品 A"));
+  ASSERT_EQ(d.EntLineN, 2);
+  EXPECT_EQ(d.EntLine[0].CrvNo, 1);
+  EXPECT_EQ(d.EntLine[1].CrvNo, 1);
+  EXPECT_EQ(d.EntSld4N, 1);
+  EXPECT_EQ(d.EntSld3N, 1);  // P3 = P2: the corner is dropped
+  EXPECT_EQ(d.EntSld4[0].Color, 255);
+  EXPECT_EQ(d.EntSldCN, 1);
+  ASSERT_EQ(d.EntDimN, 1);
+  EXPECT_EQ(d.EntDim[0].lin.x2, 100.0);
+  EXPECT_EQ(d.EntDim[0].txt.st, u"100");
+  EXPECT_EQ(d.EntNo[11].yn, 7);
+}
+
+TEST_F(ReaderFiles, EveryEncodingReadsToTheSameState) {
+  TJGdata reference;
+  reference.OpenTempFile(Fixture("drawing-utf8.txt"));
+  const std::string expected = Dump(reference);
+
+  struct Case {
+    const char* file;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"drawing-utf16le.txt", false}, {"drawing-utf16be.txt", false}, {"drawing-cp932.txt", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TJGdata d;
+    d.OpenTempFile(Fixture(c.file));
+    EXPECT_EQ(d.MojiCode, c.utf8);
+    EXPECT_EQ(Dump(d), expected);
+  }
+}
+
+TEST_F(ReaderFiles, AnsiFixtureIsRealCp932) {
+  // あ is 82 A0 and 明 is 96 BE in CP932: the file carries the code page's bytes, not UTF-8.
+  const auto bytes = testing_support::ReadBytes(Fixture("drawing-cp932.txt"));
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_NE(bytes->find("\x82\xA0"), std::string::npos);
+  EXPECT_NE(bytes->find("\x96\xBE"), std::string::npos);
+  EXPECT_EQ(bytes->find("\xE3\x81\x82"), std::string::npos);
+}
+
+TEST_F(ReaderFiles, SecondFileAddsToTheFirst) {
+  TJGdata once;
+  once.OpenTempFile(Fixture("drawing-utf8.txt"));
+  TJGdata d;
+  d.OpenTempFile(Fixture("drawing-utf8.txt"));
+  d.OpenTempFile(Fixture("drawing-cp932.txt"));
+  EXPECT_FALSE(d.MojiCode);
+  EXPECT_EQ(d.EntN, 2 * once.EntN);
+  EXPECT_EQ(d.EntLineN, 2 * once.EntLineN);
+  EXPECT_EQ(d.IPointN, 2 * once.IPointN);
+  // Polylines go on being numbered, entries of the second file follow the first.
+  ASSERT_EQ(d.EntLineN, 4);
+  EXPECT_EQ(d.EntLine[2].CrvNo, 2);
+  EXPECT_EQ(d.EntNo[static_cast<size_t>(once.EntN)].no, 1);
+  EXPECT_EQ(d.EntCirc[1].att.IPNo, 1);
+  // The drawing's current attributes stay those of the first file.
+  EXPECT_EQ(d.CurCol, once.CurCol);
+  EXPECT_EQ(d.CurFont, once.CurFont);
+}
+
+TEST_F(ReaderFiles, GarbageFileNeverCrashes) {
+  testing_support::TempDir dir;
+  const std::u16string path = dir.File(u"JWC_TEMP.TXT");
+  std::string bytes;
+  uint32_t seed = 99;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    bytes += static_cast<char>(seed >> 24);
+  }
+  for (const char* prefix : {"", "\xFF\xFE", "\xFE\xFF"}) {
+    SCOPED_TRACE(testing::Message() << "prefix bytes " << std::string_view(prefix).size());
+    testing_support::WriteBytes(path, std::string(prefix) + bytes);
+    TJGdata d;
+    d.OpenTempFile(path);
+    int32_t total = 0;
+    for (int32_t n : {d.EntLineN, d.EntCircN, d.EntArcN, d.EntTextN, d.EntPntN, d.EntMarkN,
+                      d.EntDimN, d.EntBlkN, d.EntSld2N, d.EntSld3N, d.EntSld4N, d.EntSldCN,
+                      d.EntSldEN, d.EntSldON, d.EntSldGN}) {
+      total += n;
+    }
+    EXPECT_EQ(d.EntN, total);
+  }
+}
+
+}  // namespace
