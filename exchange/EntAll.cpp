@@ -150,8 +150,9 @@ void TJGdata::S_EntMark(int32_t n, const EntOverrides& o) {
   S_Mark(e->px, e->py, e->bai, e->ang, e->cod);
 }
 
-// The dimension's layer and attribute bits are its own; pen and text style come from its
-// line and its text.
+// The dimension's layer is its own; pen and text style come from its line and its text.
+// Attribute bits that the host wrote before the dimension line were stored with that line,
+// so the bits of both go out, or reading and writing a drawing would lose them.
 void TJGdata::S_EntDim(int32_t n, const EntOverrides& o) {
   const TJwwEntDim* e = Record(EntDim, EntDimN, n);
   if (e == nullptr) return;
@@ -160,7 +161,7 @@ void TJGdata::S_EntDim(int32_t n, const EntOverrides& o) {
   SendLayer(*this, e->att, o.a1, o.a2);
   SendPen(*this, l.att, o.a3, o.a4, o.a5);
   SendTextStyle(*this, t, o.a6, o.a7);
-  S_Attr(e->att.Attr);
+  S_Attr(e->att.Attr | l.att.Attr);
   S_Dim(l.x1, l.y1, l.x2, l.y2, t.x1, t.y1, t.x2, t.y2, t.st);
 }
 

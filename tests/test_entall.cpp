@@ -11,6 +11,7 @@
 #include "exchange/JwwGaibu.h"
 #include "support/TestAccess.h"
 #include "support/TestSupport.h"
+#include "util/MyFunc.h"
 
 namespace {
 
@@ -420,6 +421,267 @@ TEST_F(EntAll, AfterDataFreeNothingIsSent) {
   d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
   d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
   EXPECT_EQ(Buffered(d), (Lines{"lg0", "ly0"}));
+}
+
+TEST_F(EntAll, DimensionBitsStoredWithItsLineGoOutToo) {
+  TJGdata d;
+  TJwwEntDim dim;
+  dim.att = At(0, 0, 1, 1, 0, 16);
+  dim.lin = Ln(At(0, 0, 1, 1, 0, 1), 0, 0, 3, 4);
+  dim.txt = Txt(At(0, 0, 7), 5, 1, u"x");
+  Add(d, dim);
+  d.S_Init();
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(Buffered(d), (Lines{"lg0", "ly0", "lc1", "lt1", "cn5", "cc1", "cn\"$Gothic", "z1", "z5",
+                                "msg", "0 0 3 4", "cs 0 1 1 0 \"x"}));
+}
+
+// Reading a drawing, sending it back and reading the answer gives the same entities.
+// What the output leaves out by design is checked as such: blocks are not sent, IPNo is
+// not sent, a blank dimension text goes out as the measured length, texts carry no line
+// type or width, points no line type, solids no line type (and width only for two-point
+// and "se" solids), a solid's own colour value only when its colour is 10, and S_EntAll
+// sends the segments of a polyline as separate lines.
+class RoundTrip : public EntAll {
+ protected:
+  void SetUp() override {
+    const std::u16string fixture = testing_support::U16(KT53_TEST_DATA) + u"/output/every_kind.txt";
+    original.OpenTempFile(fixture);
+    ASSERT_TRUE(original.MojiCode);
+    ASSERT_EQ(original.EntN, 22);
+  }
+
+  // Sends the original back and reads the answer as the host would, with its own style
+  // table (the answer refers to styles 1 to 10 by number only).
+  void Answer(bool regroup) {
+    original.S_Init();
+    if (regroup) {
+      original.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+    } else {
+      original.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+    }
+    const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+    original.SaveTempFile(file);
+    answer.Mojisyu = original.Mojisyu;
+    answer.OpenTempFile(file);
+  }
+
+  testing_support::TempDir dir;
+  TJGdata original;
+  TJGdata answer;
+};
+
+struct Sent {
+  bool col = true;
+  bool ltp = true;
+  bool wid = true;
+};
+
+void ExpectAttr(const TJwwEntAttr& a, const TJwwEntAttr& b, Sent s) {
+  EXPECT_EQ(a.LGrp, b.LGrp);
+  EXPECT_EQ(a.Lay, b.Lay);
+  EXPECT_EQ(a.Attr, b.Attr);
+  if (s.col) {
+    EXPECT_EQ(a.Col, b.Col);
+  }
+  if (s.ltp) {
+    EXPECT_EQ(a.Ltp, b.Ltp);
+  }
+  if (s.wid) {
+    EXPECT_EQ(a.Wid, b.Wid);
+  }
+}
+
+void ExpectText(const TJwwEntText& a, const TJwwEntText& b) {
+  ExpectAttr(a.att, b.att, Sent{true, false, false});
+  EXPECT_EQ(a.no, b.no);
+  EXPECT_EQ(a.cc, b.cc);
+  EXPECT_EQ(a.cn, b.cn);
+  EXPECT_EQ(a.mw, b.mw);
+  EXPECT_EQ(a.mh, b.mh);
+  EXPECT_EQ(a.md, b.md);
+  EXPECT_EQ(a.x1, b.x1);
+  EXPECT_EQ(a.y1, b.y1);
+  EXPECT_EQ(a.x2, b.x2);
+  EXPECT_EQ(a.y2, b.y2);
+  EXPECT_EQ(U8(a.fo), U8(b.fo));
+  EXPECT_EQ(U8(a.st), U8(b.st));
+}
+
+template <class T>
+void ExpectSolidColour(const T& a, const T& b) {
+  if (a.att.Col == 10) {
+    EXPECT_EQ(a.Color, b.Color);
+  }
+}
+
+// Compares entity no of kind yn in a with entity bno of the same kind in b.
+void ExpectSame(const TJGdata& a, const TJGdata& b, int32_t yn, int32_t ano, int32_t bno,
+                bool keepsCurves) {
+  const auto i = static_cast<size_t>(ano);
+  const auto j = static_cast<size_t>(bno);
+  switch (yn) {
+    case 1: {
+      const TJwwEntLine &x = a.EntLine[i], &y = b.EntLine[j];
+      ExpectAttr(x.att, y.att, {});
+      EXPECT_EQ(keepsCurves ? x.CrvNo : 0, y.CrvNo);
+      EXPECT_EQ(x.x1, y.x1);
+      EXPECT_EQ(x.y1, y.y1);
+      EXPECT_EQ(x.x2, y.x2);
+      EXPECT_EQ(x.y2, y.y2);
+      break;
+    }
+    case 2: {
+      const TJwwEntCircle &x = a.EntCirc[i], &y = b.EntCirc[j];
+      ExpectAttr(x.att, y.att, {});
+      EXPECT_EQ(x.cx, y.cx);
+      EXPECT_EQ(x.cy, y.cy);
+      EXPECT_EQ(x.cr, y.cr);
+      break;
+    }
+    case 3: {
+      const TJwwEntArc &x = a.EntArc[i], &y = b.EntArc[j];
+      ExpectAttr(x.att, y.att, {});
+      EXPECT_EQ(x.cx, y.cx);
+      EXPECT_EQ(x.cy, y.cy);
+      EXPECT_EQ(x.cr, y.cr);
+      EXPECT_EQ(x.sa, y.sa);
+      EXPECT_EQ(x.ea, y.ea);
+      EXPECT_EQ(x.he, y.he);
+      EXPECT_EQ(x.ka, y.ka);
+      break;
+    }
+    case 4:
+      ExpectText(a.EntText[i], b.EntText[j]);
+      break;
+    case 5: {
+      const TJwwEntPnt &x = a.EntPnt[i], &y = b.EntPnt[j];
+      ExpectAttr(x.att, y.att, Sent{true, false, true});
+      EXPECT_EQ(x.px, y.px);
+      EXPECT_EQ(x.py, y.py);
+      break;
+    }
+    case 6: {
+      const TJwwEntMark &x = a.EntMark[i], &y = b.EntMark[j];
+      ExpectAttr(x.att, y.att, Sent{true, false, true});
+      EXPECT_EQ(x.px, y.px);
+      EXPECT_EQ(x.py, y.py);
+      EXPECT_EQ(x.bai, y.bai);
+      EXPECT_EQ(x.ang, y.ang);
+      EXPECT_EQ(x.cod, y.cod);
+      break;
+    }
+    case 7: {
+      const TJwwEntDim &x = a.EntDim[i], &y = b.EntDim[j];
+      EXPECT_EQ(x.att.LGrp, y.att.LGrp);
+      EXPECT_EQ(x.att.Lay, y.att.Lay);
+      EXPECT_EQ(x.att.Attr | x.lin.att.Attr, y.att.Attr | y.lin.att.Attr);
+      ExpectAttr(x.lin.att, y.lin.att, {});
+      EXPECT_EQ(x.lin.x1, y.lin.x1);
+      EXPECT_EQ(x.lin.y1, y.lin.y1);
+      EXPECT_EQ(x.lin.x2, y.lin.x2);
+      EXPECT_EQ(x.lin.y2, y.lin.y2);
+      TJwwEntText text = x.txt;
+      if (StripBlanks(text.st).empty()) text.st = u"5";  // the measured length of this one
+      ExpectText(text, y.txt);
+      break;
+    }
+    case 9: {
+      const TJwwEntSld2 &x = a.EntSld2[i], &y = b.EntSld2[j];
+      ExpectAttr(x.att, y.att, Sent{true, false, true});
+      ExpectSolidColour(x, y);
+      EXPECT_EQ(x.x1, y.x1);
+      EXPECT_EQ(x.y1, y.y1);
+      EXPECT_EQ(x.x2, y.x2);
+      EXPECT_EQ(x.y2, y.y2);
+      break;
+    }
+    case 10: {
+      const TJwwEntSld3 &x = a.EntSld3[i], &y = b.EntSld3[j];
+      ExpectAttr(x.att, y.att, Sent{true, false, false});
+      ExpectSolidColour(x, y);
+      EXPECT_EQ(x.x3, y.x3);
+      EXPECT_EQ(x.y3, y.y3);
+      break;
+    }
+    case 11: {
+      const TJwwEntSld4 &x = a.EntSld4[i], &y = b.EntSld4[j];
+      ExpectAttr(x.att, y.att, Sent{true, false, false});
+      ExpectSolidColour(x, y);
+      EXPECT_EQ(x.x4, y.x4);
+      EXPECT_EQ(x.y4, y.y4);
+      break;
+    }
+    case 12:
+    case 13: {
+      const TJwwEntSldC& x = yn == 12 ? a.EntSldC[i] : a.EntSldE[i];
+      const TJwwEntSldC& y = yn == 12 ? b.EntSldC[j] : b.EntSldE[j];
+      ExpectAttr(x.att, y.att, Sent{true, false, yn == 13});
+      ExpectSolidColour(x, y);
+      EXPECT_EQ(x.cr, y.cr);
+      EXPECT_EQ(x.he, y.he);
+      EXPECT_EQ(x.da, y.da);
+      EXPECT_EQ(x.fl, y.fl);
+      break;
+    }
+    case 14:
+    case 15: {
+      const TJwwEntSldD& x = yn == 14 ? a.EntSldO[i] : a.EntSldG[i];
+      const TJwwEntSldD& y = yn == 14 ? b.EntSldO[j] : b.EntSldG[j];
+      ExpectAttr(x.att, y.att, Sent{true, false, false});
+      ExpectSolidColour(x, y);
+      EXPECT_EQ(x.cx, y.cx);
+      EXPECT_EQ(x.ka, y.ka);
+      EXPECT_EQ(x.sa, y.sa);
+      EXPECT_EQ(x.ri, y.ri);
+      break;
+    }
+    default:
+      ADD_FAILURE() << "kind " << yn << " in the answer";
+  }
+}
+
+TEST_F(RoundTrip, EveryEntityComesBackInIndexOrder) {
+  Answer(false);
+  EXPECT_TRUE(answer.Zusun);
+  EXPECT_EQ(answer.EntBlkN, 0);
+  ASSERT_EQ(answer.EntN, original.EntN - original.EntBlkN);
+  int32_t j = 0;
+  for (int32_t i = 0; i < original.EntN; ++i) {
+    const TJwwEntNo& e = original.EntNo[static_cast<size_t>(i)];
+    if (e.yn == 8) continue;
+    SCOPED_TRACE(testing::Message() << "entity " << i << ", kind " << e.yn);
+    const TJwwEntNo& f = answer.EntNo[static_cast<size_t>(j++)];
+    ASSERT_EQ(f.yn, e.yn);
+    ASSERT_EQ(f.no, e.no);
+    ExpectSame(original, answer, e.yn, e.no, f.no, false);
+  }
+  // The arc carried the number of an "hhp" line, which has no command of its own.
+  EXPECT_EQ(original.EntArc[0].att.IPNo, 7);
+  EXPECT_EQ(answer.EntArc[0].att.IPNo, 0);
+}
+
+TEST_F(RoundTrip, RegroupedCurvesComeBackAsPolylinesAfterTheRest) {
+  Answer(true);
+  // The expected order: every entity that is not a curve line, then the curve lines.
+  std::vector<TJwwEntNo> expected;
+  std::vector<TJwwEntNo> curves;
+  for (int32_t i = 0; i < original.EntN; ++i) {
+    const TJwwEntNo& e = original.EntNo[static_cast<size_t>(i)];
+    if (e.yn == 8) continue;
+    const bool curve = e.yn == 1 && original.EntLine[static_cast<size_t>(e.no)].CrvNo > 0;
+    (curve ? curves : expected).push_back(e);
+  }
+  ASSERT_EQ(curves.size(), 3u);
+  expected.insert(expected.end(), curves.begin(), curves.end());
+  ASSERT_EQ(answer.EntN, static_cast<int32_t>(expected.size()));
+  for (size_t k = 0; k < expected.size(); ++k) {
+    const TJwwEntNo& e = expected[k];
+    SCOPED_TRACE(testing::Message() << "answer entity " << k << ", kind " << e.yn);
+    const TJwwEntNo& f = answer.EntNo[k];
+    ASSERT_EQ(f.yn, e.yn);
+    ExpectSame(original, answer, e.yn, e.no, f.no, true);
+  }
 }
 
 }  // namespace
