@@ -330,6 +330,15 @@ TEST(RealToText, GeneralFormatWith15Digits) {
       {0.00009999999999999995, u"0.0001"},
       // Rounded to 18 digits first: ...3049951... becomes ...30500, then carries.
       {0x1.e8f68556ddd0ap+0, u"1.91001160975231"},
+      // Around 1e-5 and 1e18, where the digits come from a different path.
+      {1e-5 * (1 + 0x1p-52), u"1E-5"},
+      {9.99999999999999e-6, u"9.99999999999999E-6"},
+      {0x1.4f8b588e368f0p-17, u"1E-5"},  // 9.99999999999999912E-6
+      {0x1.4f8b588e368f1p-17, u"1E-5"},
+      {999999999999999872.0, u"1E18"},
+      {1e18, u"1E18"},
+      {1.2345678901234567e18, u"1.23456789012346E18"},
+      {0x1.fffffffffffffp+59, u"1.15292150460685E18"},
       // Range ends and subnormals.
       {0x1.fffffffffffffp+1023, u"1.79769313486232E308"},
       {-0x1.fffffffffffffp+1023, u"-1.79769313486232E308"},
@@ -426,6 +435,18 @@ TEST(RealToText, RoundTripSweepOfDrawingValues) {
     const double v = i % 2 ? raw : std::round(raw * scale) / scale;
     SCOPED_TRACE(i);
     CheckRoundTrip(v);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RealToText, RoundTripSweepAcrossMagnitudes) {
+  // Log-uniform from 1e-8 to 1e21, crossing where the digits come from a different path.
+  std::mt19937_64 rng(4242);
+  std::uniform_real_distribution<double> exponent(-8.0, 21.0);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = std::pow(10.0, exponent(rng));
+    SCOPED_TRACE(i);
+    CheckRoundTrip(i % 2 ? v : -v);
     if (HasFatalFailure()) return;
   }
 }
