@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <new>
-#include <stdexcept>
 
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
@@ -40,12 +38,10 @@ T* NewRecord(TJGdata& d, int32_t kind, int32_t& count, std::vector<T>& list) {
     } else if (list.size() < need) {
       list.resize((need + (kBlock - 1)) / kBlock * kBlock);
     }
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  } catch (const std::length_error&) {
-    return nullptr;
+    d.SetEntNo(kind, count);
+  } catch (...) {
+    return nullptr;  // out of memory for the list or the index: the entity is not added
   }
-  d.SetEntNo(kind, count);
   count = n;
   T& rec = list[need - 1];
   rec = T{};  // the slot may hold a record a caller dropped by lowering the count
