@@ -1,6 +1,6 @@
 // Number <-> text conversions of the exchange format and the 0-based string routines.
-// The number routines work on UTF-16 directly, without locale and without allocation:
-// every number of the exchange file passes through them.
+// Every number of the exchange file passes through the conversions, so they work on UTF-16
+// directly, never consult the locale, and parse and append without allocating.
 #include "util/MyFunc.h"
 
 #include <array>
@@ -147,9 +147,9 @@ bool Leading18(double v, uint64_t& n, int& x) {
 int FormatReal(double v, char16_t* out) {
   char16_t* w = out;
   if (std::isnan(v)) {
-    for (char16_t c : u"NAN") {
-      if (c) *w++ = c;
-    }
+    *w++ = u'N';
+    *w++ = u'A';
+    *w++ = u'N';
     return static_cast<int>(w - out);
   }
   if (std::signbit(v) && v != 0.0) *w++ = u'-';
