@@ -19,7 +19,7 @@ namespace {
 using View = std::u16string_view;
 
 constexpr int32_t kBlock = 1000;       // lists grow by this many entries
-constexpr double kSameCorner = 1e-12;  // solid corners closer than this are one point
+constexpr double kSameCorner = 1e-12;  // corners this close in x and y are one point
 
 // s from position i on; empty when i lies at or beyond the end.
 View From(View s, size_t i) { return i < s.size() ? s.substr(i) : View(); }
