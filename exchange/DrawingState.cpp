@@ -1,12 +1,13 @@
 // Entity index, attribute copies and the colour and line-type conversions.
+#include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) {
-  if (EntN < 0) EntN = 0;
-  ++EntN;
-  const auto n = static_cast<size_t>(EntN);
-  if (EntN % 1000 == 1 || EntNo.size() < n) EntNo.resize((n + 999) / 1000 * 1000);
+  const size_t n = kt53_detail::NextSlot(EntN, EntNo.size());
+  if (n == 0) return;
+  if (!kt53_detail::GrowTo(EntNo, n)) return;
+  EntN = static_cast<int32_t>(n);
   EntNo[n - 1] = TJwwEntNo{a_yn, a_no};
 }
 

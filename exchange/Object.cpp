@@ -1,6 +1,7 @@
 // Life cycle, command buffer and the two file operations of the exchange object.
 #include <algorithm>
 
+#include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/TextFile.h"
 #include "util/MyFunc.h"
@@ -147,11 +148,10 @@ void TJGdata::S_Init() {
 }
 
 void TJGdata::SendMem(const std::u16string& s) {
-  if (t_MemN < 0) t_MemN = 0;
-  ++t_MemN;
-  const auto n = static_cast<size_t>(t_MemN);
-  // The second test keeps a caller's t_MemN that outgrew the array (after DataFree) safe.
-  if (t_MemN % 1000 == 1 || t_Mem.size() < n) t_Mem.resize((n + 999) / 1000 * 1000);
+  const size_t n = kt53_detail::NextSlot(t_MemN, t_Mem.size());
+  if (n == 0) return;
+  if (!kt53_detail::GrowTo(t_Mem, n)) return;
+  t_MemN = static_cast<int32_t>(n);
   t_Mem[n - 1] = s;
 }
 

@@ -60,17 +60,30 @@ TEST(ExchangeObject, BlockGrowthOfBufferAndIndex) {
   EXPECT_EQ(jg.EntNo[1000].yn, 2);
 }
 
-TEST(ExchangeObject, SurvivesCountsThatOutgrewTheirArrays) {
+TEST(ExchangeObject, CountsThatOutgrewTheirArraysAddNothing) {
+  FakeServices fake;
+  fake.UseCodeset("CP932");
   TJGdata jg;
   jg.SendMem(u"a");
+  jg.SetEntNo(1, 0);
   jg.DataFree();  // counts stay, storage goes
   jg.SendMem(u"b");
   jg.SetEntNo(1, 0);
-  EXPECT_EQ(jg.t_MemN, 2);
-  EXPECT_EQ(jg.t_Mem[1], u"b");
-  jg.t_MemN = 5000;  // a caller's stray count
+  EXPECT_EQ(jg.t_MemN, 1);
+  EXPECT_EQ(jg.EntN, 1);
+  EXPECT_TRUE(jg.t_Mem.empty());
+  jg.DataInit();
+  jg.EntN = INT32_MAX;  // a caller's stray counts: no overflow, no giant allocation
+  jg.t_MemN = -4;
+  jg.SetEntNo(1, 0);
+  jg.SendMem(u"c");
+  EXPECT_EQ(jg.EntN, INT32_MAX);
+  EXPECT_TRUE(jg.EntNo.empty());
+  EXPECT_EQ(jg.t_MemN, -4);
+  jg.t_MemN = 5000;
   TempDir dir;
   EXPECT_TRUE(jg.SaveTempFile(dir.File(u"out.txt")));
+  EXPECT_EQ(ReadBytes(dir.File(u"out.txt")), "hq\r\n");
 }
 
 struct SaveCase {
