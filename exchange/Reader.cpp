@@ -474,7 +474,10 @@ T* TJGdata::LineReader::Append(int32_t kind, int32_t& count, std::vector<T>& lis
   } else if (list.size() < static_cast<size_t>(next)) {
     list.resize((static_cast<size_t>(next) + kBlock - 1) / kBlock * kBlock);
   }
+  // No record without its index entry: an index that could not take one more adds nothing.
+  const int32_t indexed = d.EntN;
   d.SetEntNo(kind, count);
+  if (d.EntN == indexed) return nullptr;
   count = next;
   T& r = list[static_cast<size_t>(next - 1)];
   d.SetEntAttr(r.att);

@@ -950,6 +950,16 @@ TEST(ReaderHostile, PublicFieldsACallerBroke) {
   EXPECT_EQ(d.EntN, 1);
 }
 
+TEST(ReaderHostile, NoRecordWithoutItsIndexEntry) {
+  TJGdata d;
+  d.EntN = 5;  // the index claims entries it does not hold
+  Read(d, {u"1 2 3 4", u"ci 0 0 1", u"z1", u"sl 1 2 3 4"});
+  EXPECT_EQ(d.EntLineN, 0);
+  EXPECT_EQ(d.EntCircN, 0);
+  EXPECT_EQ(d.EntSld2N, 0);
+  EXPECT_EQ(A::w_Attr(d), 0);  // the entity line was still read
+}
+
 TEST(ReaderHostile, HugeLines) {
   TJGdata d;
   std::u16string many = u"lgn";
