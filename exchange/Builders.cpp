@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 namespace {
 
 constexpr double kEps = 1e-10;
-constexpr int32_t kBlock = 1000;
 
 bool Coincide(double xa, double ya, double xb, double yb) {
   return std::fabs(xa - xb) < kEps && std::fabs(ya - yb) < kEps;
@@ -20,34 +20,6 @@ bool IsZero(double v) { return std::fabs(v) <= kEps; }
 
 // No absolute value: a negative radius is unusable too.
 bool TooSmall(double r) { return r <= kEps; }
-
-// Reserves the next record of a list: the index entry, the count, the block growth and
-// the current attributes. A count that the list cannot hold (negative, or beyond the
-// list's length, as after DataFree) adds nothing rather than writing outside the list.
-template <class T>
-T* NewRecord(TJGdata& d, int32_t kind, int32_t& count, std::vector<T>& list) {
-  if (count < 0 || count == std::numeric_limits<int32_t>::max() ||
-      static_cast<size_t>(count) > list.size()) {
-    return nullptr;
-  }
-  const int32_t n = count + 1;
-  const auto need = static_cast<size_t>(n);
-  try {
-    if (n % kBlock == 1) {
-      list.resize(need + (kBlock - 1));
-    } else if (list.size() < need) {
-      list.resize((need + (kBlock - 1)) / kBlock * kBlock);
-    }
-    d.SetEntNo(kind, count);
-  } catch (...) {
-    return nullptr;  // out of memory for the list or the index: the entity is not added
-  }
-  count = n;
-  T& rec = list[need - 1];
-  rec = T{};  // the slot may hold a record a caller dropped by lowering the count
-  d.SetEntAttr(rec.att);
-  return &rec;
-}
 
 // The explicit-attribute overloads: the caller's attributes go over the record just added,
 // if the call added one.
@@ -95,7 +67,7 @@ std::u16string MeasuredLength(double x1, double y1, double x2, double y2) {
 
 void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TJwwEntLine* r = NewRecord(*this, 1, EntLineN, EntLine);
+  TJwwEntLine* r = kt53_detail::AddRecord(*this, 1, EntLineN, EntLine);
   if (r == nullptr) return;
   r->x1 = ax1;
   r->y1 = ay1;
@@ -104,7 +76,7 @@ void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
 }
 
 void TJGdata::A_Ten(double ax, double ay) {
-  TJwwEntPnt* r = NewRecord(*this, 5, EntPntN, EntPnt);
+  TJwwEntPnt* r = kt53_detail::AddRecord(*this, 5, EntPntN, EntPnt);
   if (r == nullptr) return;
   r->px = ax;
   r->py = ay;
@@ -114,7 +86,7 @@ void TJGdata::A_Ten(double ax, double ay) {
 void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
   if (acod < -7 || acod > 11) acod = -3;
   if (IsZero(abai)) abai = 1.0;
-  TJwwEntMark* r = NewRecord(*this, 6, EntMarkN, EntMark);
+  TJwwEntMark* r = kt53_detail::AddRecord(*this, 6, EntMarkN, EntMark);
   if (r == nullptr) return;
   r->px = ax;
   r->py = ay;
@@ -126,7 +98,7 @@ void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
 
 void TJGdata::A_Circle(double ax, double ay, double ar) {
   if (TooSmall(ar)) return;
-  TJwwEntCircle* r = NewRecord(*this, 2, EntCircN, EntCirc);
+  TJwwEntCircle* r = kt53_detail::AddRecord(*this, 2, EntCircN, EntCirc);
   if (r == nullptr) return;
   r->cx = ax;
   r->cy = ay;
@@ -137,7 +109,7 @@ void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
                     double aka) {
   if (TooSmall(ar)) return;
   if (IsZero(ah)) ah = 1.0;
-  TJwwEntArc* r = NewRecord(*this, 3, EntArcN, EntArc);
+  TJwwEntArc* r = kt53_detail::AddRecord(*this, 3, EntArcN, EntArc);
   if (r == nullptr) return;
   r->cx = ax;
   r->cy = ay;
@@ -154,7 +126,7 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
     if (IsZero(ax2) && IsZero(ay2)) return;
     if (StripBlanks(am).empty()) return;
     if (ano < 0 || ano > 9) ano = 0;
-    TJwwEntText* r = NewRecord(*this, 4, EntTextN, EntText);
+    TJwwEntText* r = kt53_detail::AddRecord(*this, 4, EntTextN, EntText);
     if (r == nullptr) return;
     r->no = ano;
     FillTextStyle(*r, {w_Mjs, w_Mbs, w_MjsW, w_MjsH, w_MjsD, w_MjsC}, Mojisyu);
@@ -175,7 +147,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     if (Coincide(lx1, ly1, lx2, ly2)) return;
     if (IsZero(tx2) && IsZero(ty2)) return;
     std::u16string label = StripBlanks(m).empty() ? MeasuredLength(lx1, ly1, lx2, ly2) : m;
-    TJwwEntDim* r = NewRecord(*this, 7, EntDimN, EntDim);
+    TJwwEntDim* r = kt53_detail::AddRecord(*this, 7, EntDimN, EntDim);
     if (r == nullptr) return;
     SetEntAttr(r->lin.att);
     r->lin.CrvNo = 0;
@@ -199,7 +171,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TJwwEntSld2* r = NewRecord(*this, 9, EntSld2N, EntSld2);
+  TJwwEntSld2* r = kt53_detail::AddRecord(*this, 9, EntSld2N, EntSld2);
   if (r == nullptr) return;
   r->Color = w_SlCol;
   r->x1 = ax1;
@@ -213,7 +185,7 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
       Coincide(ax3, ay3, ax1, ay1)) {
     return;
   }
-  TJwwEntSld3* r = NewRecord(*this, 10, EntSld3N, EntSld3);
+  TJwwEntSld3* r = kt53_detail::AddRecord(*this, 10, EntSld3N, EntSld3);
   if (r == nullptr) return;
   r->Color = w_SlCol;
   r->x1 = ax1;
@@ -233,7 +205,7 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
   if (Coincide(ax2, ay2, ax3, ay3)) return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
   if (Coincide(ax2, ay2, ax4, ay4)) return;
   if (Coincide(ax3, ay3, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
-  TJwwEntSld4* r = NewRecord(*this, 11, EntSld4N, EntSld4);
+  TJwwEntSld4* r = kt53_detail::AddRecord(*this, 11, EntSld4N, EntSld4);
   if (r == nullptr) return;
   r->Color = w_SlCol;
   r->x1 = ax1;
@@ -250,7 +222,7 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
                        double ada, int32_t acod) {
   if (TooSmall(ar) || IsZero(ah)) return;
   if (acod != 0 && acod != 5 && acod != 100 && acod != -1) return;
-  TJwwEntSldC* r = NewRecord(*this, 12, EntSldCN, EntSldC);
+  TJwwEntSldC* r = kt53_detail::AddRecord(*this, 12, EntSldCN, EntSldC);
   if (r == nullptr) return;
   r->Color = w_SlCol;
   r->cx = ax;
@@ -267,7 +239,7 @@ void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
                        double ada, int32_t acod) {
   if (TooSmall(ar) || IsZero(ah)) return;
   if (acod != 0 && acod != 100) return;
-  TJwwEntSldC* r = NewRecord(*this, 13, EntSldEN, EntSldE);
+  TJwwEntSldC* r = kt53_detail::AddRecord(*this, 13, EntSldEN, EntSldE);
   if (r == nullptr) return;
   r->Color = w_SlCol;
   r->cx = ax;
@@ -305,7 +277,7 @@ void FillRing(TJwwEntSldD& r, int32_t colour, double ax, double ay, double ar, d
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
   if (BadRing(ar, ah, ari)) return;
-  TJwwEntSldD* r = NewRecord(*this, 14, EntSldON, EntSldO);
+  TJwwEntSldD* r = kt53_detail::AddRecord(*this, 14, EntSldON, EntSldO);
   if (r == nullptr) return;
   FillRing(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
 }
@@ -313,7 +285,7 @@ void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, d
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
   if (BadRing(ar, ah, ari)) return;
-  TJwwEntSldD* r = NewRecord(*this, 15, EntSldGN, EntSldG);
+  TJwwEntSldD* r = kt53_detail::AddRecord(*this, 15, EntSldGN, EntSldG);
   if (r == nullptr) return;
   FillRing(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
 }

@@ -30,3 +30,27 @@ bool GrowTo(std::vector<T>& v, size_t n) {
 }
 
 }  // namespace kt53_detail
+
+#include "exchange/JwwGaibu.h"
+
+namespace kt53_detail {
+
+// Adds one entity record the way the reader and the builders both must: the index entry
+// (with the list's count before the addition), the count, the block growth, and the pen
+// state's attributes. Nothing is added, and nullptr returned, when the count cannot take one
+// more entry, memory runs out, or the index refuses the entry.
+template <typename T>
+T* AddRecord(TJGdata& d, int32_t kind, int32_t& count, std::vector<T>& list) {
+  const size_t n = NextSlot(count, list.size());
+  if (n == 0 || !GrowTo(list, n)) return nullptr;
+  const int32_t indexed = d.EntN;
+  d.SetEntNo(kind, count);
+  if (d.EntN == indexed) return nullptr;
+  count = static_cast<int32_t>(n);
+  T& rec = list[n - 1];
+  rec = T{};  // the slot may hold a record a caller dropped by lowering the count
+  d.SetEntAttr(rec.att);
+  return &rec;
+}
+
+}  // namespace kt53_detail

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/Fields.h"
+#include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 using View = std::u16string_view;
 
-constexpr int32_t kBlock = 1000;       // lists grow by this many entries
 constexpr double kSameCorner = 1e-12;  // corners this close in x and y are one point
 
 // s from position i on; empty when i lies at or beyond the end.
@@ -92,8 +92,6 @@ struct TJGdata::LineReader {
   void PointLine();
   void NextIPNoLine();
 
-  template <typename T>
-  T* Append(int32_t kind, int32_t& count, std::vector<T>& list);
   void EndEntity();
   void FillText(TJwwEntText& t, int32_t kind) const;
   void AddText(int32_t kind);
@@ -166,7 +164,7 @@ void TJGdata::LineReader::Read() {
       break;
     case u'B':
       if (f0 == u"BL" && n >= 4) {
-        if (auto* r = Append(8, d.EntBlkN, d.EntBlk)) {
+        if (auto* r = kt53_detail::AddRecord(d, 8, d.EntBlkN, d.EntBlk)) {
           r->px = Real(1);
           r->py = Real(2);
           r->nam.assign(f[3]);
@@ -267,14 +265,14 @@ bool TJGdata::LineReader::ReadC() {
     d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
     d.w_CrvFl = false;
   } else if (f0 == u"ci" && n == 4) {
-    if (auto* r = Append(2, d.EntCircN, d.EntCirc)) {
+    if (auto* r = kt53_detail::AddRecord(d, 2, d.EntCircN, d.EntCirc)) {
       r->cx = Real(1);
       r->cy = Real(2);
       r->cr = Real(3);
     }
     EndEntity();
   } else if (f0 == u"ci" && n >= 8) {
-    if (auto* r = Append(3, d.EntArcN, d.EntArc)) {
+    if (auto* r = kt53_detail::AddRecord(d, 3, d.EntArcN, d.EntArc)) {
       r->cx = Real(1);
       r->cy = Real(2);
       r->cr = Real(3);
@@ -306,14 +304,14 @@ bool TJGdata::LineReader::ReadP() {
     d.w_CrvFl = true;
     d.w_DimFl = false;
   } else if (f0 == u"pt" && n == 3) {
-    if (auto* r = Append(5, d.EntPntN, d.EntPnt)) {
+    if (auto* r = kt53_detail::AddRecord(d, 5, d.EntPntN, d.EntPnt)) {
       r->att.Col = d.w_PtCol;
       r->px = Real(1);
       r->py = Real(2);
     }
     EndEntity();
   } else if (f0 == u"pt" && n >= 6) {
-    if (auto* r = Append(6, d.EntMarkN, d.EntMark)) {
+    if (auto* r = kt53_detail::AddRecord(d, 6, d.EntMarkN, d.EntMark)) {
       r->att.Col = d.w_PtCol;
       r->px = Real(1);
       r->py = Real(2);
@@ -463,27 +461,6 @@ void TJGdata::LineReader::NextIPNoLine() {
   d.w_IPNo = TextToInt(Mid(f0, 3, len));
 }
 
-template <typename T>
-T* TJGdata::LineReader::Append(int32_t kind, int32_t& count, std::vector<T>& list) {
-  // A caller may have stored any count: a negative one or one at the limit gets nothing
-  // more, and a list shorter than its count grows to cover it.
-  if (count < 0 || count == std::numeric_limits<int32_t>::max()) return nullptr;
-  const int32_t next = count + 1;
-  if (next % kBlock == 1) {
-    list.resize(static_cast<size_t>(next) + kBlock - 1);
-  } else if (list.size() < static_cast<size_t>(next)) {
-    list.resize((static_cast<size_t>(next) + kBlock - 1) / kBlock * kBlock);
-  }
-  // No record without its index entry: an index that could not take one more adds nothing.
-  const int32_t indexed = d.EntN;
-  d.SetEntNo(kind, count);
-  if (d.EntN == indexed) return nullptr;
-  count = next;
-  T& r = list[static_cast<size_t>(next - 1)];
-  d.SetEntAttr(r.att);
-  return &r;
-}
-
 void TJGdata::LineReader::EndEntity() {
   d.w_Attr = 0;
   d.w_IPNo = 0;
@@ -517,11 +494,11 @@ void TJGdata::LineReader::FillText(TJwwEntText& t, int32_t kind) const {
 }
 
 void TJGdata::LineReader::AddText(int32_t kind) {
-  if (auto* r = Append(4, d.EntTextN, d.EntText)) FillText(*r, kind);
+  if (auto* r = kt53_detail::AddRecord(d, 4, d.EntTextN, d.EntText)) FillText(*r, kind);
 }
 
 void TJGdata::LineReader::AddDimension() {
-  TJwwEntDim* r = Append(7, d.EntDimN, d.EntDim);
+  TJwwEntDim* r = kt53_detail::AddRecord(d, 7, d.EntDimN, d.EntDim);
   if (r == nullptr) return;
   const TJwwEntLine& sun = d.EntSunLine;
   d.CopyEntAttr(r->lin.att, sun.att);
@@ -535,7 +512,7 @@ void TJGdata::LineReader::AddDimension() {
 }
 
 void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {
-  if (auto* r = Append(9, d.EntSld2N, d.EntSld2)) {
+  if (auto* r = kt53_detail::AddRecord(d, 9, d.EntSld2N, d.EntSld2)) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -545,7 +522,7 @@ void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {
 }
 
 void TJGdata::LineReader::AddSolid3(Point p1, Point p2, Point p3) {
-  if (auto* r = Append(10, d.EntSld3N, d.EntSld3)) {
+  if (auto* r = kt53_detail::AddRecord(d, 10, d.EntSld3N, d.EntSld3)) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -557,7 +534,7 @@ void TJGdata::LineReader::AddSolid3(Point p1, Point p2, Point p3) {
 }
 
 void TJGdata::LineReader::AddSolid4(Point p1, Point p2, Point p3, Point p4) {
-  if (auto* r = Append(11, d.EntSld4N, d.EntSld4)) {
+  if (auto* r = kt53_detail::AddRecord(d, 11, d.EntSld4N, d.EntSld4)) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -608,7 +585,7 @@ void TJGdata::LineReader::SolidLine() {
 
 template <typename T>
 void TJGdata::LineReader::AddRoundSolid(int32_t kind, int32_t& count, std::vector<T>& list) {
-  T* r = Append(kind, count, list);
+  T* r = kt53_detail::AddRecord(d, kind, count, list);
   if (r == nullptr) return;
   r->Color = d.w_SlCol;
   r->cx = Real(1);
@@ -627,7 +604,7 @@ void TJGdata::LineReader::AddRoundSolid(int32_t kind, int32_t& count, std::vecto
 
 void TJGdata::LineReader::FourFieldLine() {
   if (!d.w_DimFl) {
-    if (auto* r = Append(1, d.EntLineN, d.EntLine)) {
+    if (auto* r = kt53_detail::AddRecord(d, 1, d.EntLineN, d.EntLine)) {
       r->CrvNo = d.w_CrvFl ? d.w_CrvNo : 0;
       r->x1 = Real(0);
       r->y1 = Real(1);

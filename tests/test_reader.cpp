@@ -940,14 +940,14 @@ TEST(ReaderHostile, PublicFieldsACallerBroke) {
   d.IPointN = INT32_MAX;
   Read(d, {u"1 2 3 4", u"ci 0 0 1", u"ci 1 2 3 4 5 6 7", u"hp50 1 2", u"hp5 1 2", u"lgnA", u"lg1 3",
            u"ly2 4", u"lynB"});
-  EXPECT_EQ(d.EntLineN, 6);
-  EXPECT_EQ(d.EntLine.size(), 1000u);
-  EXPECT_EQ(d.EntLine[5].x2, 3.0);
+  // A count its list cannot hold takes no record (nothing is written outside a list).
+  EXPECT_EQ(d.EntLineN, 5);
+  EXPECT_TRUE(d.EntLine.empty());
   EXPECT_EQ(d.EntCircN, -3);
   EXPECT_EQ(d.EntArcN, INT32_MAX);
   EXPECT_TRUE(d.IPoints[5].flg);
   EXPECT_EQ(d.IPointN, INT32_MAX);
-  EXPECT_EQ(d.EntN, 1);
+  EXPECT_EQ(d.EntN, 0);
 }
 
 TEST(ReaderHostile, NoRecordWithoutItsIndexEntry) {
