@@ -56,6 +56,7 @@ bool MainWindow::RegisterClasses(HINSTANCE instance) {
 
   wc.lpfnWndProc = &MainWindow::PanelProc;
   wc.hIcon = nullptr;
+  wc.cbWndExtra = sizeof(LONG_PTR);  // the panel's font
   wc.lpszClassName = kPanelClassName;
   if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
   return true;
@@ -346,11 +347,18 @@ LRESULT MainWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
+    case WM_NEXTDLGCTL:  // Tab in the memo asks its parent to move on
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSCROLLBAR:
       return ::SendMessageW(::GetAncestor(hwnd, GA_ROOT), msg, wp, lp);
+    case WM_SETFONT:
+      ::SetWindowLongPtrW(hwnd, 0, static_cast<LONG_PTR>(wp));
+      if (LOWORD(lp) != 0) ::InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return ::GetWindowLongPtrW(hwnd, 0);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = ::BeginPaint(hwnd, &ps);

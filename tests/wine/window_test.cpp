@@ -222,6 +222,17 @@ void CheckLayout(MainWindow& w) {
         "tab cycle Memo1, Button1, Button2");
 }
 
+// About 1 MB of short lines, the shape of a large coordinate file.
+std::u16string LongText() {
+  std::u16string t;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string d = std::to_string(i);
+    const std::u16string n(d.begin(), d.end());
+    t += n + u".5 " + n + u".25 " + n + u" 7\r\n";
+  }
+  return t;
+}
+
 void CheckInteraction(MainWindow& w, Recorder& r) {
   // Keyboard: Enter is OK (or the focused button), Escape is Cancel, Tab moves on.
   ::SetFocus(w.Memo1());
@@ -263,7 +274,7 @@ void CheckInteraction(MainWindow& w, Recorder& r) {
       u"1 2 3 4\r\n",
       u"a\nb\rc\r\n\r\n",
       u"\u5EA7\u6A19 \uFF11\u3000x\ty\r\n\U0001F600",
-      std::u16string(100000, u'7') + u"\r\n",
+      LongText(),
   };
   for (const std::u16string& t : texts) {
     w.SetMemoText(t);

@@ -1,0 +1,374 @@
+#!/usr/bin/env bash
+# Runs the Windows build of the tool under Wine the way the host does: each case in a fresh
+# folder holding a copy of kt53.exe and JWC_TEMP.TXT, the clipboard set through xclip on a
+# private Xvfb display, the ANSI code page 932 (Japanese locale). Then runs the window test
+# program inside a Wine virtual desktop and keeps a screenshot of the form.
+#
+# Usage: run-e2e.sh BUILD_DIR | PATH/TO/kt53.exe
+#   BUILD_DIR is the Windows build folder (kt53.exe under app/win32). The window test
+#   program kt53_window_test.exe is taken from beside kt53.exe. The screenshot and the
+#   window test's report go to wine-e2e/ beside kt53.exe.
+# Needs: wine64, Xvfb, xclip, ImageMagick, x86_64-w64-mingw32-objdump, fonts-ipafont-gothic.
+set -uo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 BUILD_DIR | PATH/TO/kt53.exe" >&2
+  exit 2
+fi
+if [ -d "$1" ]; then
+  exe=$(readlink -f "$1/app/win32/kt53.exe")
+else
+  exe=$(readlink -f "$1")
+fi
+if [ ! -f "$exe" ]; then
+  echo "kt53.exe not found: $1" >&2
+  exit 2
+fi
+window_test="$(dirname "$exe")/kt53_window_test.exe"
+artifacts="$(dirname "$exe")/wine-e2e"
+mkdir -p "$artifacts"
+
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+objdump=$(command -v x86_64-w64-mingw32-objdump || true)
+for tool in "$wine" "$wineserver" Xvfb xclip import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "missing tool: $tool (see tools/setup.sh)" >&2
+    exit 2
+  fi
+done
+
+work=$(mktemp -d)
+passed=0
+failed=0
+xvfb_pid=
+clip_pid=
+
+cleanup() {
+  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null
+  if [ -d "$work/prefix" ]; then
+    WINEPREFIX="$work/prefix" "$wineserver" -k >/dev/null 2>&1
+    WINEPREFIX="$work/prefix" "$wineserver" -w >/dev/null 2>&1
+  fi
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() {
+  echo "ok   $1"
+  passed=$((passed + 1))
+}
+fail() {
+  echo "FAIL $1"
+  shift
+  for line in "$@"; do echo "  $line"; done
+  failed=$((failed + 1))
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+# check NAME EXPECTED_FILE ACTUAL_FILE
+check() {
+  if cmp -s "$2" "$3"; then
+    pass "$1"
+  else
+    fail "$1" "expected: $(head -c 96 "$2" | xxd -p | tr -d '\n')" \
+      "actual:   $(head -c 96 "$3" 2>/dev/null | xxd -p | tr -d '\n')"
+  fi
+}
+
+# The executable stands alone: no DLL of its own beside it, only the system's.
+system_dlls=" kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll shell32.dll advapi32.dll \
+ole32.dll oleaut32.dll uxtheme.dll ucrtbase.dll ntdll.dll comdlg32.dll shlwapi.dll version.dll "
+if [ -z "$objdump" ]; then
+  fail "imports only Windows system DLLs" "x86_64-w64-mingw32-objdump not found"
+else
+  headers=$("$objdump" -p "$exe")
+  dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
+  foreign=
+  for d in $dlls; do
+    case "$system_dlls" in *" $d "*) ;; *) foreign="$foreign $d" ;; esac
+  done
+  if [ -n "$dlls" ] && [ -z "$foreign" ]; then
+    pass "imports only Windows system DLLs ($(echo $dlls))"
+  else
+    fail "imports only Windows system DLLs" "not a system DLL:${foreign:- (no imports found)}"
+  fi
+  if grep -q 'Subsystem.*Windows GUI' <<<"$headers"; then
+    pass "Windows GUI subsystem"
+  else
+    fail "Windows GUI subsystem"
+  fi
+fi
+if grep -q 'requestedExecutionLevel level="asInvoker"' "$exe" &&
+  grep -q 'Microsoft.Windows.Common-Controls' "$exe"; then
+  pass "manifest: asInvoker, common controls 6"
+else
+  fail "manifest: asInvoker, common controls 6"
+fi
+# has_utf16 TEXT: the executable holds TEXT in UTF-16LE (version strings are stored so).
+has_utf16() {
+  LC_ALL=C grep -qaP "$(printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | xxd -p | tr -d '\n' |
+    sed 's/../\\x&/g')" "$exe"
+}
+if has_utf16 FileDescription && has_utf16 'kt53 - クリップボードから座標ファイル'; then
+  pass "version information with the Japanese description"
+else
+  fail "version information with the Japanese description"
+fi
+
+# Wine takes its ANSI code page from the locale: ja_JP.UTF-8 gives 932. Without the
+# system's locale, a private copy serves.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  mkdir -p "$work/locale"
+  if localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" >/dev/null 2>&1; then
+    export LOCPATH="$work/locale"
+  else
+    fail "Japanese locale available" "localedef -i ja_JP -f UTF-8 failed"
+    finish
+  fi
+fi
+
+# A private X server: the clipboard lives there, and the window test draws there.
+display=
+for n in $(seq 151 250); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    display=":$n"
+    break
+  fi
+done
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+  sleep 0.1
+done
+sleep 0.2
+
+export WINEPREFIX="$work/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Every Wine call has its own output redirected: Wine's background processes must not
+# hold the caller's pipe open.
+wine_ja() { LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$@" </dev/null >>"$work/wine.log" 2>&1; }
+
+# One persistent server for the whole run: later starts then take about a second.
+wine_ja "$wineserver" -p
+wine_ja "$wine" wineboot -i
+# Wine's own fonts (Tahoma among them) are not always found in a fresh prefix; put them
+# into its Fonts folder. The IPA Gothic font stands in for the Japanese UI font that
+# Windows links to Tahoma.
+fonts_dir="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$fonts_dir"
+for d in /usr/share/wine/fonts /usr/lib/wine/fonts /usr/share/wine/wine/fonts; do
+  [ -d "$d" ] && cp -n "$d"/*.ttf "$fonts_dir"/ 2>/dev/null
+done
+wine_ja "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /t REG_SZ \
+  /d IPAGothic /f
+
+bom=$'\xef\xbb\xbf'
+nodata_utf8="h#クリップボード内にデータがありません。"$'\r\n'
+printf '%s' "$nodata_utf8" | iconv -f UTF-8 -t CP932 >"$work/nodata.cp932"
+printf '%s%s' "$bom" "$nodata_utf8" >"$work/nodata.utf8"
+
+# set_clipboard FILE [TARGET]: the file's bytes become the clipboard's content, owned by
+# an xclip process of our own; "none" leaves the clipboard without owner.
+set_clipboard() {
+  if [ -n "$clip_pid" ]; then
+    kill "$clip_pid" 2>/dev/null
+    wait "$clip_pid" 2>/dev/null
+    clip_pid=
+  fi
+  [ "$1" = none ] && return
+  xclip -selection clipboard -quiet -t "${2:-UTF8_STRING}" -i "$1" >/dev/null 2>&1 &
+  clip_pid=$!
+  # Wait until the selection is served.
+  for _ in $(seq 50); do
+    xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
+
+# new_case NAME [HOST]: a fresh folder with a copy of the tool and, depending on HOST,
+# JWC_TEMP.TXT with the UTF-8 mark ("utf8", the default), in CP932 ("ansi") or none.
+new_case() {
+  dir="$work/cases/$1"
+  mkdir -p "$dir"
+  cp "$exe" "$dir/kt53.exe"
+  case "${2:-utf8}" in
+    utf8) printf '%shq\r\nhd\r\n' "$bom" >"$dir/JWC_TEMP.TXT" ;;
+    ansi) printf 'file=図面.jww\r\nhq\r\n' | iconv -f UTF-8 -t CP932 >"$dir/JWC_TEMP.TXT" ;;
+    none) ;;
+  esac
+}
+
+# run_tool NAME: runs the copy in $dir to its end; a hang or a crash is a failure.
+run_tool() {
+  (cd "$dir" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 120 "$wine" ./kt53.exe \
+    </dev/null >>"$work/wine.log" 2>&1)
+  local rc=$?
+  local extra
+  extra=$(cd "$dir" && ls -A | grep -v -x -e kt53.exe -e JWC_TEMP.TXT -e kt53.dat)
+  if [ "$rc" -ne 0 ]; then
+    fail "$1: the tool ends normally" "exit code $rc"
+  elif [ -n "$extra" ]; then
+    fail "$1: no temporary file is left" "left: $extra"
+  fi
+}
+
+# clip_case NAME TEXT_FILE DESCRIPTION: the clipboard holds the file's bytes as text.
+clip_case() {
+  new_case "$1"
+  set_clipboard "$2"
+  run_tool "$1"
+  { printf '%s' "$bom"; cat "$2"; } >"$work/expected"
+  check "$3" "$work/expected" "$dir/JWC_TEMP.TXT"
+}
+
+# nodata_case NAME HOST EXPECTED DESCRIPTION: the clipboard as set before; no data.
+nodata_case() {
+  new_case "$1" "$2"
+  run_tool "$1"
+  check "$4" "$3" "$dir/JWC_TEMP.TXT"
+}
+
+printf '1 2 3 4\r\n' >"$work/crlf.txt"
+clip_case crlf "$work/crlf.txt" "clipboard line with CR LF arrives exactly, after the UTF-8 mark"
+printf 'ci 0 0 5\r\n0 0 10 10' >"$work/nofinal.txt"
+clip_case nofinal "$work/nofinal.txt" "text without a final line break stays without one"
+printf 'ch 0 0 1 0 "日本語のテキスト 𠀋\r\nlg3\r\n' >"$work/japanese.txt"
+clip_case japanese "$work/japanese.txt" "Japanese text and a surrogate pair arrive intact"
+awk 'BEGIN { for (i = 0; i < 40000; i++) printf "%d.5 %d.25 %d 7\r\n", i, i, i + 1 }' \
+  >"$work/large.txt"
+clip_case large "$work/large.txt" \
+  "a $(($(stat -c %s "$work/large.txt") / 1024)) KiB text arrives whole"
+
+: >"$work/empty.txt"
+set_clipboard "$work/empty.txt"
+nodata_case empty-utf8 utf8 "$work/nodata.utf8" "empty clipboard text, UTF-8 host: UTF-8 comment"
+printf ' \t\r\n\xe3\x80\x80 \n\t' >"$work/blanks.txt"
+set_clipboard "$work/blanks.txt"
+nodata_case blanks-utf8 utf8 "$work/nodata.utf8" \
+  "blanks, ideographic spaces, tabs and breaks only, UTF-8 host: UTF-8 comment"
+nodata_case blanks-ansi ansi "$work/nodata.cp932" \
+  "blanks only, host without mark: CP932 comment with CR LF, no mark"
+nodata_case blanks-nohost none "$work/nodata.cp932" "blanks only, no host file: CP932 comment"
+set_clipboard none
+nodata_case noowner-ansi ansi "$work/nodata.cp932" \
+  "clipboard without owner, host without mark: CP932 comment"
+printf '\x89PNG\r\n\x1a\n' >"$work/picture.bin"
+set_clipboard "$work/picture.bin" image/png
+nodata_case picture-utf8 utf8 "$work/nodata.utf8" "a picture only on the clipboard: the comment"
+printf '\xff\xfeh\x00q\x00\r\x00\n\x00' >"$work/utf16host"
+new_case utf16-host none
+cp "$work/utf16host" "$dir/JWC_TEMP.TXT"
+run_tool utf16-host
+check "UTF-16 host file: comment in CP932" "$work/nodata.cp932" "$dir/JWC_TEMP.TXT"
+
+# Placement file: four lines in UTF-8 with the mark, CR LF after each.
+# placement_case NAME CONTENT EXPECTED DESCRIPTION (CONTENT "none": no placement file)
+placement_case() {
+  new_case "$1"
+  [ "$2" != none ] && printf '%s' "$2" >"$dir/kt53.dat"
+  run_tool "$1"
+  printf '%s' "$3" >"$work/expected"
+  check "$4" "$work/expected" "$dir/kt53.dat"
+}
+set_clipboard "$work/crlf.txt"
+placement_case place-restore "${bom}100"$'\r\n'"200"$'\r\n'"400"$'\r\n'"300"$'\r\n' \
+  "${bom}100"$'\r\n'"200"$'\r\n'"400"$'\r\n'"300"$'\r\n' \
+  "placement 100/200/400/300 is restored and written back unchanged"
+placement_case place-letters "${bom}100"$'\r\n'"abc"$'\r\n'"400"$'\r\n'"300"$'\r\n' \
+  "${bom}100"$'\r\n'"0"$'\r\n'"400"$'\r\n'"300"$'\r\n' "letters on line 2 give a top edge of 0"
+placement_case place-short "${bom}100"$'\r\n'"200" \
+  "${bom}100"$'\r\n'"200"$'\r\n'"320"$'\r\n'"240"$'\r\n' \
+  "a placement file of two lines keeps width 320 and height 240"
+placement_case place-none none "${bom}50"$'\r\n'"50"$'\r\n'"320"$'\r\n'"240"$'\r\n' \
+  "no placement file: 50/50/320/240 is created"
+
+# A folder whose name holds Japanese characters: paths go through the wide APIs.
+jp_case() {
+  dir="$work/cases/座標ファイル 変換/$1"
+  mkdir -p "$dir"
+  cp "$exe" "$dir/kt53.exe"
+}
+jp_case clip
+printf '%shq\r\n' "$bom" >"$dir/JWC_TEMP.TXT"
+set_clipboard "$work/japanese.txt"
+run_tool jp-clip
+{ printf '%s' "$bom"; cat "$work/japanese.txt"; } >"$work/expected"
+check "Japanese folder name: clipboard text arrives" "$work/expected" "$dir/JWC_TEMP.TXT"
+printf '%s50\r\n50\r\n320\r\n240\r\n' "$bom" >"$work/expected"
+check "Japanese folder name: placement file created" "$work/expected" "$dir/kt53.dat"
+jp_case nodata
+printf 'hq\r\n' >"$dir/JWC_TEMP.TXT"
+printf '%s100\r\n200\r\n400\r\n300\r\n' "$bom" >"$dir/kt53.dat"
+set_clipboard "$work/blanks.txt"
+run_tool jp-nodata
+check "Japanese folder name: CP932 comment" "$work/nodata.cp932" "$dir/JWC_TEMP.TXT"
+printf '%s100\r\n200\r\n400\r\n300\r\n' "$bom" >"$work/expected"
+check "Japanese folder name: placement restored and kept" "$work/expected" "$dir/kt53.dat"
+set_clipboard none
+
+# The window itself, inside a virtual desktop so that Wine draws the frame and caption.
+if [ ! -f "$window_test" ]; then
+  fail "window test program present" "not found: $window_test"
+  finish
+fi
+wdir="$work/window"
+mkdir -p "$wdir"
+cp "$window_test" "$wdir/"
+(cd "$wdir" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 300 "$wine" explorer \
+  /desktop=kt53,640x400 kt53_window_test.exe report.txt ready.txt go.txt \
+  </dev/null >>"$work/wine.log" 2>&1) &
+for _ in $(seq 600); do
+  [ -s "$wdir/ready.txt" ] && break
+  sleep 0.1
+done
+if [ -s "$wdir/ready.txt" ]; then
+  sleep 0.5
+  import -window root "$artifacts/window.png"
+  read -r cl ct cr cb < <(tr -d '\r' <"$wdir/ready.txt")
+  convert "$artifacts/window.png" -crop "$((cr + 3))x$((cb + 3))+0+0" +repage \
+    "$artifacts/window-form.png"
+  # pixel X Y: "r g b" of the screenshot at screen point X, Y.
+  pixel() {
+    convert "$artifacts/window.png" -format "%[pixel:p{$1,$2}]" info: |
+      grep -o '[0-9]\+' | head -3 | tr '\n' ' ' | sed 's/ $//'
+  }
+  for probe in "label row:$((cl + 10)):$((ct + 88)):192 220 192" \
+    "Panel2 beside the buttons:$((cl + 300)):$((ct + 117)):192 220 192" \
+    "inside Memo1:$((cl + 150)):$((ct + 30)):255 255 255"; do
+    IFS=: read -r what x y want <<<"$probe"
+    got=$(pixel "$x" "$y")
+    if [ "$got" = "$want" ]; then
+      pass "screenshot colour, $what"
+    else
+      fail "screenshot colour, $what" "at $x,$y: got $got, want $want"
+    fi
+  done
+fi
+touch "$wdir/go.txt"
+for _ in $(seq 1200); do
+  grep -q 'passed, .* failed' "$wdir/report.txt" 2>/dev/null && break
+  sleep 0.1
+done
+cp "$wdir/report.txt" "$artifacts/window-report.txt" 2>/dev/null
+if [ -f "$wdir/report.txt" ]; then
+  while IFS= read -r line; do
+    case "$line" in
+      "ok   "*) pass "window: ${line#ok   }" ;;
+      "FAIL "*) fail "window: ${line#FAIL }" ;;
+    esac
+  done < <(tr -d '\r' <"$wdir/report.txt")
+fi
+grep -q 'passed, .* failed' "$wdir/report.txt" 2>/dev/null ||
+  fail "window test ran to its end" "see $artifacts/window-report.txt"
+[ -f "$artifacts/window.png" ] && echo "screenshot: $artifacts/window.png"
+
+finish
