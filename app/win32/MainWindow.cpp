@@ -129,7 +129,11 @@ bool MainWindow::Create(HINSTANCE instance, FormEvents& events) {
 
 void MainWindow::Show(int show_command) {
   if (hwnd_ == nullptr) return;
-  ::ShowWindow(hwnd_, show_command);
+  // The run is driven by the show event, so the window is shown whatever the starting
+  // program asked for: a hidden start (SW_HIDE, which the first ShowWindow may take from
+  // the start-up information) would otherwise never end.
+  ::ShowWindow(hwnd_, show_command == SW_HIDE ? SW_SHOWNORMAL : show_command);
+  if (!::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd_);
 }
 

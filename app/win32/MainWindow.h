@@ -51,7 +51,8 @@ class MainWindow final : public platform::FormWindow {
 
   // Creates the window and its controls, hidden. False when the system refuses.
   bool Create(HINSTANCE instance, FormEvents& events);
-  // Shows the window; the first show posts the show event to the message loop.
+  // Shows the window (also when asked to start hidden); the first show posts the show
+  // event to the message loop.
   void Show(int show_command);
   // Destroys the window; the message loop then ends.
   void Destroy();

@@ -5,9 +5,9 @@
 # program inside a Wine virtual desktop and keeps a screenshot of the form.
 #
 # Usage: run-e2e.sh BUILD_DIR | PATH/TO/kt53.exe
-#   BUILD_DIR is the Windows build folder (kt53.exe under app/win32). The window test
-#   program kt53_window_test.exe is taken from beside kt53.exe. The screenshot and the
-#   window test's report go to wine-e2e/ beside kt53.exe.
+#   BUILD_DIR is the Windows build folder (kt53.exe under app/win32). The test programs
+#   kt53_services_test.exe and kt53_window_test.exe are taken from beside kt53.exe. The
+#   screenshot and the test programs' reports go to wine-e2e/ beside kt53.exe.
 # Needs: wine64, Xvfb, xclip, ImageMagick, x86_64-w64-mingw32-objdump, fonts-ipafont-gothic.
 set -uo pipefail
 
@@ -25,6 +25,7 @@ if [ ! -f "$exe" ]; then
   exit 2
 fi
 window_test="$(dirname "$exe")/kt53_window_test.exe"
+services_test="$(dirname "$exe")/kt53_services_test.exe"
 artifacts="$(dirname "$exe")/wine-e2e"
 mkdir -p "$artifacts"
 
@@ -315,11 +316,40 @@ printf '%s100\r\n200\r\n400\r\n300\r\n' "$bom" >"$work/expected"
 check "Japanese folder name: placement restored and kept" "$work/expected" "$dir/kt53.dat"
 set_clipboard none
 
+# merge_report PREFIX FILE: the lines of a test program's report join this run's.
+merge_report() {
+  if [ -f "$2" ]; then
+    while IFS= read -r line; do
+      case "$line" in
+        "ok   "*) pass "$1: ${line#ok   }" ;;
+        "FAIL "*) fail "$1: ${line#FAIL }" ;;
+      esac
+    done < <(tr -d '\r' <"$2")
+  fi
+  grep -q 'passed, .* failed' "$2" 2>/dev/null || fail "$1 test ran to its end" "see $2"
+}
+
+for program in "$services_test" "$window_test"; do
+  if [ ! -f "$program" ]; then
+    fail "test program present" "not found: $program"
+    finish
+  fi
+done
+
+# The Win32 services on their own: files, code page, clipboard, Escape key.
+sdir="$work/services"
+mkdir -p "$sdir/dir"
+cp "$services_test" "$sdir/"
+echo target >"$sdir/target.txt"
+ln -s target.txt "$sdir/link-file"
+ln -s dir "$sdir/link-dir"
+ln -s missing "$sdir/link-dangling"
+(cd "$sdir" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 120 "$wine" kt53_services_test.exe \
+  report.txt </dev/null >>"$work/wine.log" 2>&1)
+cp "$sdir/report.txt" "$artifacts/services-report.txt" 2>/dev/null
+merge_report services "$sdir/report.txt"
+
 # The window itself, inside a virtual desktop so that Wine draws the frame and caption.
-if [ ! -f "$window_test" ]; then
-  fail "window test program present" "not found: $window_test"
-  finish
-fi
 wdir="$work/window"
 mkdir -p "$wdir"
 cp "$window_test" "$wdir/"
@@ -359,16 +389,7 @@ for _ in $(seq 1200); do
   sleep 0.1
 done
 cp "$wdir/report.txt" "$artifacts/window-report.txt" 2>/dev/null
-if [ -f "$wdir/report.txt" ]; then
-  while IFS= read -r line; do
-    case "$line" in
-      "ok   "*) pass "window: ${line#ok   }" ;;
-      "FAIL "*) fail "window: ${line#FAIL }" ;;
-    esac
-  done < <(tr -d '\r' <"$wdir/report.txt")
-fi
-grep -q 'passed, .* failed' "$wdir/report.txt" 2>/dev/null ||
-  fail "window test ran to its end" "see $artifacts/window-report.txt"
+merge_report window "$wdir/report.txt"
 [ -f "$artifacts/window.png" ] && echo "screenshot: $artifacts/window.png"
 
 finish

@@ -14,45 +14,16 @@
 #include "app/Unit1.h"
 #include "app/win32/MainWindow.h"
 #include "platform/win32/Win32Path.h"
+#include "tests/wine/WineCheck.h"
 
 namespace {
 
 using kt53win::MainWindow;
 
-FILE* g_report = nullptr;
-int g_passed = 0;
-int g_failed = 0;
-
-std::string Utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-  return s;
-}
-
-void Check(bool ok, const std::string& what, const std::string& detail = {}) {
-  if (ok) {
-    ++g_passed;
-    std::fprintf(g_report, "ok   %s\n", what.c_str());
-  } else {
-    ++g_failed;
-    std::fprintf(g_report, "FAIL %s%s%s\n", what.c_str(), detail.empty() ? "" : ": ",
-                 detail.c_str());
-  }
-  std::fflush(g_report);
-}
-
-template <typename T>
-void CheckEq(const T& got, const T& want, const std::string& what) {
-  Check(got == want, what, "got " + std::to_string(got) + ", want " + std::to_string(want));
-}
-
-void CheckText(const std::wstring& got, const std::wstring& want, const std::string& what) {
-  Check(got == want, what, "got \"" + Utf8(got) + "\", want \"" + Utf8(want) + "\"");
-}
+using winecheck::Check;
+using winecheck::CheckEq;
+using winecheck::CheckText;
+using winecheck::Utf8;
 
 std::wstring ClassOf(HWND h) {
   wchar_t buf[256] = {};
@@ -342,15 +313,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   if (argv == nullptr || argc < 4) return 2;
-  g_report = ::_wfopen(argv[1], L"w");
-  if (g_report == nullptr) return 2;
+  if (!winecheck::Open(argv[1])) return 2;
 
   Recorder recorder;
   MainWindow w;
   Check(w.Create(instance, recorder), "form created");
   if (w.Handle() == nullptr) return 1;
   CheckEq(recorder.shown, 0, "no show event before the window is shown");
-  w.Show(SW_SHOWNORMAL);
+  // Started hidden, as a host may start it: the form shows all the same.
+  w.Show(SW_HIDE);
+  Check(::IsWindowVisible(w.Handle()) != 0, "form shows although started hidden");
   CheckEq(recorder.shown, 0, "show event waits for the message loop");
   Pump(w);
   CheckEq(recorder.shown, 1, "show event from the message loop");
@@ -373,8 +345,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   w.Destroy();
   Check(w.Handle() == nullptr, "form destroyed");
 
-  std::fprintf(g_report, "%d passed, %d failed\n", g_passed, g_failed);
-  std::fclose(g_report);
   ::LocalFree(argv);
-  return g_failed == 0 ? 0 : 1;
+  return winecheck::Finish();
 }

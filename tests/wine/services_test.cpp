@@ -1,0 +1,265 @@
+// Checks the Win32 backend of the platform services under Wine: files (wide paths, long
+// paths, sharing, atomic replacement without leftovers), the ANSI code page (932 in the
+// test run), the clipboard and the Escape key. Run by run-e2e.sh in a fresh folder that
+// holds "target.txt", "dir\", and the links "link-file", "link-dir", "link-dangling":
+//   kt53_services_test.exe <report file>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/win32/Win32Path.h"
+#include "tests/wine/WineCheck.h"
+
+namespace {
+
+using platform::win32::ToU16;
+using platform::win32::ToWide;
+using winecheck::Check;
+
+std::wstring CurrentFolder() {
+  wchar_t buf[MAX_PATH * 4] = {};
+  ::GetCurrentDirectoryW(MAX_PATH * 4, buf);
+  std::wstring f = buf;
+  if (!f.empty() && f.back() != L'\\') f += L'\\';
+  return f;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// The names in a folder, without "." and "..".
+std::vector<std::wstring> List(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((folder + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring n = fd.cFileName;
+    if (n != L"." && n != L"..") names.push_back(n);
+  } while (::FindNextFileW(h, &fd));
+  ::FindClose(h);
+  return names;
+}
+
+void CheckOnly(const std::wstring& folder, const std::vector<std::wstring>& want,
+               const std::string& what) {
+  const std::vector<std::wstring> got = List(folder);
+  std::string listing;
+  for (const auto& n : got) listing += winecheck::Utf8(n) + " ";
+  bool same = got.size() == want.size();
+  for (const auto& n : want) {
+    bool found = false;
+    for (const auto& g : got) found = found || ::lstrcmpiW(g.c_str(), n.c_str()) == 0;
+    same = same && found;
+  }
+  Check(same, what, "folder holds: " + listing);
+}
+
+void CheckFiles(platform::Services& s, const std::wstring& base) {
+  // A folder whose name needs the wide APIs.
+  const std::wstring folder = base + L"\u5EA7\u6A19 \u30C6\u30B9\u30C8\\";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  const std::u16string file = ToU16(folder + L"\u51FA\u529B.txt");
+  const std::string bytes(
+      "\xEF\xBB\xBF"
+      "a\0b\xFF\r\n",
+      8);
+
+  Check(s.WriteFile(file, bytes), "write a new file in a Japanese folder");
+  const auto read = s.ReadFile(file);
+  Check(read && *read == bytes, "read it back byte for byte",
+        read ? Hex(*read) : std::string("no content"));
+  Check(s.FileExists(file), "the file exists");
+  Check(s.WriteFile(file, "xy"), "replace it with a shorter content");
+  Check(s.ReadFile(file) == std::optional<std::string>("xy"), "the replacement is whole");
+  Check(s.WriteFile(file, ""), "replace it with nothing");
+  Check(s.ReadFile(file) == std::optional<std::string>(""), "an empty file reads as empty");
+  CheckOnly(folder, {L"\u51FA\u529B.txt"}, "no temporary file is left after writes");
+
+  const std::u16string missing_dir = ToU16(folder + L"missing\\x.txt");
+  Check(!s.WriteFile(missing_dir, "x"), "writing into a missing folder fails");
+  const std::wstring sub = folder + L"sub";
+  ::CreateDirectoryW(sub.c_str(), nullptr);
+  Check(!s.WriteFile(ToU16(sub), "x"), "writing over a folder fails");
+  Check((::GetFileAttributesW(sub.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0,
+        "the folder is left as it was");
+  CheckOnly(folder, {L"\u51FA\u529B.txt", L"sub"}, "no temporary file is left after failures");
+
+  // Reading shuts other writers out; other readers may look on.
+  s.WriteFile(file, "shared");
+  HANDLE writer =
+      ::CreateFileW(ToWide(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  Check(writer != INVALID_HANDLE_VALUE && !s.ReadFile(file),
+        "no read while another program has the file open for writing");
+  if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
+  HANDLE reader = ::CreateFileW(ToWide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  Check(reader != INVALID_HANDLE_VALUE && s.ReadFile(file) == std::optional<std::string>("shared"),
+        "read while another program only reads");
+  if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+
+  Check(!s.ReadFile(ToU16(folder + L"none.txt")), "reading a missing file fails");
+  Check(!s.ReadFile(ToU16(sub)), "reading a folder fails");
+  Check(!s.ReadFile(u""), "reading an empty name fails");
+  Check(!s.WriteFile(u"", "x"), "writing an empty name fails");
+
+  Check(!s.FileExists(ToU16(sub)), "a folder is not a file");
+  Check(!s.FileExists(ToU16(folder + L"none.txt")), "a missing file does not exist");
+  Check(!s.FileExists(u""), "an empty name does not exist");
+  Check(s.FileExists(ToU16(base + L"link-file")), "a link to a file is a file");
+  Check(!s.FileExists(ToU16(base + L"link-dir")), "a link to a folder is not a file");
+  Check(!s.FileExists(ToU16(base + L"link-dangling")), "a dangling link is not a file");
+
+  Check(s.DeleteFile(file) && !s.FileExists(file), "delete a file");
+  Check(!s.DeleteFile(file), "deleting a missing file fails");
+  Check(!s.DeleteFile(ToU16(sub)), "deleting a folder fails");
+  Check(!s.DeleteFile(u""), "deleting an empty name fails");
+
+  // Paths beyond MAX_PATH.
+  std::wstring deep = L"\\\\?\\" + folder;
+  std::wstring plain = folder;
+  for (int i = 0; i < 6; ++i) {
+    const std::wstring part = L"level" + std::to_wstring(i) + std::wstring(50, L'x') + L"\\";
+    deep += part;
+    plain += part;
+    ::CreateDirectoryW(deep.c_str(), nullptr);
+  }
+  const std::u16string long_file = ToU16(plain + L"\u9577\u3044.txt");
+  Check(long_file.size() > MAX_PATH, "long path is longer than MAX_PATH",
+        std::to_string(long_file.size()));
+  Check(s.WriteFile(long_file, "long") && s.FileExists(long_file) &&
+            s.ReadFile(long_file) == std::optional<std::string>("long"),
+        "write, find and read a file under a long path");
+  CheckOnly(deep, {L"\u9577\u3044.txt"}, "no temporary file is left under a long path");
+  Check(s.DeleteFile(long_file) && !s.FileExists(long_file), "delete under a long path");
+}
+
+void CheckExecutablePath(platform::Services& s) {
+  const std::wstring p = ToWide(s.ExecutablePath());
+  const std::wstring tail = L"\\kt53_services_test.exe";
+  Check(p.size() > tail.size() &&
+            ::lstrcmpiW(p.substr(p.size() - tail.size()).c_str(), tail.c_str()) == 0 &&
+            (p.rfind(L"\\\\", 0) == 0 || (p.size() > 2 && p[1] == L':' && p[2] == L'\\')),
+        "executable path is the full path of the program", winecheck::Utf8(p));
+  Check(s.FileExists(ToU16(p)), "the executable path exists");
+}
+
+void CheckAnsi(platform::Services& s) {
+  Check(::GetACP() == 932 && !s.AnsiIsUtf8(), "ANSI code page 932 is not UTF-8",
+        std::to_string(::GetACP()));
+  // "あ座ｱ" in CP932.
+  const std::string sjis = "\x82\xA0\x8D\xC0\xB1";
+  Check(s.AnsiDecode(sjis) == u"\u3042\u5EA7\uFF71", "decode CP932");
+  Check(s.AnsiEncode(u"\u3042\u5EA7\uFF71") == sjis, "encode CP932");
+  Check(s.AnsiDecode("").empty() && s.AnsiEncode(u"").empty(), "empty texts stay empty");
+  // A character CP932 lacks becomes the system's replacement, never nothing.
+  const std::string replaced = s.AnsiEncode(u"a\U0001F600b");
+  Check(replaced.size() >= 3 && replaced.front() == 'a' && replaced.back() == 'b',
+        "a character outside CP932 is replaced", Hex(replaced));
+  Check(!s.AnsiDecode("a\x82").empty(), "a cut double-byte character still decodes");
+}
+
+bool PutClipboard(UINT format, const void* data, size_t size) {
+  if (!::OpenClipboard(nullptr)) return false;
+  ::EmptyClipboard();
+  bool ok = true;
+  if (data != nullptr) {
+    HGLOBAL g = ::GlobalAlloc(GMEM_MOVEABLE, size);
+    ok = g != nullptr;
+    if (ok) {
+      std::memcpy(::GlobalLock(g), data, size);
+      ::GlobalUnlock(g);
+      ok = ::SetClipboardData(format, g) != nullptr;
+      if (!ok) ::GlobalFree(g);
+    }
+  }
+  ::CloseClipboard();
+  return ok;
+}
+
+DWORD WINAPI HoldClipboard(void* param) {
+  HANDLE done = param;
+  if (::OpenClipboard(nullptr)) {
+    ::WaitForSingleObject(done, 3000);
+    ::CloseClipboard();
+  }
+  return 0;
+}
+
+void CheckClipboard(platform::Services& s) {
+  const std::wstring text = L"1 2 3 4\r\n\u5EA7\u6A19\t\U0001F600";
+  PutClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  Check(s.ClipboardText() == ToU16(text), "Unicode clipboard text");
+
+  const wchar_t with_nul[] = L"ab\0cd";
+  PutClipboard(CF_UNICODETEXT, with_nul, sizeof with_nul);
+  Check(s.ClipboardText() == u"ab", "the text ends at its first NUL");
+
+  const char sjis[] = "\x8D\xC0\x95\x57 1\r\n";  // "座標 1"
+  PutClipboard(CF_TEXT, sjis, sizeof sjis);
+  Check(s.ClipboardText() == u"\u5EA7\u6A19 1\r\n", "8-bit text is handed out converted");
+
+  PutClipboard(0, nullptr, 0);
+  Check(!s.ClipboardText(), "an emptied clipboard holds no text");
+
+  const UINT private_format = ::RegisterClipboardFormatW(L"kt53 test picture");
+  PutClipboard(private_format, "\x89PNG", 4);
+  Check(!s.ClipboardText(), "a clipboard without a text format holds no text");
+
+  // Another program keeps the clipboard open: no text, and no long wait.
+  HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE holder = ::CreateThread(nullptr, 0, &HoldClipboard, done, 0, nullptr);
+  ::Sleep(200);
+  const ULONGLONG start = ::GetTickCount64();
+  const bool none = !s.ClipboardText();
+  const ULONGLONG took = ::GetTickCount64() - start;
+  ::SetEvent(done);
+  ::WaitForSingleObject(holder, 5000);
+  ::CloseHandle(holder);
+  ::CloseHandle(done);
+  Check(none && took < 2000, "a clipboard held open elsewhere gives no text",
+        std::to_string(took) + " ms");
+}
+
+void CheckEscape(platform::Services& s) {
+  Check(!s.EscapeDown(), "Escape is up");
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = VK_ESCAPE;
+  ::SendInput(1, &in, sizeof in);
+  ::Sleep(50);
+  const bool down = s.EscapeDown();
+  in.ki.dwFlags = KEYEVENTF_KEYUP;
+  ::SendInput(1, &in, sizeof in);
+  ::Sleep(50);
+  Check(down, "Escape held down is seen");
+  Check(!s.EscapeDown(), "Escape released is seen");
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  int argc = 0;
+  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  if (argv == nullptr || argc < 2 || !winecheck::Open(argv[1])) return 2;
+  platform::Services& s = platform::Native();
+  CheckExecutablePath(s);
+  CheckFiles(s, CurrentFolder());
+  CheckAnsi(s);
+  CheckClipboard(s);
+  CheckEscape(s);
+  ::LocalFree(argv);
+  return winecheck::Finish();
+}
