@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "exchange/TextFile.h"
-#include "platform/posix/X11Session.h"
+#include "platform/posix/X11Clipboard.h"
 
 namespace platform {
 namespace {

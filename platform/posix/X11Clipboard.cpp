@@ -1,5 +1,3 @@
-#include "platform/posix/X11Session.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -7,6 +5,8 @@
 
 #include <chrono>
 #include <climits>
+
+#include "platform/posix/X11Connection.h"
 
 namespace platform {
 namespace {
@@ -16,25 +16,25 @@ constexpr std::chrono::milliseconds kAnswerTimeout{3000};
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-class X11Session {
+class X11Connection {
  public:
-  static X11Session* Get() {
-    static X11Session session;
-    return session.display_ != nullptr ? &session : nullptr;
+  static X11Connection* Get() {
+    static X11Connection connection;
+    return connection.display_ != nullptr ? &connection : nullptr;
   }
 
   Display* display() const { return display_; }
   Window window() const { return window_; }
 
  private:
-  X11Session() {
+  X11Connection() {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return;
     XSetErrorHandler(IgnoreXError);
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display_, window_, PropertyChangeMask);
   }
-  ~X11Session() {
+  ~X11Connection() {
     if (display_ == nullptr) return;
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
@@ -98,7 +98,7 @@ Atom ReadProperty(Display* d, Window w, Atom property, std::string& out, bool re
   return type;
 }
 
-std::optional<std::string> Convert(X11Session& s, Atom target) {
+std::optional<std::string> Convert(X11Connection& s, Atom target) {
   Display* d = s.display();
   const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
   const Atom property = XInternAtom(d, "KT53_SELECTION", False);
@@ -138,13 +138,13 @@ std::optional<std::string> Convert(X11Session& s, Atom target) {
 }  // namespace
 
 std::optional<std::string> X11ClipboardUtf8() {
-  X11Session* s = X11Session::Get();
+  X11Connection* s = X11Connection::Get();
   if (s == nullptr) return std::nullopt;
   return Convert(*s, XInternAtom(s->display(), "UTF8_STRING", False));
 }
 
 bool X11EscapeDown() {
-  X11Session* s = X11Session::Get();
+  X11Connection* s = X11Connection::Get();
   if (s == nullptr) return false;
   char keys[32];
   XQueryKeymap(s->display(), keys);
