@@ -6,7 +6,7 @@
 #include <chrono>
 #include <climits>
 
-#include "platform/posix/X11Connection.h"
+#include "platform/posix/X11Clipboard.h"
 
 namespace platform {
 namespace {
