@@ -27,7 +27,9 @@ class LineFields {
   int32_t Count() const { return count_; }
   // Field k, or an empty view when k is outside 0..N-1.
   std::u16string_view operator[](int32_t k) const {
-    return (k >= 0 && k < count_) ? fields_[static_cast<size_t>(k)] : std::u16string_view();
+    // The bound on kMaxFields too lets the compiler see every access stays in the array.
+    return (k >= 0 && k < count_ && k < kMaxFields) ? fields_[static_cast<size_t>(k)]
+                                                    : std::u16string_view();
   }
   // True for a line that holds no field at all (empty, or blanks and tabs only).
   bool Blank() const { return count_ == 1 && fields_[0].empty(); }
