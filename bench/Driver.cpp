@@ -1,0 +1,57 @@
+// One measured action per process, so that /usr/bin/time -v shows its peak memory:
+//   kt53_bench_driver gen <mixed|lines|longline|fields> <amount> <file>
+//   kt53_bench_driver read <file>
+//   kt53_bench_driver tool <folder> <clipboard megabytes>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/Generate.h"
+#include "bench/Support.h"
+#include "exchange/JwwGaibu.h"
+
+namespace {
+
+int Usage() {
+  std::fputs(
+      "usage: kt53_bench_driver gen <mixed|lines|longline|fields> <amount> <file>\n"
+      "       kt53_bench_driver read <file>\n"
+      "       kt53_bench_driver tool <folder> <clipboard megabytes>\n",
+      stderr);
+  return 2;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string mode = argv[1];
+  const auto start = std::chrono::steady_clock::now();
+  if (mode == "gen" && argc == 5) {
+    bench_gen::Kind kind;
+    if (!bench_gen::ParseKind(argv[2], kind)) return Usage();
+    if (!bench_gen::Generate(kind, std::strtoull(argv[3], nullptr, 10), argv[4])) return 1;
+    std::printf("generated %s in %.2f s\n", argv[4], Seconds(start));
+    return 0;
+  }
+  if (mode == "read" && argc == 3) {
+    TJGdata d;
+    d.OpenTempFile(bench_support::Wide(argv[2]));
+    std::printf("read %s: %d entities (%d lines, %d texts) in %.2f s\n", argv[2], d.EntN,
+                d.EntLineN, d.EntTextN, Seconds(start));
+    return 0;
+  }
+  if (mode == "tool" && argc == 4) {
+    std::string folder = argv[2];
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    bench_support::RunTool(folder, std::strtoull(argv[3], nullptr, 10) << 20);
+    std::printf("tool run with %s MB of clipboard text in %.2f s\n", argv[3], Seconds(start));
+    return 0;
+  }
+  return Usage();
+}

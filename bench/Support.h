@@ -1,0 +1,55 @@
+// Pieces shared by the benchmarks and the measuring driver.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/Unit1.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/Platform.h"
+
+namespace bench_support {
+
+inline std::u16string Wide(const std::string& ascii_path) {
+  return std::u16string(ascii_path.begin(), ascii_path.end());
+}
+
+// Native services with a given executable path and clipboard text.
+class ToolServices : public platform::ForwardingServices {
+ public:
+  ToolServices(std::u16string exe, std::u16string clipboard)
+      : platform::ForwardingServices(platform::Native()),
+        exe_(std::move(exe)),
+        clipboard_(std::move(clipboard)),
+        scope_(*this) {}
+  std::u16string ExecutablePath() override { return exe_; }
+  std::optional<std::u16string> ClipboardText() override { return clipboard_; }
+
+ private:
+  std::u16string exe_;
+  std::u16string clipboard_;
+  platform::ScopedServices scope_;
+};
+
+// About `bytes` of exchange lines, as a user copies a coordinate file.
+inline std::u16string ClipboardLines(uint64_t bytes) {
+  std::u16string text;
+  text.reserve(static_cast<size_t>(bytes) + 64);
+  for (uint64_t i = 0; text.size() < bytes; ++i) {
+    const std::string line = std::to_string(i % 100000) + ".25 " + std::to_string(i % 777) + " " +
+                             std::to_string(i % 4093) + " -12.5\r\n";
+    text.append(line.begin(), line.end());
+  }
+  return text;
+}
+
+// One run of the tool in `folder` (ending in '/'), the host's file already there.
+inline void RunTool(const std::string& folder, uint64_t clipboard_bytes) {
+  ToolServices services(Wide(folder + "kt53"), ClipboardLines(clipboard_bytes));
+  platform::HeadlessWindow window;
+  TForm1 form(window);
+  form.FormShow();
+}
+
+}  // namespace bench_support
