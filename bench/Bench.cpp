@@ -93,8 +93,12 @@ void BM_ToolRunClipboard(benchmark::State& state) {
   const std::string folder = DataDir() + "/tool/";
   std::filesystem::create_directories(folder);
   const auto bytes = static_cast<uint64_t>(state.range(0)) << 20;
+  const std::u16string clipboard = bench_support::ClipboardLines(bytes);
   for (auto _ : state) {
-    bench_support::RunTool(folder, bytes);
+    state.PauseTiming();
+    bench_support::PutHostFile(folder);
+    state.ResumeTiming();
+    bench_support::RunTool(folder, clipboard);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }

@@ -49,8 +49,12 @@ int main(int argc, char** argv) {
   if (mode == "tool" && argc == 4) {
     std::string folder = argv[2];
     if (folder.empty() || folder.back() != '/') folder += '/';
-    bench_support::RunTool(folder, std::strtoull(argv[3], nullptr, 10) << 20);
-    std::printf("tool run with %s MB of clipboard text in %.2f s\n", argv[3], Seconds(start));
+    const std::u16string clipboard =
+        bench_support::ClipboardLines(std::strtoull(argv[3], nullptr, 10) << 20);
+    bench_support::PutHostFile(folder);
+    const auto run = std::chrono::steady_clock::now();
+    bench_support::RunTool(folder, clipboard);
+    std::printf("tool run with %s MB of clipboard text in %.2f s\n", argv[3], Seconds(run));
     return 0;
   }
   return Usage();

@@ -18,17 +18,18 @@ inline std::u16string Wide(const std::string& ascii_path) {
 // Native services with a given executable path and clipboard text.
 class ToolServices : public platform::ForwardingServices {
  public:
-  ToolServices(std::u16string exe, std::u16string clipboard)
+  ToolServices(std::u16string exe, const std::u16string& clipboard)
       : platform::ForwardingServices(platform::Native()),
         exe_(std::move(exe)),
-        clipboard_(std::move(clipboard)),
+        clipboard_(clipboard),
         scope_(*this) {}
   std::u16string ExecutablePath() override { return exe_; }
+  // A copy, as the system's clipboard hands out its text.
   std::optional<std::u16string> ClipboardText() override { return clipboard_; }
 
  private:
   std::u16string exe_;
-  std::u16string clipboard_;
+  const std::u16string& clipboard_;
   platform::ScopedServices scope_;
 };
 
@@ -44,9 +45,15 @@ inline std::u16string ClipboardLines(uint64_t bytes) {
   return text;
 }
 
+// The small file the host writes before it starts the tool.
+inline void PutHostFile(const std::string& folder) {
+  platform::Native().WriteFile(Wide(folder + "JWC_TEMP.TXT"),
+                               "\xEF\xBB\xBFhk 0\r\nhzs 841 594\r\n0 0 100 100\r\n");
+}
+
 // One run of the tool in `folder` (ending in '/'), the host's file already there.
-inline void RunTool(const std::string& folder, uint64_t clipboard_bytes) {
-  ToolServices services(Wide(folder + "kt53"), ClipboardLines(clipboard_bytes));
+inline void RunTool(const std::string& folder, const std::u16string& clipboard) {
+  ToolServices services(Wide(folder + "kt53"), clipboard);
   platform::HeadlessWindow window;
   TForm1 form(window);
   form.FormShow();
