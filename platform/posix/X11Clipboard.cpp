@@ -1,3 +1,5 @@
+#include "platform/posix/X11Clipboard.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -5,8 +7,6 @@
 
 #include <chrono>
 #include <climits>
-
-#include "platform/posix/X11Clipboard.h"
 
 namespace platform {
 namespace {
