@@ -23,6 +23,25 @@ void ReleaseList(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
+// The fifteen entity lists (DataInit empties them, DataFree releases them: the same thing).
+void ReleaseEntityLists(TJGdata& d) {
+  ReleaseList(d.EntLine);
+  ReleaseList(d.EntCirc);
+  ReleaseList(d.EntArc);
+  ReleaseList(d.EntText);
+  ReleaseList(d.EntPnt);
+  ReleaseList(d.EntMark);
+  ReleaseList(d.EntDim);
+  ReleaseList(d.EntBlk);
+  ReleaseList(d.EntSld2);
+  ReleaseList(d.EntSld3);
+  ReleaseList(d.EntSld4);
+  ReleaseList(d.EntSldC);
+  ReleaseList(d.EntSldE);
+  ReleaseList(d.EntSldO);
+  ReleaseList(d.EntSldG);
+}
+
 }  // namespace
 
 TJGdata::TJGdata() { DataInit(); }
@@ -76,21 +95,7 @@ void TJGdata::DataInit() {
   EntSunLine.x2 = 1.0;
   EntLineN = EntCircN = EntArcN = EntTextN = EntPntN = EntMarkN = EntDimN = EntBlkN = 0;
   EntSld2N = EntSld3N = EntSld4N = EntSldCN = EntSldEN = EntSldON = EntSldGN = 0;
-  ReleaseList(EntLine);
-  ReleaseList(EntCirc);
-  ReleaseList(EntArc);
-  ReleaseList(EntText);
-  ReleaseList(EntPnt);
-  ReleaseList(EntMark);
-  ReleaseList(EntDim);
-  ReleaseList(EntBlk);
-  ReleaseList(EntSld2);
-  ReleaseList(EntSld3);
-  ReleaseList(EntSld4);
-  ReleaseList(EntSldC);
-  ReleaseList(EntSldE);
-  ReleaseList(EntSldO);
-  ReleaseList(EntSldG);
+  ReleaseEntityLists(*this);
   t_PLineN = 0;
   ReleaseList(t_PLine);
   aCol = 0;
@@ -105,21 +110,7 @@ void TJGdata::DataFree() {
   ReleaseList(LayName);
   ReleaseList(IPoints);
   ReleaseList(EntNo);
-  ReleaseList(EntLine);
-  ReleaseList(EntCirc);
-  ReleaseList(EntArc);
-  ReleaseList(EntText);
-  ReleaseList(EntPnt);
-  ReleaseList(EntMark);
-  ReleaseList(EntDim);
-  ReleaseList(EntBlk);
-  ReleaseList(EntSld2);
-  ReleaseList(EntSld3);
-  ReleaseList(EntSld4);
-  ReleaseList(EntSldC);
-  ReleaseList(EntSldE);
-  ReleaseList(EntSldO);
-  ReleaseList(EntSldG);
+  ReleaseEntityLists(*this);
   ReleaseList(t_PLine);
 }
 
