@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Target {
   const char* name;
   TargetFn fn;
 };
+
+void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
 
 const fs::path& FuzzRoot() {
   static const fs::path root = fs::path(KT53_TEST_DATA).parent_path().parent_path() / "fuzz";
