@@ -25,7 +25,11 @@ void DecodeUtf16(std::string_view bytes, bool little_endian, std::u16string& out
 
 }  // namespace
 
-bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
+namespace {
+
+// Decodes UTF-8; an invalid sequence either stops the decoding (strict) or becomes one
+// U+FFFD for its first byte, the rest going on (lenient).
+bool DecodeUtf8Impl(std::string_view bytes, std::u16string& out, bool lenient) {
   out.clear();
   out.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -37,35 +41,32 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
       ++p;
       continue;
     }
-    int extra;
-    char32_t cp;
-    char32_t min;
+    int extra = -1;
+    char32_t cp = 0;
+    char32_t min = 0;
     if (c >= 0xC2 && c <= 0xDF) {
       extra = 1, cp = c & 0x1F, min = 0x80;
     } else if (c >= 0xE0 && c <= 0xEF) {
       extra = 2, cp = c & 0x0F, min = 0x800;
     } else if (c >= 0xF0 && c <= 0xF4) {
       extra = 3, cp = c & 0x07, min = 0x10000;
-    } else {
-      out.clear();
-      return false;
     }
-    if (end - p <= extra) {
-      out.clear();
-      return false;
-    }
-    for (int k = 1; k <= extra; ++k) {
+    bool valid = extra > 0 && end - p > extra;
+    for (int k = 1; valid && k <= extra; ++k) {
       const unsigned cc = p[k];
-      if ((cc & 0xC0) != 0x80) {
-        out.clear();
-        return false;
-      }
+      valid = (cc & 0xC0) == 0x80;
       cp = (cp << 6) | (cc & 0x3F);
     }
     // Overlong forms, encoded surrogates and values past U+10FFFF are invalid.
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.clear();
-      return false;
+    valid = valid && cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    if (!valid) {
+      if (!lenient) {
+        out.clear();
+        return false;
+      }
+      out.push_back(u'\uFFFD');
+      ++p;
+      continue;
     }
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -77,6 +78,18 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
     p += extra + 1;
   }
   return true;
+}
+
+}  // namespace
+
+bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
+  return DecodeUtf8Impl(bytes, out, false);
+}
+
+std::u16string DecodeUtf8Lenient(std::string_view bytes) {
+  std::u16string out;
+  DecodeUtf8Impl(bytes, out, true);
+  return out;
 }
 
 void AppendUtf8(std::string& out, std::u16string_view text) {

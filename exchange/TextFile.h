@@ -22,6 +22,8 @@ struct DecodedText {
 DecodedText Decode(std::string_view bytes);
 // Strict UTF-8 decoding; false (and out cleared) on any invalid sequence.
 bool DecodeUtf8(std::string_view bytes, std::u16string& out);
+// UTF-8 as the system's conversions read it: each invalid byte becomes U+FFFD.
+std::u16string DecodeUtf8Lenient(std::string_view bytes);
 // UTF-8 encoding; an unpaired surrogate becomes U+FFFD.
 void AppendUtf8(std::string& out, std::u16string_view text);
 

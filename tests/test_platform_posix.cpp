@@ -39,6 +39,25 @@ TEST(PosixFiles, AtomicReplaceKeepsModeAndLeavesNoTemporary) {
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
+TEST(PosixFiles, NamesAtTheLengthLimitAndNulInAPath) {
+  TempDir dir;
+  auto sys = platform::MakePosixServices("UTF-8");
+  // 255 bytes is the longest name; the temporary must not need a longer one.
+  const std::u16string longest = dir.File(std::u16string(255, u'n'));
+  WriteBytes(longest, "old");
+  ASSERT_TRUE(sys->WriteFile(longest, "new"));
+  EXPECT_EQ(ReadBytes(longest), "new");
+  // A NUL would cut the path short and name the file before it: such a path names none.
+  const std::u16string victim = dir.File(u"victim.txt");
+  WriteBytes(victim, "keep");
+  const std::u16string cut = victim + std::u16string(1, u'\0') + u"other";
+  EXPECT_FALSE(sys->FileExists(cut));
+  EXPECT_FALSE(sys->DeleteFile(cut));
+  EXPECT_FALSE(sys->ReadFile(cut).has_value());
+  EXPECT_FALSE(sys->WriteFile(cut, "x"));
+  EXPECT_EQ(ReadBytes(victim), "keep");
+}
+
 TEST(PosixFiles, ExistsReadDelete) {
   TempDir dir;
   auto sys = platform::MakePosixServices("UTF-8");
@@ -64,6 +83,8 @@ TEST(PosixCodeset, Cp932AndUtf8) {
   EXPECT_EQ(cp932->AnsiEncode(u"a\uD55Cb"), "a?b");
   EXPECT_EQ(cp932->AnsiDecode("a\x82"), u"a\uFFFD");
   auto utf8 = platform::MakePosixServices("utf8");
+  // Only the broken byte is replaced; the valid text around it stays.
+  EXPECT_EQ(utf8->AnsiDecode("\xE3\x81\x82 ok \xFF"), u"\u3042 ok \uFFFD");
   EXPECT_TRUE(utf8->AnsiIsUtf8());
   EXPECT_EQ(utf8->AnsiEncode(u"\u3042"), "\xE3\x81\x82");
 }

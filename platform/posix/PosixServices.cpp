@@ -18,17 +18,6 @@
 namespace platform {
 namespace {
 
-std::u16string FromUtf8Lenient(std::string_view bytes) {
-  std::u16string out;
-  if (textfile::DecodeUtf8(bytes, out)) return out;
-  out.clear();
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    out.push_back(c < 0x80 ? c : u'\uFFFD');
-  }
-  return out;
-}
-
 bool IsUtf8Name(std::string codeset) {
   for (char& c : codeset) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return codeset == "UTF-8" || codeset == "UTF8";
@@ -78,7 +67,7 @@ class PosixServices final : public Services {
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n <= 0) return {};
     buf.resize(static_cast<size_t>(n));
-    return FromUtf8Lenient(buf);
+    return textfile::DecodeUtf8Lenient(buf);
   }
 
   bool FileExists(const std::u16string& path) override {
@@ -123,8 +112,8 @@ class PosixServices final : public Services {
     const size_t slash = target.rfind('/');
     const std::string dir =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "." + base + ".XXXXXX";
+    // A short name of its own: the target's name plus a suffix could pass the name limit.
+    std::string temp = dir + ".kt53-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     // Keep the permissions an existing file had; a new file gets the usual umask'ed 0666.
@@ -160,7 +149,7 @@ class PosixServices final : public Services {
   bool AnsiIsUtf8() override { return IsUtf8Name(codeset_); }
 
   std::u16string AnsiDecode(std::string_view bytes) override {
-    if (AnsiIsUtf8()) return FromUtf8Lenient(bytes);
+    if (AnsiIsUtf8()) return textfile::DecodeUtf8Lenient(bytes);
     const std::string u16 = Iconv("UTF-16LE", codeset_, bytes, "\xFD\xFF", 1);
     std::u16string out(u16.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
@@ -189,7 +178,7 @@ class PosixServices final : public Services {
   std::optional<std::u16string> ClipboardText() override {
     std::optional<std::string> utf8 = X11ClipboardUtf8();
     if (!utf8) return std::nullopt;
-    return FromUtf8Lenient(*utf8);
+    return textfile::DecodeUtf8Lenient(*utf8);
   }
 
  private:
@@ -199,6 +188,8 @@ class PosixServices final : public Services {
 }  // namespace
 
 std::string PathBytes(const std::u16string& path) {
+  // A NUL would cut the path short and name another file: such a path names none.
+  if (path.find(u'\0') != std::u16string::npos) return {};
   std::string out;
   textfile::AppendUtf8(out, path);
   return out;

@@ -15,7 +15,7 @@ std::unique_ptr<Services> MakePosixServices(const std::string& codeset);
 // set of the C locale counts as UTF-8: it cannot hold the tool's own Japanese texts.
 std::string LocaleCodeset();
 
-// Converts between UTF-16 paths and the bytes the file system takes.
+// The bytes the file system takes for a UTF-16 path; empty (no file) when it holds a NUL.
 std::string PathBytes(const std::u16string& path);
 
 }  // namespace platform

@@ -98,7 +98,14 @@ Atom ReadProperty(Display* d, Window w, Atom property, std::string& out, bool re
   return type;
 }
 
-std::optional<std::string> Convert(X11Connection& s, Atom target) {
+struct SelectionData {
+  Atom type = None;  // the type the owner gave its answer (it may differ from the request)
+  std::string bytes;
+};
+
+// Asks the owner for the selection as target; refused tells an owner's "no" from silence.
+std::optional<SelectionData> Convert(X11Connection& s, Atom target, bool& refused) {
+  refused = false;
   Display* d = s.display();
   const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
   const Atom property = XInternAtom(d, "KT53_SELECTION", False);
@@ -108,10 +115,14 @@ std::optional<std::string> Convert(X11Connection& s, Atom target) {
   XConvertSelection(d, clipboard, target, property, s.window(), CurrentTime);
   XEvent ev;
   if (!WaitFor(d, {s.window(), SelectionNotify, property}, ev)) return std::nullopt;
-  if (ev.xselection.property == None) return std::nullopt;
-  std::string text;
-  const Atom type = ReadProperty(d, s.window(), property, text, false);
-  if (type == incr) {
+  if (ev.xselection.property == None) {
+    refused = true;
+    return std::nullopt;
+  }
+  SelectionData data;
+  std::string& text = data.bytes;
+  data.type = ReadProperty(d, s.window(), property, text, false);
+  if (data.type == incr) {
     // Large texts come in pieces; deleting the property asks for the next one, and an
     // empty piece ends the transfer. Stale notices of the INCR property itself are dropped
     // first, so that they cannot pass for the first piece.
@@ -124,15 +135,37 @@ std::optional<std::string> Convert(X11Connection& s, Atom target) {
     for (;;) {
       if (!WaitFor(d, {s.window(), PropertyNotify, property}, ev)) return std::nullopt;
       std::string piece;
-      ReadProperty(d, s.window(), property, piece, true);
+      data.type = ReadProperty(d, s.window(), property, piece, true);
       if (piece.empty()) break;
       text += piece;
     }
-    return text;
+    return data;
   }
   XDeleteProperty(d, s.window(), property);
-  if (type != target) return std::nullopt;
-  return text;
+  return data;
+}
+
+std::string Latin1ToUtf8(std::string_view latin1) {
+  std::string utf8;
+  utf8.reserve(latin1.size());
+  for (char ch : latin1) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      utf8.push_back(ch);
+    } else {
+      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return utf8;
+}
+
+// The answer as UTF-8 text, by the type the owner gave it; nullopt for anything not text.
+std::optional<std::string> AsText(Display* d, std::optional<SelectionData> data) {
+  if (!data) return std::nullopt;
+  if (data->type == XInternAtom(d, "UTF8_STRING", False)) return std::move(data->bytes);
+  if (data->type == XA_STRING) return Latin1ToUtf8(data->bytes);  // STRING is Latin-1
+  return std::nullopt;
 }
 
 }  // namespace
@@ -140,7 +173,13 @@ std::optional<std::string> Convert(X11Connection& s, Atom target) {
 std::optional<std::string> X11ClipboardUtf8() {
   X11Connection* s = X11Connection::Get();
   if (s == nullptr) return std::nullopt;
-  return Convert(*s, XInternAtom(s->display(), "UTF8_STRING", False));
+  Display* d = s->display();
+  bool refused = false;
+  std::optional<std::string> text =
+      AsText(d, Convert(*s, XInternAtom(d, "UTF8_STRING", False), refused));
+  // Older owners offer only STRING.
+  if (!text && refused) text = AsText(d, Convert(*s, XA_STRING, refused));
+  return text;
 }
 
 bool X11EscapeDown() {

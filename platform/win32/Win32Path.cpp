@@ -9,6 +9,8 @@ std::wstring ToWide(std::u16string_view s) { return std::wstring(s.begin(), s.en
 std::u16string ToU16(std::wstring_view s) { return std::u16string(s.begin(), s.end()); }
 
 std::wstring ExtendedPath(std::u16string_view path) {
+  // A NUL would cut the path short and name another file: such a path names none.
+  if (path.find(u'\0') != std::u16string_view::npos) return {};
   std::wstring p = ToWide(path);
   // Folders are limited to MAX_PATH - 12 characters without the prefix.
   if (p.size() < MAX_PATH - 12 || p.rfind(L"\\\\?\\", 0) == 0 || p.rfind(L"\\\\.\\", 0) == 0) {

@@ -152,7 +152,9 @@ class Win32Services final : public Services {
     std::wstring temp;
     try {
       const std::wstring target = win32::ExtendedPath(path);
-      temp = TemporaryName(target);
+      if (target.empty()) return false;
+      // The temporary's own path gets the long-path prefix when it needs it.
+      temp = win32::ExtendedPath(TemporaryName(path));
       if (temp.empty()) return false;
       Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -237,15 +239,16 @@ class Win32Services final : public Services {
     return p;
   }
 
-  // A fresh name beside target, so the final rename stays within one volume.
-  static std::wstring TemporaryName(const std::wstring& target) {
+  // A fresh, short name beside target, so the final rename stays within one volume and a
+  // target near the length limit does not push the temporary past it.
+  static std::u16string TemporaryName(const std::u16string& target) {
     static unsigned counter = 0;
-    const size_t slash = target.find_last_of(L"\\/:");
-    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
-    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
-    if (name.empty()) return {};
-    return folder + L"~" + name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-           std::to_wstring(::GetTickCount64()) + L"." + std::to_wstring(++counter) + L".tmp";
+    const size_t slash = target.find_last_of(u"\\/:");
+    const std::u16string folder = slash == std::u16string::npos ? u"" : target.substr(0, slash + 1);
+    if (slash != std::u16string::npos && slash + 1 == target.size()) return {};
+    return folder + win32::ToU16(L"~kt53." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                                 std::to_wstring(::GetTickCount64()) + L"." +
+                                 std::to_wstring(++counter) + L".tmp");
   }
 
   static bool WriteAll(HANDLE h, std::string_view bytes) {

@@ -79,6 +79,12 @@ awk 'BEGIN { for (i = 0; i < 110000; i++) printf "%d.5 %d.25 %d 7\r\n", i, i, i 
   >"$work/large.txt"
 clip_case large "$work/large.txt" "a $(($(stat -c %s "$work/large.txt") / 1024)) KiB text arrives whole (INCR transfer)"
 
+new_case latin1
+printf 'caf\xe9 1 2' | xclip -selection clipboard -t STRING -i 2>/dev/null
+(cd "$dir" && LANG=C.UTF-8 ./kt53)
+printf '%scaf\xc3\xa9 1 2' "$bom" >"$work/expected"
+check "an owner offering only STRING (Latin-1) gives its text" "$work/expected" "$dir/JWC_TEMP.TXT"
+
 new_case blanks
 printf ' \t\r\n\xe3\x80\x80 \n' | xclip -selection clipboard -i 2>/dev/null
 (cd "$dir" && LANG=C.UTF-8 ./kt53)
