@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include <new>
+
 #include "exchange/TextFile.h"
 #include "util/MyFunc.h"
 
@@ -62,13 +64,27 @@ void TForm1::FormShow() {
   OpenDatFile();
   window_.SetLabelText(u"");
   OKflag = true;
-  JG = std::make_unique<TJGdata>();
-  JG->OpenTempFile(AppPath + kExchangeFileName);
-  JG->S_Init();
+  try {
+    JG = std::make_unique<TJGdata>();
+    JG->OpenTempFile(AppPath + kExchangeFileName);
+    JG->S_Init();
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the transfer below still runs with whatever could be made.
+  }
   Close();
 }
 
 void TForm1::FormClose() {
+  try {
+    Transfer();
+  } catch (const std::bad_alloc&) {
+    // A clipboard text too large for memory: the host's file stays as it was.
+  }
+  JG.reset();
+  SaveDatFile();
+}
+
+void TForm1::Transfer() {
   if (OKflag && JG) {
     window_.SetMemoText(u"");
     if (std::optional<std::u16string> text = platform::Current().ClipboardText()) {
@@ -88,8 +104,6 @@ void TForm1::FormClose() {
     }
     window_.SetMemoText(u"");
   }
-  JG.reset();
-  SaveDatFile();
 }
 
 void TForm1::Button1Click() {

@@ -50,6 +50,9 @@ class TForm1 {
   bool Closed() const { return closed_; }
 
  private:
+  // The clipboard transfer of the close event (when OKflag).
+  void Transfer();
+
   platform::FormWindow& window_;
   bool closed_ = false;
 };

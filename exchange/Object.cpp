@@ -1,5 +1,6 @@
 // Life cycle, command buffer and the two file operations of the exchange object.
 #include <algorithm>
+#include <new>
 
 #include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
@@ -158,19 +159,28 @@ void TJGdata::S_Comment(const std::u16string& s) {
 bool TJGdata::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
   if (!ExistsFile(fn)) return false;
-  std::optional<textfile::DecodedText> decoded = textfile::Load(fn);
-  if (!decoded) return false;
-  MojiCode = decoded->encoding == textfile::Encoding::kUtf8;
-  if (!decoded->valid) return false;
-  textfile::ForEachLine(decoded->text, [this](std::u16string_view line) { ReadTempLine(line); });
-  return true;
+  try {
+    std::optional<textfile::DecodedText> decoded = textfile::Load(fn);
+    if (!decoded) return false;
+    MojiCode = decoded->encoding == textfile::Encoding::kUtf8;
+    if (!decoded->valid) return false;
+    textfile::ForEachLine(decoded->text, [this](std::u16string_view line) { ReadTempLine(line); });
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;  // a file too large for memory: what was read so far stays
+  }
 }
 
 bool TJGdata::SaveTempFile(const std::u16string& fn) {
   static const std::u16string kQuit = u"hq";
   const size_t count = std::min(static_cast<size_t>(std::max(t_MemN, 0)), t_Mem.size());
-  const bool saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, MojiCode)
-                                : textfile::SaveLines(fn, t_Mem.data(), count, MojiCode);
+  bool saved = false;
+  try {
+    saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, MojiCode)
+                       : textfile::SaveLines(fn, t_Mem.data(), count, MojiCode);
+  } catch (const std::bad_alloc&) {
+    saved = false;  // the answer could not even be encoded: a failed save like any other
+  }
   if (!saved) {
     // Never leave the host a half-written answer, nor its own input to run again.
     if (ExistsFile(fn)) RemoveFile(fn);

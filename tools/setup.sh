@@ -5,7 +5,8 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev libx11-dev
-  g++-mingw-w64-x86-64 wine64 xvfb xclip x11-utils locales fonts-ipafont-gothic imagemagick
+  g++-mingw-w64-x86-64 wine64 fonts-wine xvfb xclip x11-utils xxd locales fonts-ipafont-gothic
+  imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -15,7 +16,10 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-# Wine takes its ANSI code page (932) from this locale.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-fi
+# Wine takes its ANSI code page (932) from ja_JP; de_DE has a decimal comma, which the
+# number tests use to show that written numbers never follow the locale.
+for loc in ja_JP de_DE; do
+  if ! locale -a 2>/dev/null | grep -qi "^${loc}\.utf-\?8$"; then
+    localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done

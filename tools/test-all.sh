@@ -8,7 +8,7 @@ root=$(pwd)
 step() { printf '\n== %s\n' "$*"; }
 
 step "format"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+git -c safe.directory="$root" ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 step "POSIX build and unit tests"
 cmake --preset posix >/dev/null

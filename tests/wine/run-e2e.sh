@@ -160,7 +160,7 @@ wine_ja() { LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$@" </dev/null >>"$work/wine.lo
 
 # One persistent server for the whole run: later starts then take about a second.
 wine_ja "$wineserver" -p
-wine_ja "$wine" wineboot -i
+wine_ja timeout 300 "$wine" wineboot -i
 # Wine's own fonts (Tahoma among them) are not always found in a fresh prefix; put them
 # into its Fonts folder. The IPA Gothic font stands in for the Japanese UI font that
 # Windows links to Tahoma.
@@ -169,7 +169,7 @@ mkdir -p "$fonts_dir"
 for d in /usr/share/wine/fonts /usr/lib/wine/fonts /usr/share/wine/wine/fonts; do
   [ -d "$d" ] && cp -n "$d"/*.ttf "$fonts_dir"/ 2>/dev/null
 done
-wine_ja "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /t REG_SZ \
+wine_ja timeout 120 "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /t REG_SZ \
   /d IPAGothic /f
 
 bom=$'\xef\xbb\xbf'
