@@ -28,7 +28,7 @@ bool IsUtf8Name(std::string codeset) {
 std::string Iconv(const std::string& to, const std::string& from, std::string_view in,
                   std::string_view replacement, size_t in_unit) {
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};  // NOLINT(performance-no-int-to-ptr)
   std::string out;
   out.resize(in.size() * 2 + 16);
   char* src = const_cast<char*>(in.data());
@@ -196,8 +196,8 @@ std::string PathBytes(const std::u16string& path) {
 }
 
 std::string LocaleCodeset() {
-  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (loc == static_cast<locale_t>(0)) return "UTF-8";
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", nullptr);
+  if (loc == nullptr) return "UTF-8";
   std::string codeset = nl_langinfo_l(CODESET, loc);
   freelocale(loc);
   if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII") return "UTF-8";
