@@ -1,10 +1,11 @@
 // Any bytes as the host's exchange file, through the whole read path (marks, decoding,
 // lines, fields, every line kind), then sent back with both whole-drawing walks, saved and
-// read again.
+// read again, twice more.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "exchange/JwwGaibu.h"
@@ -13,7 +14,45 @@
 
 namespace fuzzing {
 
+namespace exchange_detail {
+
+// Sends every entity of d back, saves the answer as `name` and checks what it wrote.
+inline std::string Answer(TJGdata& d, bool regroup, MemoryServices& fs,
+                          const std::u16string& name) {
+  d.StopJwwGaibu();
+  d.S_Init();
+  if (regroup) {
+    d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+  } else {
+    d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  }
+  std::string e;
+  if (!(e = CheckBuffer(d)).empty()) return "sending back: " + e;
+  if (!(e = CheckObject(d)).empty()) return "sending back changed the lists: " + e;
+  d.SaveTempFile(name);
+  if (!(e = CheckSaved(d, fs.files[name])).empty()) return "saving: " + e;
+  return {};
+}
+
+// The answer without its closing group and layer lines: they restore the drawing's current
+// group and layer, which a reader takes from the first such lines, so they may differ
+// from round to round by design.
+inline std::string WithoutClosingLayers(std::string answer) {
+  for (;;) {
+    const size_t end = answer.size() >= 2 ? answer.size() - 2 : 0;  // before the last CR LF
+    const size_t start = answer.rfind("\r\n", end == 0 ? 0 : end - 1);
+    const size_t line = start == std::string::npos ? 0 : start + 2;
+    const std::string_view last = std::string_view(answer).substr(line);
+    if (!(last.substr(0, 2) == "lg" || last.substr(0, 2) == "ly") || last.size() > 14) break;
+    answer.erase(line);
+  }
+  return answer;
+}
+
+}  // namespace exchange_detail
+
 inline std::string FuzzExchangeFile(const uint8_t* data, size_t size) {
+  using exchange_detail::Answer;
   MemoryServices fs;
   const std::u16string name = u"/kt53/JWC_TEMP.TXT";
   fs.files[name].assign(reinterpret_cast<const char*>(data), size);
@@ -23,27 +62,32 @@ inline std::string FuzzExchangeFile(const uint8_t* data, size_t size) {
   std::string e = CheckObject(d);
   if (!e.empty()) return "after reading: " + e;
 
+  const std::u16string answer[3] = {u"/kt53/answer1.txt", u"/kt53/answer2.txt",
+                                    u"/kt53/answer3.txt"};
   for (const bool regroup : {false, true}) {
-    d.StopJwwGaibu();
-    d.S_Init();
-    if (regroup) {
-      d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
-    } else {
-      d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
-    }
-    if (!(e = CheckBuffer(d)).empty()) return "sending back: " + e;
-    if (!(e = CheckObject(d)).empty()) return "sending back changed the lists: " + e;
-
-    const std::u16string answer = u"/kt53/answer.txt";
-    d.SaveTempFile(answer);
-    if (!(e = CheckSaved(d, fs.files[answer])).empty()) return "saving: " + e;
+    if (!(e = Answer(d, regroup, fs, answer[0])).empty()) return e;
 
     // Each stored entity goes out as at most one entity, and blocks not at all.
-    TJGdata back;
-    back.OpenTempFile(answer);
-    if (!(e = CheckObject(back)).empty()) return "reading the answer: " + e;
-    if (back.EntN > d.EntN - d.EntBlkN) {
-      return Fail("the answer holds more entities than were sent", back.EntN, d.EntN - d.EntBlkN);
+    auto back = std::make_unique<TJGdata>();
+    back->OpenTempFile(answer[0]);
+    if (!(e = CheckObject(*back)).empty()) return "reading the answer: " + e;
+    if (back->EntN > d.EntN - d.EntBlkN) {
+      return Fail("the answer holds more entities than were sent", back->EntN, d.EntN - d.EntBlkN);
+    }
+
+    // The first answer settles every value in its written form and drops what the
+    // commands refuse; sending back what was read back must then change nothing.
+    for (int k = 1; k <= 2; ++k) {
+      if (!(e = Answer(*back, regroup, fs, answer[k])).empty()) return e;
+      back = std::make_unique<TJGdata>();
+      back->OpenTempFile(answer[k]);
+    }
+    // Known exception: a value written as "1.79769313486232E308" reads as infinity, goes
+    // out as "INF" and comes back as 0.
+    const std::string second = exchange_detail::WithoutClosingLayers(fs.files[answer[1]]);
+    const std::string third = exchange_detail::WithoutClosingLayers(fs.files[answer[2]]);
+    if (second != third && second.find("INF") == std::string::npos) {
+      return "a second round trip changes the answer";
     }
   }
   return {};
