@@ -1,25 +1,21 @@
 // Entity builders: add entities to the lists in memory with the pen state (or explicit
 // attributes), so that a tool can compose a drawing and send it with S_EntAll.
-#include <cmath>
+#include <array>
 #include <cstdint>
-#include <limits>
+#include <string>
+#include <vector>
 
+#include "exchange/Geometry.h"
 #include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 namespace {
 
-constexpr double kEps = 1e-10;
-
-bool Coincide(double xa, double ya, double xb, double yb) {
-  return std::fabs(xa - xb) < kEps && std::fabs(ya - yb) < kEps;
-}
-
-bool IsZero(double v) { return std::fabs(v) <= kEps; }
-
-// No absolute value: a negative radius is unusable too.
-bool TooSmall(double r) { return r <= kEps; }
+using kt53_detail::Coincide;
+using kt53_detail::IsZero;
+using kt53_detail::UsableInnerRadius;
+using kt53_detail::UsableRadius;
 
 // The explicit-attribute overloads: the caller's attributes go over the record just added,
 // if the call added one.
@@ -53,14 +49,6 @@ void FillTextStyle(TJwwEntText& t, const FreeStyle& s, const std::array<TJwwMoji
     t.md = s.d;
     t.att.Col = s.col;
   }
-}
-
-// The length rounded half up to a multiple of 1e-10. A length too large for that scale
-// is written as it is instead of overflowing to "INF".
-std::u16string MeasuredLength(double x1, double y1, double x2, double y2) {
-  const double len = PointDistance(x1, y1, x2, y2);
-  const double rounded = std::trunc(len / kEps + 0.5) * kEps;
-  return RealToText(std::isfinite(rounded) || !std::isfinite(len) ? rounded : len);
 }
 
 }  // namespace
@@ -97,7 +85,7 @@ void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
 }
 
 void TJGdata::A_Circle(double ax, double ay, double ar) {
-  if (TooSmall(ar)) return;
+  if (!UsableRadius(ar)) return;
   TJwwEntCircle* r = kt53_detail::AddRecord(*this, 2, EntCircN, EntCirc);
   if (r == nullptr) return;
   r->cx = ax;
@@ -107,7 +95,7 @@ void TJGdata::A_Circle(double ax, double ay, double ar) {
 
 void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
                     double aka) {
-  if (TooSmall(ar)) return;
+  if (!UsableRadius(ar)) return;
   if (IsZero(ah)) ah = 1.0;
   TJwwEntArc* r = kt53_detail::AddRecord(*this, 3, EntArcN, EntArc);
   if (r == nullptr) return;
@@ -146,7 +134,8 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   try {
     if (Coincide(lx1, ly1, lx2, ly2)) return;
     if (IsZero(tx2) && IsZero(ty2)) return;
-    std::u16string label = StripBlanks(m).empty() ? MeasuredLength(lx1, ly1, lx2, ly2) : m;
+    std::u16string label =
+        StripBlanks(m).empty() ? RealToText(kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2)) : m;
     TJwwEntDim* r = kt53_detail::AddRecord(*this, 7, EntDimN, EntDim);
     if (r == nullptr) return;
     SetEntAttr(r->lin.att);
@@ -199,12 +188,14 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
 void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
                        double ax4, double ay4) {
   // A repeated corner leaves a triangle, or nothing when the repeat folds it flat.
-  if (Coincide(ax1, ay1, ax2, ay2)) return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
-  if (Coincide(ax1, ay1, ax3, ay3)) return;
-  if (Coincide(ax1, ay1, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
-  if (Coincide(ax2, ay2, ax3, ay3)) return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
-  if (Coincide(ax2, ay2, ax4, ay4)) return;
-  if (Coincide(ax3, ay3, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  const std::array<double, 8> p{ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
+  const kt53_detail::Solid4Corners c = kt53_detail::ReduceSolid4(p);
+  if (c.count == 3) {
+    const std::array<double, 6> t = kt53_detail::TriangleOf(p, c);
+    A_Solid3(t[0], t[1], t[2], t[3], t[4], t[5]);
+    return;
+  }
+  if (c.count != 4) return;
   TJwwEntSld4* r = kt53_detail::AddRecord(*this, 11, EntSld4N, EntSld4);
   if (r == nullptr) return;
   r->Color = w_SlCol;
@@ -220,8 +211,8 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
 
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
-  if (TooSmall(ar) || IsZero(ah)) return;
-  if (acod != 0 && acod != 5 && acod != 100 && acod != -1) return;
+  if (!UsableRadius(ar) || IsZero(ah)) return;
+  if (!kt53_detail::SolidCCode(acod)) return;
   TJwwEntSldC* r = kt53_detail::AddRecord(*this, 12, EntSldCN, EntSldC);
   if (r == nullptr) return;
   r->Color = w_SlCol;
@@ -237,8 +228,8 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
 
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
-  if (TooSmall(ar) || IsZero(ah)) return;
-  if (acod != 0 && acod != 100) return;
+  if (!UsableRadius(ar) || IsZero(ah)) return;
+  if (!kt53_detail::SolidDCode(acod)) return;
   TJwwEntSldC* r = kt53_detail::AddRecord(*this, 13, EntSldEN, EntSldE);
   if (r == nullptr) return;
   r->Color = w_SlCol;
@@ -256,7 +247,7 @@ namespace {
 
 // Rejection shared by the ring solids: the inner radius must lie inside the outer one.
 bool BadRing(double ar, double ah, double ari) {
-  return TooSmall(ar) || TooSmall(ari) || ari >= ar - kEps || IsZero(ah);
+  return !UsableRadius(ar) || !UsableInnerRadius(ar, ari) || IsZero(ah);
 }
 
 void FillRing(TJwwEntSldD& r, int32_t colour, double ax, double ay, double ar, double ah,

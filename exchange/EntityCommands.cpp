@@ -2,6 +2,7 @@
 // the attribute lines before it decide how the host draws it. Degenerate input is dropped
 // here rather than handed to the host.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,24 +10,16 @@
 #include <string_view>
 
 #include "exchange/CommandLine.h"
+#include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 namespace {
 
-constexpr double kEps = 1e-10;
-
-// Both coordinate differences strictly below the tolerance.
-bool Same(double xa, double ya, double xb, double yb) {
-  return std::fabs(xb - xa) < kEps && std::fabs(yb - ya) < kEps;
-}
-
-bool IsZero(double v) { return std::fabs(v) <= kEps; }
-
-// Written so that a NaN radius is refused as well.
-bool UsableRadius(double r) { return r > kEps; }
-
-bool UsableInnerRadius(double r, double ri) { return ri > kEps && ri < r - kEps; }
+using kt53_detail::Coincide;
+using kt53_detail::IsZero;
+using kt53_detail::UsableInnerRadius;
+using kt53_detail::UsableRadius;
 
 std::u16string RealLine(std::u16string_view keyword, std::initializer_list<double> values) {
   std::u16string s(keyword);
@@ -47,19 +40,10 @@ std::u16string_view TextKeyword(int32_t no) {
   return (no >= 1 && no <= 9) ? kKeywords[no] : kKeywords[0];
 }
 
-// The measured length rounded half up to a multiple of the tolerance, so that noise in the
-// last bits of the distance does not reach the text.
-double RoundedLength(double lx1, double ly1, double lx2, double ly2) {
-  const double d = PointDistance(lx1, ly1, lx2, ly2);
-  const double q = d / kEps + 0.5;
-  if (!std::isfinite(q)) return d;
-  return std::floor(q) * kEps;
-}
-
 }  // namespace
 
 void TJGdata::S_Line(double x1, double y1, double x2, double y2) {
-  if (Same(x1, y1, x2, y2)) return;
+  if (Coincide(x1, y1, x2, y2)) return;
   SendMem(RealLine(u"", {x1, y1, x2, y2}));
 }
 
@@ -132,11 +116,11 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
 
 void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, const std::u16string& m) {
-  if (Same(lx1, ly1, lx2, ly2)) return;
+  if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
   std::u16string text;
   if (StripBlanks(m).empty()) {
-    AppendRealText(text, RoundedLength(lx1, ly1, lx2, ly2));
+    AppendRealText(text, kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2));
   } else {
     text = m;
   }
@@ -148,12 +132,12 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 }
 
 void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) {
-  if (Same(x1, y1, x2, y2)) return;
+  if (Coincide(x1, y1, x2, y2)) return;
   SendMem(RealLine(u"sl", {x1, y1, x2, y2}));
 }
 
 void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (Same(x1, y1, x2, y2) || Same(x2, y2, x3, y3) || Same(x3, y3, x1, y1)) return;
+  if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
   SendMem(RealLine(u"sl", {x1, y1, x2, y2, x3, y3}));
 }
 
@@ -161,19 +145,12 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 // at all when the coinciding corners are opposite ones (nothing would be filled).
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                        double y4) {
-  if (Same(x1, y1, x2, y2)) {
-    S_Solid3(x1, y1, x3, y3, x4, y4);
-  } else if (Same(x3, y3, x1, y1)) {
-    return;
-  } else if (Same(x4, y4, x1, y1)) {
-    S_Solid3(x1, y1, x2, y2, x3, y3);
-  } else if (Same(x3, y3, x2, y2)) {
-    S_Solid3(x1, y1, x2, y2, x4, y4);
-  } else if (Same(x4, y4, x2, y2)) {
-    return;
-  } else if (Same(x4, y4, x3, y3)) {
-    S_Solid3(x1, y1, x2, y2, x3, y3);
-  } else {
+  const std::array<double, 8> p{x1, y1, x2, y2, x3, y3, x4, y4};
+  const kt53_detail::Solid4Corners c = kt53_detail::ReduceSolid4(p);
+  if (c.count == 3) {
+    const std::array<double, 6> t = kt53_detail::TriangleOf(p, c);
+    S_Solid3(t[0], t[1], t[2], t[3], t[4], t[5]);
+  } else if (c.count == 4) {
     SendMem(RealLine(u"sl", {x1, y1, x2, y2, x3, y3, x4, y4}));
   }
 }
@@ -181,7 +158,7 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) {
   if (!UsableRadius(r) || IsZero(h)) return;
-  if (cod != 100 && cod != 5 && cod != 0 && cod != -1) return;
+  if (!kt53_detail::SolidCCode(cod)) return;
   std::u16string s = RealLine(u"sc", {x, y, r, h, ka, sa, da});
   s += u' ';
   AppendIntText(s, cod);
@@ -191,7 +168,7 @@ void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double
 void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) {
   if (!UsableRadius(r) || IsZero(h)) return;
-  if (cod != 100 && cod != 0) return;
+  if (!kt53_detail::SolidDCode(cod)) return;
   std::u16string s = RealLine(u"se", {x, y, r, h, ka, sa, da});
   s += u' ';
   AppendIntText(s, cod);

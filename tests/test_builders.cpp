@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 namespace {
 
 using A = TJGdataTestAccess;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 int32_t CountOf(const TJGdata& d, int32_t kind) {
   switch (kind) {
@@ -122,6 +125,8 @@ TEST_F(BuildersTest, RejectionBoundaries) {
       {"circle, r -1", 2, false, [](TJGdata& t) { t.A_Circle(1, 1, -1); }},
       {"circle, r 1e-10", 2, false, [](TJGdata& t) { t.A_Circle(1, 1, 1e-10); }},
       {"circle, r 2e-10", 2, true, [](TJGdata& t) { t.A_Circle(1, 1, 2e-10); }},
+      // Dropped as the circle command drops it: such a circle could never be sent.
+      {"circle, r NaN", 2, false, [](TJGdata& t) { t.A_Circle(1, 1, kNaN); }},
       {"arc, r 0", 3, false, [](TJGdata& t) { t.A_Arc(0, 0, 0, 0, 1, 0, 0); }},
       {"arc, h 0", 3, true, [](TJGdata& t) { t.A_Arc(0, 0, 1, 0, 1, 0, 0); }},
       {"point", 5, true, [](TJGdata& t) { t.A_Ten(0, 0); }},
@@ -160,6 +165,7 @@ TEST_F(BuildersTest, RejectionBoundaries) {
       {"solidO, ri = r - 1e-10", 14, false,
        [](TJGdata& t) { t.A_SolidO(0, 0, 1, 1, 0, 0, 0, 1 - 1e-10); }},
       {"solidO, ri > r", 14, false, [](TJGdata& t) { t.A_SolidO(0, 0, 1, 1, 0, 0, 0, 2); }},
+      {"solidO, ri NaN", 14, false, [](TJGdata& t) { t.A_SolidO(0, 0, 1, 1, 0, 0, 0, kNaN); }},
       {"solidO, h 0", 14, false, [](TJGdata& t) { t.A_SolidO(0, 0, 1, 0, 0, 0, 0, 0.5); }},
       {"solidG", 15, true, [](TJGdata& t) { t.A_SolidG(0, 0, 1, 1, 0, 0, 0, 0.5); }},
       {"solidG, ri = r", 15, false, [](TJGdata& t) { t.A_SolidG(0, 0, 1, 1, 0, 0, 0, 1); }},

@@ -1,0 +1,76 @@
+// The geometric tests that the entity commands and the builders share, so that what one
+// drops the other drops too. The reader compares solid corners by its own, tighter rule.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "util/MyFunc.h"
+
+namespace kt53_detail {
+
+constexpr double kEps = 1e-10;
+
+// Two points are one when both coordinate differences are strictly below the tolerance.
+inline bool Coincide(double xa, double ya, double xb, double yb) {
+  return std::fabs(xa - xb) < kEps && std::fabs(ya - yb) < kEps;
+}
+
+inline bool IsZero(double v) { return std::fabs(v) <= kEps; }
+
+// Signed, so a negative radius is unusable; written so that a NaN radius is unusable too.
+inline bool UsableRadius(double r) { return r > kEps; }
+
+// The inner radius of a ring must be usable and lie inside the outer one.
+inline bool UsableInnerRadius(double r, double ri) { return UsableRadius(ri) && ri < r - kEps; }
+
+// The codes a circular solid ("sc") and a filled arc ("se") may carry.
+inline bool SolidCCode(int32_t cod) { return cod == 100 || cod == 5 || cod == 0 || cod == -1; }
+inline bool SolidDCode(int32_t cod) { return cod == 100 || cod == 0; }
+
+// The length of a dimension's line rounded half up to a multiple of the tolerance, so that
+// noise in the last bits of the distance does not reach its text. A length too large for
+// that scale (above about 1.8e298) is given unrounded instead of overflowing.
+inline double MeasuredLength(double x1, double y1, double x2, double y2) {
+  const double d = PointDistance(x1, y1, x2, y2);
+  const double q = d / kEps + 0.5;
+  if (!std::isfinite(q)) return d;
+  return std::floor(q) * kEps;
+}
+
+// What remains of a four-point solid whose corners may coincide: all four corners, the
+// three corners of `tri` (0-based), or nothing when the coinciding corners are opposite
+// ones and nothing would be filled.
+struct Solid4Corners {
+  int32_t count;               // 4, 3 or 0
+  std::array<int32_t, 3> tri;  // the corners of the triangle when count is 3
+};
+
+inline Solid4Corners ReduceSolid4(const std::array<double, 8>& p) {
+  const auto same = [&p](size_t a, size_t b) {
+    return Coincide(p[2 * a], p[2 * a + 1], p[2 * b], p[2 * b + 1]);
+  };
+  // The first test that holds decides.
+  if (same(0, 1)) return {3, {0, 2, 3}};
+  if (same(0, 2)) return {0, {}};
+  if (same(0, 3)) return {3, {0, 1, 2}};
+  if (same(1, 2)) return {3, {0, 1, 3}};
+  if (same(1, 3)) return {0, {}};
+  if (same(2, 3)) return {3, {0, 1, 2}};
+  return {4, {}};
+}
+
+// The coordinates x1, y1, x2, y2, x3, y3 of the triangle that ReduceSolid4 chose.
+inline std::array<double, 6> TriangleOf(const std::array<double, 8>& p, const Solid4Corners& c) {
+  std::array<double, 6> t{};
+  for (size_t k = 0; k < 3; ++k) {
+    const auto corner = static_cast<size_t>(c.tri[k]);
+    t[2 * k] = p[2 * corner];
+    t[2 * k + 1] = p[2 * corner + 1];
+  }
+  return t;
+}
+
+}  // namespace kt53_detail
