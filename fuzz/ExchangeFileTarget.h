@@ -76,7 +76,9 @@ inline std::string FuzzExchangeFile(const uint8_t* data, size_t size) {
     }
 
     // The first answer settles every value in its written form and drops what the
-    // commands refuse; sending back what was read back must then change nothing.
+    // commands refuse; sending back what was read back must then change nothing. Checked
+    // for one walk per input (by the input's length) to keep the target fast.
+    if (regroup != (size % 2 == 1)) continue;
     for (int k = 1; k <= 2; ++k) {
       if (!(e = Answer(*back, regroup, fs, answer[k])).empty()) return e;
       back = std::make_unique<TJGdata>();
