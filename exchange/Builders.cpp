@@ -26,32 +26,26 @@ bool OverwriteAdded(int32_t before, int32_t count, std::vector<T>& list, const T
   return true;
 }
 
-// The style values a text takes when its style number is not one of the table's.
-struct FreeStyle {
-  int32_t mjs;
-  int32_t mbs;
-  double w, h, d;
-  int32_t col;
-};
+}  // namespace
 
-void FillTextStyle(TJwwEntText& t, const FreeStyle& s, const std::array<TJwwMojisyu, 11>& table) {
-  t.cc = s.mbs;
-  t.cn = s.mjs;
-  if (s.mjs >= 1 && s.mjs <= 10) {
-    const TJwwMojisyu& e = table[static_cast<size_t>(s.mjs)];
+// A text never takes its colour from the colour line: a style of the table brings its own,
+// any other style number the free style's.
+void TJGdata::SetTextStyle(TJwwEntText& t) const {
+  t.cc = w_Mbs;
+  t.cn = w_Mjs;
+  if (w_Mjs >= 1 && w_Mjs <= 10) {
+    const TJwwMojisyu& e = Mojisyu[static_cast<size_t>(w_Mjs)];
     t.mw = e.MjsW;
     t.mh = e.MjsH;
     t.md = e.MjsD;
     t.att.Col = e.MjsC;
   } else {
-    t.mw = s.w;
-    t.mh = s.h;
-    t.md = s.d;
-    t.att.Col = s.col;
+    t.mw = w_MjsW;
+    t.mh = w_MjsH;
+    t.md = w_MjsD;
+    t.att.Col = w_MjsC;
   }
 }
-
-}  // namespace
 
 void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
@@ -117,7 +111,7 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
     TJwwEntText* r = kt53_detail::AddRecord(*this, 4, EntTextN, EntText);
     if (r == nullptr) return;
     r->no = ano;
-    FillTextStyle(*r, {w_Mjs, w_Mbs, w_MjsW, w_MjsH, w_MjsD, w_MjsC}, Mojisyu);
+    SetTextStyle(*r);
     r->x1 = ax1;
     r->y1 = ay1;
     r->x2 = ax2;
@@ -146,7 +140,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     r->lin.y2 = ly2;
     SetEntAttr(r->txt.att);
     r->txt.no = 2;
-    FillTextStyle(r->txt, {w_Mjs, w_Mbs, w_MjsW, w_MjsH, w_MjsD, w_MjsC}, Mojisyu);
+    SetTextStyle(r->txt);
     r->txt.x1 = tx1;
     r->txt.y1 = ty1;
     r->txt.x2 = tx2;

@@ -405,6 +405,9 @@ class TJGdata {
   void ReadTempLine(std::u16string_view line);
   // The line reader's steps, working on this object (Reader.cpp).
   struct LineReader;
+  // The text style of a new text, read or built: cc, cn, sizes and colour from the pen
+  // state, where a style of Mojisyu brings its own sizes and colour (Builders.cpp).
+  void SetTextStyle(TJwwEntText& t) const;
 
   // Per-kind emitters of the whole-drawing output; n is the position in the kind's list.
   void S_EntLine(int32_t n, const EntOverrides& o);

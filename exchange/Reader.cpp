@@ -470,21 +470,7 @@ void TJGdata::LineReader::EndEntity() {
 
 void TJGdata::LineReader::FillText(TJwwEntText& t, int32_t kind) const {
   t.no = kind;
-  t.cc = d.w_Mbs;
-  t.cn = d.w_Mjs;
-  // A text takes its colour from its style, never from the colour line.
-  if (t.cn >= 1 && t.cn <= 10) {
-    const TJwwMojisyu& m = d.Mojisyu[static_cast<size_t>(t.cn)];
-    t.mw = m.MjsW;
-    t.mh = m.MjsH;
-    t.md = m.MjsD;
-    t.att.Col = m.MjsC;
-  } else {
-    t.mw = d.w_MjsW;
-    t.mh = d.w_MjsH;
-    t.md = d.w_MjsD;
-    t.att.Col = d.w_MjsC;
-  }
+  d.SetTextStyle(t);
   t.x1 = Real(1);
   t.y1 = Real(2);
   t.x2 = Real(3);
