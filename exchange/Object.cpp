@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 
+#include "exchange/CommandLine.h"
 #include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/TextFile.h"
@@ -149,10 +150,8 @@ void TJGdata::SendMem(const std::u16string& s) {
 
 void TJGdata::S_Comment(const std::u16string& s) {
   // A line break would let the comment's text become a command line of its own.
-  std::u16string line = u"h#" + s;
-  std::replace_if(
-      line.begin(), line.end(), [](char16_t c) { return c == u'\r' || c == u'\n' || c == 0; },
-      u' ');
+  std::u16string line = u"h#";
+  cmdline::AppendSafeText(line, s);
   SendMem(line);
 }
 
