@@ -8,6 +8,7 @@
 
 #include "exchange/CommandLine.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -80,8 +81,7 @@ void TJGdata::S_Ltp(int32_t ltp, int32_t mode) {
 // Widths only go out when the host's file used them; otherwise the host draws without.
 void TJGdata::S_Wid(int32_t wid) {
   if (!WidF) return;
-  if (wid == -1) wid = CurWid;
-  if (wid < 0 || wid > 30000) wid = 0;
+  wid = kt53_detail::WidthArg(wid, CurWid);
   if (!w_FlgWid && wid == w_Wid) return;
   SendMem(KeywordInt(u"lw", wid));
   w_Wid = wid;
@@ -90,37 +90,29 @@ void TJGdata::S_Wid(int32_t wid) {
 
 void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
   if (mode == 1) col = GetColNo(col);
-  if (mjs < 0 || mjs > 10) {
-    mjs = CurMjs;
-    if (CurMjs == 0) {
-      mw = CurMjsW;
-      mh = CurMjsH;
-      md = CurMjsD;
-      col = CurMjsC;
-    }
-  }
+  const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
   // Styles 1 to 10 take their sizes from the host's table; only the free style 0 carries
   // its own, so only there do they decide whether the line must go out.
   const bool freeChanged =
-      mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
-  if (!w_FlgMjs && mjs == w_Mjs && !freeChanged) return;
-  if (mjs == 0) {
+      a.mjs == 0 && (a.mw != w_MjsW || a.mh != w_MjsH || a.md != w_MjsD || a.col != w_MjsC);
+  if (!w_FlgMjs && a.mjs == w_Mjs && !freeChanged) return;
+  if (a.mjs == 0) {
     std::u16string s = u"cn0";
-    cmdline::AppendReals(s, {mw, mh, md, static_cast<double>(col)});
+    cmdline::AppendReals(s, {a.mw, a.mh, a.md, static_cast<double>(a.col)});
     SendMem(s);
-    w_MjsW = mw;
-    w_MjsH = mh;
-    w_MjsD = md;
-    w_MjsC = col;
+    w_MjsW = a.mw;
+    w_MjsH = a.mh;
+    w_MjsD = a.md;
+    w_MjsC = a.col;
   } else {
-    SendMem(KeywordInt(u"cn", mjs));
+    SendMem(KeywordInt(u"cn", a.mjs));
   }
-  w_Mjs = mjs;
+  w_Mjs = a.mjs;
   w_FlgMjs = false;
 }
 
 void TJGdata::S_Mbs(int32_t mbs) {
-  if (mbs < 0 || mbs > 8) mbs = 0;
+  mbs = kt53_detail::MbsArg(mbs);
   if (!w_FlgMbs && mbs == w_Mbs) return;
   SendMem(KeywordInt(u"cc", mbs));
   w_Mbs = mbs;
@@ -128,9 +120,8 @@ void TJGdata::S_Mbs(int32_t mbs) {
 }
 
 void TJGdata::S_Font(const std::u16string& fnt) {
-  const std::u16string& chosen = (fnt.empty() || fnt == u"<>") ? CurFont : fnt;
   std::u16string font;
-  cmdline::AppendSafeText(font, chosen);
+  cmdline::AppendSafeText(font, kt53_detail::FontArg(fnt, CurFont));
   if (!w_FlgFont && font == w_Font) return;
   // The quote keeps the blanks of the name inside the one field the host reads.
   SendMem(u"cn\"$" + font);
@@ -149,7 +140,7 @@ void TJGdata::S_PCol(int32_t col, int32_t mode) {
 // The solid colour travels as line colour 10 with its value, so it is cached only while
 // the host's line colour is known to be 10.
 void TJGdata::S_SCol(int32_t col) {
-  if (col < 0 || col > 0xFFFFFF) col = 0;
+  col = kt53_detail::SolidColourArg(col);
   if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
   SendMem(KeywordInt(u"lc10 ", col));
   w_SlCol = col;
@@ -159,19 +150,17 @@ void TJGdata::S_SCol(int32_t col) {
 }
 
 void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
-  if (r < 0 || r > 255) r = 0;
-  if (g < 0 || g > 255) g = 0;
-  if (b < 0 || b > 255) b = 0;
-  S_SCol(r + g * 256 + b * 65536);
+  S_SCol(kt53_detail::SolidColourOf(r, g, b));
 }
 
 // Bits 8 and 16 never go out together: 16 wins.
 void TJGdata::S_Attr(int32_t att) {
-  if (att & 1) SendMem(u"z1");
-  if (att & 2) SendMem(u"z2");
-  if (att & 4) SendMem(u"z3");
-  if ((att & 8) && !(att & 16)) SendMem(u"z4");
-  if (att & 16) SendMem(u"z5");
+  const int32_t bits = kt53_detail::AttrBits(att);
+  if (bits & 1) SendMem(u"z1");
+  if (bits & 2) SendMem(u"z2");
+  if (bits & 4) SendMem(u"z3");
+  if (bits & 8) SendMem(u"z4");
+  if (bits & 16) SendMem(u"z5");
 }
 
 void TJGdata::S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) {

@@ -1,15 +1,7 @@
 // Attribute setters: the pen state that the builders give to new entities. Unlike the
 // attribute commands they buffer no line and leave the change flags alone.
 #include "exchange/JwwGaibu.h"
-
-namespace {
-
-constexpr int32_t kMaxWidth = 30000;
-constexpr int32_t kMaxMbs = 8;
-constexpr int32_t kMaxSolidColour = 0xFFFFFF;
-constexpr int32_t kMaxStyle = 10;
-
-}  // namespace
+#include "exchange/PenRules.h"
 
 void TJGdata::A_LGrp(int32_t lgrp) { w_LGrp = lgrp; }
 
@@ -26,45 +18,24 @@ void TJGdata::A_Ltp(int32_t ltp, int32_t mode) {
   w_Ltp = ltp;
 }
 
-void TJGdata::A_Wid(int32_t wid) {
-  if (wid == -1) wid = CurWid;
-  if (wid < 0 || wid > kMaxWidth) wid = 0;
-  w_Wid = wid;
-}
+void TJGdata::A_Wid(int32_t wid) { w_Wid = kt53_detail::WidthArg(wid, CurWid); }
 
+// All five values are stored whatever the style; the builders ignore the free style's for a
+// style of the table.
 void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
   if (mode == 1) col = GetColNo(col);
-  if (mjs < 0 || mjs > kMaxStyle) {
-    mjs = CurMjs;
-    // The drawing's free style replaces the arguments only when the drawing uses it;
-    // CurMjsC is already an internal number.
-    if (CurMjs == 0) {
-      mw = CurMjsW;
-      mh = CurMjsH;
-      md = CurMjsD;
-      col = CurMjsC;
-    }
-  }
-  w_MjsW = mw;
-  w_MjsH = mh;
-  w_MjsD = md;
-  w_MjsC = col;
-  w_Mjs = mjs;
-  aCol = GetColorDisp(col);
+  const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
+  w_MjsW = a.mw;
+  w_MjsH = a.mh;
+  w_MjsD = a.md;
+  w_MjsC = a.col;
+  w_Mjs = a.mjs;
+  aCol = GetColorDisp(a.col);
 }
 
-void TJGdata::A_Mbs(int32_t mbs) {
-  if (mbs < 0 || mbs > kMaxMbs) mbs = 0;
-  w_Mbs = mbs;
-}
+void TJGdata::A_Mbs(int32_t mbs) { w_Mbs = kt53_detail::MbsArg(mbs); }
 
-void TJGdata::A_Font(const std::u16string& fnt) {
-  if (fnt.empty() || fnt == u"<>") {
-    w_Font = CurFont;
-  } else {
-    w_Font = fnt;
-  }
-}
+void TJGdata::A_Font(const std::u16string& fnt) { w_Font = kt53_detail::FontArg(fnt, CurFont); }
 
 void TJGdata::A_PCol(int32_t col, int32_t mode) {
   if (mode == 1) col = GetColNo(col);
@@ -75,23 +46,15 @@ void TJGdata::A_PCol(int32_t col, int32_t mode) {
 // A solid colour is already a colour value, so it is its own display colour; the colour
 // number table of GetColorDisp would map nearly every such value to black.
 void TJGdata::A_SCol(int32_t col) {
-  if (col < 0 || col > kMaxSolidColour) col = 0;
+  col = kt53_detail::SolidColourArg(col);
   w_SlCol = col;
   aSCol = col;
 }
 
 void TJGdata::A_SColRGB(int32_t r, int32_t g, int32_t b) {
-  if (r < 0 || r > 255) r = 0;
-  if (g < 0 || g > 255) g = 0;
-  if (b < 0 || b > 255) b = 0;
-  const int32_t v = r + g * 256 + b * 65536;
+  const int32_t v = kt53_detail::SolidColourOf(r, g, b);
   w_SlCol = v;
   aSCol = v;
 }
 
-void TJGdata::A_Attr(int32_t att) {
-  int32_t bits = att & (1 | 2 | 4 | 16);
-  // Bits 8 and 16 are exclusive in the host; 16 wins.
-  if ((att & 8) != 0 && (att & 16) == 0) bits |= 8;
-  w_Attr = bits;
-}
+void TJGdata::A_Attr(int32_t att) { w_Attr = kt53_detail::AttrBits(att); }

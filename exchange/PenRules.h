@@ -1,0 +1,64 @@
+// The argument rules that an attribute command and its setter share, so that the value a
+// command sends and the value a setter stores never drift apart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace kt53_detail {
+
+// A width of -1 is the drawing's own; anything outside 0 to 30000 becomes 0.
+inline int32_t WidthArg(int32_t wid, int32_t curWid) {
+  if (wid == -1) wid = curWid;
+  return (wid < 0 || wid > 30000) ? 0 : wid;
+}
+
+// An mbs value outside 0 to 8 becomes 0.
+inline int32_t MbsArg(int32_t mbs) { return (mbs < 0 || mbs > 8) ? 0 : mbs; }
+
+// A solid colour value outside 0 to FFFFFF becomes 0.
+inline int32_t SolidColourArg(int32_t col) { return (col < 0 || col > 0xFFFFFF) ? 0 : col; }
+
+// The solid colour value of red, green and blue; a component outside 0 to 255 counts as 0.
+inline int32_t SolidColourOf(int32_t r, int32_t g, int32_t b) {
+  const auto component = [](int32_t c) { return (c < 0 || c > 255) ? 0 : c; };
+  return MakeRGB(component(r), component(g), component(b));
+}
+
+// The attribute bits 1, 2, 4, 8 and 16 of att; 8 and 16 exclude each other and 16 wins.
+inline int32_t AttrBits(int32_t att) {
+  int32_t bits = att & (1 | 2 | 4 | 16);
+  if ((att & 8) != 0 && (att & 16) == 0) bits |= 8;
+  return bits;
+}
+
+// The font name: the drawing's own for an empty name or a bare "<>".
+inline const std::u16string& FontArg(const std::u16string& fnt, const std::u16string& curFont) {
+  return (fnt.empty() || fnt == u"<>") ? curFont : fnt;
+}
+
+// Text style arguments, the colour already an internal number.
+struct StyleArgs {
+  int32_t mjs;
+  double mw, mh, md;
+  int32_t col;
+};
+
+// A style number outside 0 to 10 means the drawing's own style; when that is the free
+// style 0, its sizes and colour (an internal number already) replace the arguments too.
+inline StyleArgs StyleOrCurrent(StyleArgs a, const TJGdata& d) {
+  if (a.mjs >= 0 && a.mjs <= 10) return a;
+  a.mjs = d.CurMjs;
+  if (d.CurMjs == 0) {
+    a.mw = d.CurMjsW;
+    a.mh = d.CurMjsH;
+    a.md = d.CurMjsD;
+    a.col = d.CurMjsC;
+  }
+  return a;
+}
+
+}  // namespace kt53_detail
