@@ -1,6 +1,7 @@
 // Attribute commands. The pen state doubles as a cache of what the host will hold after the
 // lines already buffered, so each command sends its line only when that would change, or
-// when its change flag says the cache knows nothing yet.
+// when its change flag says the cache knows nothing yet. A value is cached only once its
+// line is stored, so a line lost to a lack of memory goes out with the next such command.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,57 +36,69 @@ std::u16string KeywordInt(std::u16string_view keyword, int32_t v) {
 }  // namespace
 
 void TJGdata::S_Area() {
-  std::u16string s = u"hn";
-  cmdline::AppendReals(s, {AreaX1, AreaY1, AreaX2, AreaY2});
-  SendMem(s);
+  cmdline::NoThrow([&] {
+    std::u16string s = u"hn";
+    cmdline::AppendReals(s, {AreaX1, AreaY1, AreaX2, AreaY2});
+    SendMem(s);
+  });
 }
 
 void TJGdata::S_LGrp(int32_t lgrp) {
-  if (!w_FlgLGrp && lgrp == w_LGrp) return;
-  std::u16string s = u"lg";
-  AppendHex(s, lgrp);
-  SendMem(s);
-  w_LGrp = lgrp;
-  w_FlgLGrp = false;
-  // The host switches to the new group's own layer, so the layer must be sent again.
-  w_FlgLay = true;
+  cmdline::NoThrow([&] {
+    if (!w_FlgLGrp && lgrp == w_LGrp) return;
+    std::u16string s = u"lg";
+    AppendHex(s, lgrp);
+    if (!cmdline::Send(*this, s)) return;
+    w_LGrp = lgrp;
+    w_FlgLGrp = false;
+    // The host switches to the new group's own layer, so the layer must be sent again.
+    w_FlgLay = true;
+  });
 }
 
 void TJGdata::S_Lay(int32_t lay) {
-  if (!w_FlgLay && lay == w_Lay) return;
-  std::u16string s = u"ly";
-  AppendHex(s, lay);
-  SendMem(s);
-  w_Lay = lay;
-  w_FlgLay = false;
+  cmdline::NoThrow([&] {
+    if (!w_FlgLay && lay == w_Lay) return;
+    std::u16string s = u"ly";
+    AppendHex(s, lay);
+    if (!cmdline::Send(*this, s)) return;
+    w_Lay = lay;
+    w_FlgLay = false;
+  });
 }
 
 // A plain colour line leaves the host's solid colour as it was, so the solid-colour cache
 // keeps its flag: clearing it here would claim a value the host was never sent.
 void TJGdata::S_Col(int32_t col, int32_t mode) {
   if (mode == 1) col = GetColNo(col);
-  if (!w_FlgCol && col == w_Col) return;
-  SendMem(KeywordInt(u"lc", col));
-  w_Col = col;
-  w_FlgCol = false;
+  cmdline::NoThrow([&] {
+    if (!w_FlgCol && col == w_Col) return;
+    if (!cmdline::Send(*this, KeywordInt(u"lc", col))) return;
+    w_Col = col;
+    w_FlgCol = false;
+  });
 }
 
 void TJGdata::S_Ltp(int32_t ltp, int32_t mode) {
   if (mode == 1) ltp = GetLtpNo(ltp);
-  if (!w_FlgLtp && ltp == w_Ltp) return;
-  SendMem(KeywordInt(u"lt", ltp));
-  w_Ltp = ltp;
-  w_FlgLtp = false;
+  cmdline::NoThrow([&] {
+    if (!w_FlgLtp && ltp == w_Ltp) return;
+    if (!cmdline::Send(*this, KeywordInt(u"lt", ltp))) return;
+    w_Ltp = ltp;
+    w_FlgLtp = false;
+  });
 }
 
 // Widths only go out when the host's file used them; otherwise the host draws without.
 void TJGdata::S_Wid(int32_t wid) {
   if (!WidF) return;
   wid = kt53_detail::WidthArg(wid, CurWid);
-  if (!w_FlgWid && wid == w_Wid) return;
-  SendMem(KeywordInt(u"lw", wid));
-  w_Wid = wid;
-  w_FlgWid = false;
+  cmdline::NoThrow([&] {
+    if (!w_FlgWid && wid == w_Wid) return;
+    if (!cmdline::Send(*this, KeywordInt(u"lw", wid))) return;
+    w_Wid = wid;
+    w_FlgWid = false;
+  });
 }
 
 void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
@@ -96,57 +109,67 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   const bool freeChanged =
       a.mjs == 0 && (a.mw != w_MjsW || a.mh != w_MjsH || a.md != w_MjsD || a.col != w_MjsC);
   if (!w_FlgMjs && a.mjs == w_Mjs && !freeChanged) return;
-  if (a.mjs == 0) {
-    std::u16string s = u"cn0";
-    cmdline::AppendReals(s, {a.mw, a.mh, a.md, static_cast<double>(a.col)});
-    SendMem(s);
-    w_MjsW = a.mw;
-    w_MjsH = a.mh;
-    w_MjsD = a.md;
-    w_MjsC = a.col;
-  } else {
-    SendMem(KeywordInt(u"cn", a.mjs));
-  }
-  w_Mjs = a.mjs;
-  w_FlgMjs = false;
+  cmdline::NoThrow([&] {
+    if (a.mjs != 0) {
+      if (!cmdline::Send(*this, KeywordInt(u"cn", a.mjs))) return;
+    } else {
+      std::u16string s = u"cn0";
+      cmdline::AppendReals(s, {a.mw, a.mh, a.md, static_cast<double>(a.col)});
+      if (!cmdline::Send(*this, s)) return;
+      w_MjsW = a.mw;
+      w_MjsH = a.mh;
+      w_MjsD = a.md;
+      w_MjsC = a.col;
+    }
+    w_Mjs = a.mjs;
+    w_FlgMjs = false;
+  });
 }
 
 void TJGdata::S_Mbs(int32_t mbs) {
   mbs = kt53_detail::MbsArg(mbs);
-  if (!w_FlgMbs && mbs == w_Mbs) return;
-  SendMem(KeywordInt(u"cc", mbs));
-  w_Mbs = mbs;
-  w_FlgMbs = false;
+  cmdline::NoThrow([&] {
+    if (!w_FlgMbs && mbs == w_Mbs) return;
+    if (!cmdline::Send(*this, KeywordInt(u"cc", mbs))) return;
+    w_Mbs = mbs;
+    w_FlgMbs = false;
+  });
 }
 
 void TJGdata::S_Font(const std::u16string& fnt) {
-  std::u16string font;
-  cmdline::AppendSafeText(font, kt53_detail::FontArg(fnt, CurFont));
-  if (!w_FlgFont && font == w_Font) return;
-  // The quote keeps the blanks of the name inside the one field the host reads.
-  SendMem(u"cn\"$" + font);
-  w_Font = std::move(font);
-  w_FlgFont = false;
+  cmdline::NoThrow([&] {
+    std::u16string font;
+    cmdline::AppendSafeText(font, kt53_detail::FontArg(fnt, CurFont));
+    if (!w_FlgFont && font == w_Font) return;
+    // The quote keeps the blanks of the name inside the one field the host reads.
+    if (!cmdline::Send(*this, u"cn\"$" + font)) return;
+    w_Font = std::move(font);
+    w_FlgFont = false;
+  });
 }
 
 void TJGdata::S_PCol(int32_t col, int32_t mode) {
   if (mode == 1) col = GetColNo(col);
-  if (!w_FlgPCol && col == w_PtCol) return;
-  SendMem(KeywordInt(u"pn", col));
-  w_PtCol = col;
-  w_FlgPCol = false;
+  cmdline::NoThrow([&] {
+    if (!w_FlgPCol && col == w_PtCol) return;
+    if (!cmdline::Send(*this, KeywordInt(u"pn", col))) return;
+    w_PtCol = col;
+    w_FlgPCol = false;
+  });
 }
 
 // The solid colour travels as line colour 10 with its value, so it is cached only while
 // the host's line colour is known to be 10.
 void TJGdata::S_SCol(int32_t col) {
   col = kt53_detail::SolidColourArg(col);
-  if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
-  SendMem(KeywordInt(u"lc10 ", col));
-  w_SlCol = col;
-  w_FlgSCol = false;
-  w_Col = 10;
-  w_FlgCol = false;
+  cmdline::NoThrow([&] {
+    if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
+    if (!cmdline::Send(*this, KeywordInt(u"lc10 ", col))) return;
+    w_SlCol = col;
+    w_FlgSCol = false;
+    w_Col = 10;
+    w_FlgCol = false;
+  });
 }
 
 void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
@@ -156,11 +179,13 @@ void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
 // Bits 8 and 16 never go out together: 16 wins.
 void TJGdata::S_Attr(int32_t att) {
   const int32_t bits = kt53_detail::AttrBits(att);
-  if (bits & 1) SendMem(u"z1");
-  if (bits & 2) SendMem(u"z2");
-  if (bits & 4) SendMem(u"z3");
-  if (bits & 8) SendMem(u"z4");
-  if (bits & 16) SendMem(u"z5");
+  cmdline::NoThrow([&] {
+    if (bits & 1) SendMem(u"z1");
+    if (bits & 2) SendMem(u"z2");
+    if (bits & 4) SendMem(u"z3");
+    if (bits & 8) SendMem(u"z4");
+    if (bits & 16) SendMem(u"z5");
+  });
 }
 
 void TJGdata::S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) {

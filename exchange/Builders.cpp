@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "exchange/CommandLine.h"
 #include "exchange/Geometry.h"
 #include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
@@ -102,12 +104,16 @@ void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
   r->ka = aka;
 }
 
+// The strings are copied before the record is added, so that running out of memory for
+// them lists nothing rather than a text without its string.
 void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
                      const std::u16string& am) {
-  try {
-    if (IsZero(ax2) && IsZero(ay2)) return;
+  if (IsZero(ax2) && IsZero(ay2)) return;
+  if (ano < 0 || ano > 9) ano = 0;
+  cmdline::NoThrow([&] {
     if (StripBlanks(am).empty()) return;
-    if (ano < 0 || ano > 9) ano = 0;
+    std::u16string font = w_Font;
+    std::u16string text = am;
     TJwwEntText* r = kt53_detail::AddRecord(*this, 4, EntTextN, EntText);
     if (r == nullptr) return;
     r->no = ano;
@@ -116,20 +122,19 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
     r->y1 = ay1;
     r->x2 = ax2;
     r->y2 = ay2;
-    r->fo = w_Font;
-    r->st = am;
-  } catch (...) {
-    // Out of memory for the strings: the record keeps what was written so far.
-  }
+    r->fo = std::move(font);
+    r->st = std::move(text);
+  });
 }
 
 void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, const std::u16string& m) {
-  try {
-    if (Coincide(lx1, ly1, lx2, ly2)) return;
-    if (IsZero(tx2) && IsZero(ty2)) return;
+  if (Coincide(lx1, ly1, lx2, ly2)) return;
+  if (IsZero(tx2) && IsZero(ty2)) return;
+  cmdline::NoThrow([&] {
     std::u16string label =
         StripBlanks(m).empty() ? RealToText(kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2)) : m;
+    std::u16string font = w_Font;
     TJwwEntDim* r = kt53_detail::AddRecord(*this, 7, EntDimN, EntDim);
     if (r == nullptr) return;
     SetEntAttr(r->lin.att);
@@ -145,11 +150,9 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     r->txt.y1 = ty1;
     r->txt.x2 = tx2;
     r->txt.y2 = ty2;
-    r->txt.fo = w_Font;
+    r->txt.fo = std::move(font);
     r->txt.st = std::move(label);
-  } catch (...) {
-    // Out of memory for the strings: the record keeps what was written so far.
-  }
+  });
 }
 
 void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {

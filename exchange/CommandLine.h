@@ -1,10 +1,13 @@
 // Pieces shared by the command writers when they build one line of the answer file.
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 namespace cmdline {
@@ -22,6 +25,34 @@ inline void AppendReals(std::u16string& out, std::initializer_list<double> value
 // host executes as a command, and a NUL ends the file for its readers. Both become blanks.
 inline void AppendSafeText(std::u16string& out, std::u16string_view s) {
   for (char16_t c : s) out += (c == u'\r' || c == u'\n' || c == u'\0') ? u' ' : c;
+}
+
+// Runs f, the body of a public call, and swallows what running out of memory throws: no
+// call throws, and the work it could not finish is left undone.
+template <typename F>
+void NoThrow(F&& f) noexcept {
+  try {
+    f();
+  } catch (const std::exception&) {
+  }
+}
+
+// Appends line to the buffer; false when it was not stored (memory ran out, or a caller's
+// count leaves no slot). A command caches a value only once its line is stored.
+inline bool Send(TJGdata& d, const std::u16string& line) {
+  const int32_t before = d.t_MemN;
+  d.SendMem(line);
+  return d.t_MemN != before;
+}
+
+// Takes back the lines buffered from position `from` on, so that a group of lines that
+// belong together is stored whole or not at all.
+inline void DropFrom(TJGdata& d, int32_t from) {
+  if (from < 0 || from > d.t_MemN) return;
+  for (int32_t i = from; i < d.t_MemN && static_cast<size_t>(i) < d.t_Mem.size(); ++i) {
+    d.t_Mem[static_cast<size_t>(i)].clear();
+  }
+  d.t_MemN = from;
 }
 
 }  // namespace cmdline

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "exchange/CommandLine.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
@@ -306,51 +307,55 @@ void TJGdata::S_EntAllEnd(bool aborted) {
   S_Lay(CurLay);
 }
 
+// A lack of memory may cut the walk short (the commands themselves drop only their own
+// lines); the closing group and layer go out all the same.
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                        int32_t a7, int32_t a8) {
   const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
-  if (Zusun) SendMem(u"bz");
-  const int32_t count = IndexCount(*this);
   bool aborted = false;
-  for (int32_t i = 0; i < count; ++i) {
-    if (EscapeAt(i)) {
-      aborted = true;
-      break;
+  cmdline::NoThrow([&] {
+    if (Zusun) SendMem(u"bz");
+    const int32_t count = IndexCount(*this);
+    for (int32_t i = 0; i < count; ++i) {
+      if (EscapeAt(i)) {
+        aborted = true;
+        return;
+      }
+      const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
+      S_EntOne(e.yn, e.no, o);
     }
-    const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
-    S_EntOne(e.yn, e.no, o);
-  }
+  });
   S_EntAllEnd(aborted);
 }
 
 void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                         int32_t a7, int32_t a8) {
   const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
-  if (Zusun) SendMem(u"bz");
-  const int32_t count = IndexCount(*this);
   bool aborted = false;
-  // The lines that belong to a curve, sent after everything else.
-  std::vector<CurveLine> curveLines;
-  for (int32_t i = 0; i < count; ++i) {
-    if (EscapeAt(i)) {
-      aborted = true;
-      break;
+  cmdline::NoThrow([&] {
+    if (Zusun) SendMem(u"bz");
+    const int32_t count = IndexCount(*this);
+    // The lines that belong to a curve, sent after everything else.
+    std::vector<CurveLine> curveLines;
+    for (int32_t i = 0; i < count; ++i) {
+      if (EscapeAt(i)) {
+        aborted = true;
+        return;
+      }
+      const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
+      if (e.yn != 1) {
+        S_EntOne(e.yn, e.no, o);
+        continue;
+      }
+      const TJwwEntLine* line = LineAt(*this, i);
+      if (line == nullptr) continue;
+      if (line->CrvNo > 0) {
+        curveLines.push_back(CurveLine{line->CrvNo, i, e.no});
+      } else {
+        int32_t cur = 0;
+        S_EntLinep(e.no, i + 1, cur, o);
+      }
     }
-    const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
-    if (e.yn != 1) {
-      S_EntOne(e.yn, e.no, o);
-      continue;
-    }
-    const TJwwEntLine* line = LineAt(*this, i);
-    if (line == nullptr) continue;
-    if (line->CrvNo > 0) {
-      curveLines.push_back(CurveLine{line->CrvNo, i, e.no});
-    } else {
-      int32_t cur = 0;
-      S_EntLinep(e.no, i + 1, cur, o);
-    }
-  }
-  if (!aborted) {
     // Grouped by curve number in one sort (index order kept within a curve), so the cost
     // does not grow with the size of the curve numbers.
     std::stable_sort(curveLines.begin(), curveLines.end(),
@@ -361,7 +366,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
       while (end < curveLines.size() && curveLines[end].crv == curveLines[g].crv) ++end;
       if (EscPressed()) {
         aborted = true;
-        break;
+        return;
       }
       int32_t cur = 0;
       for (std::size_t m = g; m < end; ++m) {
@@ -370,6 +375,6 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
       }
       g = end;
     }
-  }
+  });
   S_EntAllEnd(aborted);
 }

@@ -27,6 +27,21 @@ std::u16string RealLine(std::u16string_view keyword, std::initializer_list<doubl
   return s;
 }
 
+// Sends the one line of an entity: keyword and reals, then the integer code if there is one.
+void SendReals(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values) {
+  cmdline::NoThrow([&] { d.SendMem(RealLine(keyword, values)); });
+}
+
+void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values,
+                      int32_t code) {
+  cmdline::NoThrow([&] {
+    std::u16string s = RealLine(keyword, values);
+    s += u' ';
+    AppendIntText(s, code);
+    d.SendMem(s);
+  });
+}
+
 // A string goes last, after a blank and one opening quote; the host takes the rest of the
 // line as it stands.
 void AppendQuoted(std::u16string& line, std::u16string_view text) {
@@ -44,7 +59,7 @@ std::u16string_view TextKeyword(int32_t no) {
 
 void TJGdata::S_Line(double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  SendMem(RealLine(u"", {x1, y1, x2, y2}));
+  SendReals(*this, u"", {x1, y1, x2, y2});
 }
 
 void TJGdata::S_PLineStart() { SendMem(u"pl"); }
@@ -79,66 +94,73 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) {
   // The count is trusted only as far as the array reaches, so the two stay in step.
   const auto n = static_cast<std::size_t>(
       std::clamp<int64_t>(t_PLineN, 0, static_cast<int64_t>(t_PLine.size())));
-  t_PLine.resize(n);
-  t_PLine.push_back(TJwwPLine{px1, py1, px2, py2});
-  t_PLineN = static_cast<int32_t>(n + 1);
+  cmdline::NoThrow([&] {
+    t_PLine.resize(n);
+    t_PLine.push_back(TJwwPLine{px1, py1, px2, py2});
+    t_PLineN = static_cast<int32_t>(n + 1);
+  });
 }
 
-void TJGdata::S_Ten(double x, double y) { SendMem(RealLine(u"pt", {x, y})); }
+void TJGdata::S_Ten(double x, double y) { SendReals(*this, u"pt", {x, y}); }
 
 void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
   if (cod < -7 || cod > 11) cod = -3;
   if (IsZero(bai)) bai = 1.0;
-  std::u16string s = RealLine(u"pt", {x, y, bai, ang});
-  s += u' ';
-  AppendIntText(s, cod);
-  SendMem(s);
+  SendRealsAndCode(*this, u"pt", {x, y, bai, ang}, cod);
 }
 
 void TJGdata::S_Circle(double x, double y, double r) {
   if (!UsableRadius(r)) return;
-  SendMem(RealLine(u"ci", {x, y, r}));
+  SendReals(*this, u"ci", {x, y, r});
 }
 
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
   if (!UsableRadius(r) || IsZero(h)) return;
-  SendMem(RealLine(u"ci", {x, y, r, sa, ea, h, ka}));
+  SendReals(*this, u"ci", {x, y, r, sa, ea, h, ka});
 }
 
 void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
                      const std::u16string& m) {
   if (IsZero(x2) && IsZero(y2)) return;
-  if (StripBlanks(m).empty()) return;
-  std::u16string s = RealLine(TextKeyword(no), {x1, y1, x2, y2});
-  AppendQuoted(s, m);
-  SendMem(s);
+  cmdline::NoThrow([&] {
+    if (StripBlanks(m).empty()) return;
+    std::u16string s = RealLine(TextKeyword(no), {x1, y1, x2, y2});
+    AppendQuoted(s, m);
+    SendMem(s);
+  });
 }
 
 void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, const std::u16string& m) {
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
-  std::u16string text;
-  if (StripBlanks(m).empty()) {
-    AppendRealText(text, kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2));
-  } else {
-    text = m;
-  }
-  SendMem(u"msg");
-  SendMem(RealLine(u"", {lx1, ly1, lx2, ly2}));
-  std::u16string s = RealLine(u"cs", {tx1, ty1, tx2, ty2});
-  AppendQuoted(s, text);
-  SendMem(s);
+  cmdline::NoThrow([&] {
+    std::u16string text;
+    if (StripBlanks(m).empty()) {
+      AppendRealText(text, kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2));
+    } else {
+      text = m;
+    }
+    const std::u16string line = RealLine(u"", {lx1, ly1, lx2, ly2});
+    std::u16string s = RealLine(u"cs", {tx1, ty1, tx2, ty2});
+    AppendQuoted(s, text);
+    // The host pairs the "msg" line with the next line and text: all three or none.
+    const int32_t from = t_MemN;
+    if (cmdline::Send(*this, u"msg") && cmdline::Send(*this, line) && cmdline::Send(*this, s)) {
+      return;
+    }
+    cmdline::DropFrom(*this, from);
+  });
 }
 
 void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  SendMem(RealLine(u"sl", {x1, y1, x2, y2}));
+  SendReals(*this, u"sl", {x1, y1, x2, y2});
 }
 
 void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
   if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
-  SendMem(RealLine(u"sl", {x1, y1, x2, y2, x3, y3}));
+  SendReals(*this, u"sl", {x1, y1, x2, y2, x3, y3});
 }
 
 // A quadrilateral with two coinciding corners goes out as the triangle that remains, or not
@@ -151,7 +173,7 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
     const std::array<double, 6> t = kt53_detail::TriangleOf(p, c);
     S_Solid3(t[0], t[1], t[2], t[3], t[4], t[5]);
   } else if (c.count == 4) {
-    SendMem(RealLine(u"sl", {x1, y1, x2, y2, x3, y3, x4, y4}));
+    SendReals(*this, u"sl", {x1, y1, x2, y2, x3, y3, x4, y4});
   }
 }
 
@@ -159,30 +181,24 @@ void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double
                        int32_t cod) {
   if (!UsableRadius(r) || IsZero(h)) return;
   if (!kt53_detail::SolidCCode(cod)) return;
-  std::u16string s = RealLine(u"sc", {x, y, r, h, ka, sa, da});
-  s += u' ';
-  AppendIntText(s, cod);
-  SendMem(s);
+  SendRealsAndCode(*this, u"sc", {x, y, r, h, ka, sa, da}, cod);
 }
 
 void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) {
   if (!UsableRadius(r) || IsZero(h)) return;
   if (!kt53_detail::SolidDCode(cod)) return;
-  std::u16string s = RealLine(u"se", {x, y, r, h, ka, sa, da});
-  s += u' ';
-  AppendIntText(s, cod);
-  SendMem(s);
+  SendRealsAndCode(*this, u"se", {x, y, r, h, ka, sa, da}, cod);
 }
 
 void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
                        double ri) {
   if (!UsableRadius(r) || !UsableInnerRadius(r, ri) || IsZero(h)) return;
-  SendMem(RealLine(u"so", {x, y, r, h, ka, sa, da, ri}));
+  SendReals(*this, u"so", {x, y, r, h, ka, sa, da, ri});
 }
 
 void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
                        double ri) {
   if (!UsableRadius(r) || !UsableInnerRadius(r, ri) || IsZero(h)) return;
-  SendMem(RealLine(u"sg", {x, y, r, h, ka, sa, da, ri}));
+  SendReals(*this, u"sg", {x, y, r, h, ka, sa, da, ri});
 }

@@ -140,19 +140,23 @@ void TJGdata::S_Init() {
   w_SlCol = 0;
 }
 
+// The count is raised only once the line is in place, so it never covers a lost line.
 void TJGdata::SendMem(const std::u16string& s) {
-  const size_t n = kt53_detail::NextSlot(t_MemN, t_Mem.size());
-  if (n == 0) return;
-  if (!kt53_detail::GrowTo(t_Mem, n)) return;
-  t_MemN = static_cast<int32_t>(n);
-  t_Mem[n - 1] = s;
+  cmdline::NoThrow([&] {
+    const size_t n = kt53_detail::NextSlot(t_MemN, t_Mem.size());
+    if (n == 0 || !kt53_detail::GrowTo(t_Mem, n)) return;
+    t_Mem[n - 1] = s;
+    t_MemN = static_cast<int32_t>(n);
+  });
 }
 
 void TJGdata::S_Comment(const std::u16string& s) {
-  // A line break would let the comment's text become a command line of its own.
-  std::u16string line = u"h#";
-  cmdline::AppendSafeText(line, s);
-  SendMem(line);
+  cmdline::NoThrow([&] {
+    // A line break would let the comment's text become a command line of its own.
+    std::u16string line = u"h#";
+    cmdline::AppendSafeText(line, s);
+    SendMem(line);
+  });
 }
 
 bool TJGdata::OpenTempFile(const std::u16string& fn) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "exchange/Fields.h"
@@ -93,7 +94,10 @@ struct TJGdata::LineReader {
   void NextIPNoLine();
 
   void EndEntity();
-  void FillText(TJwwEntText& t, int32_t kind) const;
+  struct TextStrings {
+    std::u16string font, text;
+  };
+  void FillText(TJwwEntText& t, int32_t kind, TextStrings& s) const;
   void AddText(int32_t kind);
   void AddDimension();
   void AddSolid2(Point p1, Point p2);
@@ -468,22 +472,26 @@ void TJGdata::LineReader::EndEntity() {
   d.w_DimFl = false;
 }
 
-void TJGdata::LineReader::FillText(TJwwEntText& t, int32_t kind) const {
+// The strings come ready-made: copied before the record is added, so that running out of
+// memory for them lists nothing rather than a text without its string.
+void TJGdata::LineReader::FillText(TJwwEntText& t, int32_t kind, TextStrings& s) const {
   t.no = kind;
   d.SetTextStyle(t);
   t.x1 = Real(1);
   t.y1 = Real(2);
   t.x2 = Real(3);
   t.y2 = Real(4);
-  t.fo = d.w_Font;
-  t.st.assign(f[5]);
+  t.fo = std::move(s.font);
+  t.st = std::move(s.text);
 }
 
 void TJGdata::LineReader::AddText(int32_t kind) {
-  if (auto* r = kt53_detail::AddRecord(d, 4, d.EntTextN, d.EntText)) FillText(*r, kind);
+  TextStrings s{d.w_Font, std::u16string(f[5])};
+  if (auto* r = kt53_detail::AddRecord(d, 4, d.EntTextN, d.EntText)) FillText(*r, kind, s);
 }
 
 void TJGdata::LineReader::AddDimension() {
+  TextStrings s{d.w_Font, std::u16string(f[5])};
   TJwwEntDim* r = kt53_detail::AddRecord(d, 7, d.EntDimN, d.EntDim);
   if (r == nullptr) return;
   const TJwwEntLine& sun = d.EntSunLine;
@@ -494,7 +502,7 @@ void TJGdata::LineReader::AddDimension() {
   r->lin.x2 = sun.x2;
   r->lin.y2 = sun.y2;
   d.SetEntAttr(r->txt.att);
-  FillText(r->txt, 2);
+  FillText(r->txt, 2, s);
 }
 
 void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {

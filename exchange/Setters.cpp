@@ -1,5 +1,6 @@
 // Attribute setters: the pen state that the builders give to new entities. Unlike the
 // attribute commands they buffer no line and leave the change flags alone.
+#include "exchange/CommandLine.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
 
@@ -35,7 +36,10 @@ void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
 
 void TJGdata::A_Mbs(int32_t mbs) { w_Mbs = kt53_detail::MbsArg(mbs); }
 
-void TJGdata::A_Font(const std::u16string& fnt) { w_Font = kt53_detail::FontArg(fnt, CurFont); }
+// Out of memory the copy fails as a whole and the old font stays.
+void TJGdata::A_Font(const std::u16string& fnt) {
+  cmdline::NoThrow([&] { w_Font = kt53_detail::FontArg(fnt, CurFont); });
+}
 
 void TJGdata::A_PCol(int32_t col, int32_t mode) {
   if (mode == 1) col = GetColNo(col);
