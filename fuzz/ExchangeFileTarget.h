@@ -84,11 +84,16 @@ inline std::string FuzzExchangeFile(const uint8_t* data, size_t size) {
       back = std::make_unique<TJGdata>();
       back->OpenTempFile(answer[k]);
     }
-    // Known exception: a value written as "1.79769313486232E308" reads as infinity, goes
-    // out as "INF" and comes back as 0.
+    // Known exception: a value beyond the double range (or written as
+    // "1.79769313486232E308", which reads as one) goes out as "INF" and comes back as 0, so
+    // it settles one round later, or its entity then drops out.
+    const auto non_finite = [&](int k) {
+      const std::string& a = fs.files[answer[k]];
+      return a.find("INF") != std::string::npos || a.find("NAN") != std::string::npos;
+    };
     const std::string second = exchange_detail::WithoutClosingLayers(fs.files[answer[1]]);
     const std::string third = exchange_detail::WithoutClosingLayers(fs.files[answer[2]]);
-    if (second != third && second.find("INF") == std::string::npos) {
+    if (second != third && !non_finite(0) && !non_finite(1)) {
       return "a second round trip changes the answer";
     }
   }
