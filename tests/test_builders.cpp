@@ -377,8 +377,9 @@ TEST_F(BuildersTest, DimensionTextIsTheMeasuredLengthWhenBlank) {
   } cases[] = {
       {0, 0, 3, 4, u"", u"5"},           {0, 0, 1, 1, u"", u"1.4142135624"},
       {10, 10, 10.3, 10.4, u"", u"0.5"}, {0, 0, 3, 4, u" \u3000", u"5"},
-      {0, 0, 3, 4, u"7", u"7"},      // a given text wins over the length
-      {0, 0, 3, 4, u" 7 ", u" 7 "},  // with its blanks
+      {0, 0, 1e300, 0, u"", u"1E300"},  // too large to round: the length as it is
+      {0, 0, 3, 4, u"7", u"7"},         // a given text wins over the length
+      {0, 0, 3, 4, u" 7 ", u" 7 "},     // with its blanks
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x2 << "," << c.y2);

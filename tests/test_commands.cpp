@@ -467,6 +467,10 @@ TEST(EntityCommands, Dimensions) {
       {"rounding removes noise in the last bits",
        [](TJGdata& d) { d.S_Dim(10, 10, 10.3, 10.4, 0, 0, 1, 0, u""); },
        {"msg", "10 10 10.3 10.4", "cs 0 0 1 0 \"0.5"}},
+      // Beyond about 1.8e298 the length cannot be scaled for rounding; it goes out as it is.
+      {"length too large to round",
+       [](TJGdata& d) { d.S_Dim(0, 0, 1e300, 0, 0, 0, 1, 0, u""); },
+       {"msg", "0 0 1E300 0", "cs 0 0 1 0 \"1E300"}},
       {"given text unchanged",
        [](TJGdata& d) { d.S_Dim(0, 0, 3, 4, 0, 0, 0, 1, u" 12.5 mm"); },
        {"msg", "0 0 3 4", "cs 0 0 0 1 \" 12.5 mm"}},

@@ -135,6 +135,29 @@ TEST_F(EntAll, EveryKindWithItsOwnAttributes) {
              "lg0", "ly0"}));
 }
 
+// A host file without width lines gets no width line back, not even for an override;
+// everything else goes out as with widths.
+TEST_F(EntAll, NoWidthLineWhenTheFileHadNone) {
+  for (int32_t a5 : {-1, 9}) {
+    SCOPED_TRACE(a5);
+    TJGdata with;
+    TJGdata without;
+    EveryKind(with);
+    EveryKind(without);
+    without.WidF = false;
+    with.S_Init();
+    without.S_Init();
+    with.S_EntAll(-1, -1, -1, -1, a5, -1, -1, -1);
+    without.S_EntAll(-1, -1, -1, -1, a5, -1, -1, -1);
+    Lines expected;
+    for (const std::string& line : Buffered(with)) {
+      if (line.rfind("lw", 0) != 0) expected.push_back(line);
+    }
+    ASSERT_LT(expected.size(), Buffered(with).size()) << "the drawing must use widths";
+    EXPECT_EQ(Buffered(without), expected);
+  }
+}
+
 TEST_F(EntAll, EmptyDrawingAndZusun) {
   TJGdata d;
   d.S_Init();

@@ -825,6 +825,7 @@ TEST(ReaderSolids, CoincidingCornersReduceTheSolid) {
       {"four distinct", u"sl 1 1 2 2 3 3 4 4", 11, {1, 1, 2, 2, 3, 3, 4, 4}},
       {"four with extra fields", u"sl 1 1 2 2 3 3 4 4 9", 11, {1, 1, 2, 2, 3, 3, 4, 4}},
       {"within 1e-12 is equal", u"sl 1 1 1.0000000000001 1 3 3 4 4", 10, {1, 1, 3, 3, 4, 4}},
+      {"exactly 1e-12 apart is equal", u"sl 0 0 1e-12 0 3 3 4 4", 10, {0, 0, 3, 3, 4, 4}},
       {"1e-11 apart is not equal",
        u"sl 1 1 1.00000000001 1 3 3 4 4",
        11,
