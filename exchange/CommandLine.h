@@ -1,4 +1,5 @@
-// Pieces shared by the command writers when they build one line of the answer file.
+// Pieces shared by the command writers when they build and store lines of the answer file,
+// and the guard that keeps running out of memory inside any public call.
 #pragma once
 
 #include <cstdint>
