@@ -10,6 +10,7 @@
 #include "bench/Support.h"
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
+#include "util/MyFunc.h"
 
 namespace {
 
@@ -103,6 +104,43 @@ void BM_ToolRunClipboard(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_ToolRunClipboard)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The number conversions on their own, on the kinds of fields a drawing file holds; reading
+// reals is a sizeable share of the reader's time.
+const std::u16string kRealFields[] = {
+    u"123.456", u"-0.5", u"1000",  u"1.23456789012346", u"1E-5",  u"0", u"-2500.75",
+    u"0.001",   u"45",   u"-12.5", u"3.14159265358979", u"100000"};
+const std::u16string kIntFields[] = {u"0",   u"1",    u"-1",     u"15",
+                                     u"255", u"1000", u"-32768", u"2147483647"};
+
+void BM_TextToReal(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const std::u16string& s : kRealFields) benchmark::DoNotOptimize(TextToReal(s));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(kRealFields)));
+}
+BENCHMARK(BM_TextToReal);
+
+void BM_TextToInt(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const std::u16string& s : kIntFields) benchmark::DoNotOptimize(TextToInt(s));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(kIntFields)));
+}
+BENCHMARK(BM_TextToInt);
+
+void BM_RealToText(benchmark::State& state) {
+  double values[std::size(kRealFields)];
+  for (size_t i = 0; i < std::size(kRealFields); ++i) values[i] = TextToReal(kRealFields[i]);
+  std::u16string out;
+  for (auto _ : state) {
+    out.clear();
+    for (const double v : values) AppendRealText(out, v);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(values)));
+}
+BENCHMARK(BM_RealToText);
 
 }  // namespace
 

@@ -224,6 +224,15 @@ TEST(TextToReal, ExactCases) {
       {"9007199254740993.0000000000001", 0x1p+53},
       {"2.68446400052108e+274", 0x1.8cfb8d59507a2p+911},
       {"1.44724397075077e-241", 0x1.ee17ac8cfc152p-801},
+      // The same with everyday values: a nearest-double division would give the other
+      // neighbour here.
+      {"200.499803", 0x1.90ffe62dc6e2ap+7},
+      {"858.5170344", 0x1.ad422e2ee7742p+9},
+      {"47272.9887682433", 0x1.7151fa3fd4c8ap+15},
+      {"-0.5870726", -0x1.2c94c7a2c1608p-1},
+      {"0.00245236", 0x1.416f8bfefc49ep-9},
+      {"7933064673120272e10", 0x1.067babe7f8230p+86},
+      {"4321096342446128549e4", 0x1.24cf129aa1a48p+75},
   });
 }
 
@@ -281,6 +290,67 @@ TEST(TextToReal, SweepLongMantissasMatchesExtendedReference) {
       ADD_FAILURE() << s << ": " << SameBits(got, want).message();
       break;
     }
+  }
+}
+
+// Short mantissas with exponents around the largest exact power of ten, 10^27, and digit
+// counts around 19, where a 64-bit mantissa stops being enough.
+TEST(TextToReal, SweepShortMantissasNearTheExactPowersMatchesExtendedReference) {
+  std::mt19937_64 rng(4242);
+  for (int i = 0; i < 200000; ++i) {
+    std::string s(rng() % 8 == 0 ? "  " : "");
+    if (rng() % 2) s += rng() % 4 == 0 ? '+' : '-';
+    if (rng() % 8 == 0) s += "000";
+    const int n = 1 + static_cast<int>(rng() % 20);
+    const int point = static_cast<int>(rng() % static_cast<uint64_t>(n + 1));
+    for (int k = 0; k < n; ++k) {
+      if (k == point) s += '.';
+      s += static_cast<char>('0' + rng() % 10);
+    }
+    const int fracDigits = point < n ? n - point : 0;
+    if (rng() % 2) {
+      const int e = static_cast<int>(rng() % 61) - 30;  // the power of ten owed in the end
+      s += (rng() % 2 ? 'e' : 'E') + std::to_string(e + fracDigits);
+    }
+    const double got = TextToReal(U16(s));
+    const double want = ExtendedThenDouble(s);
+    if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want)) {
+      ADD_FAILURE() << s << ": " << SameBits(got, want).message();
+      break;
+    }
+  }
+}
+
+TEST(TextToReal, DigitCountAndExponentEdgesMatchExtendedReference) {
+  const char* const cases[] = {
+      "9999999999999999999",
+      "9999999999999999999.0",
+      "18446744073709551615",
+      "9223372036854775808",
+      "9223372036854775807",
+      "-9223372036854775809",
+      "9007199254740992",
+      "9007199254740993",
+      "9007199254740993e0",
+      "9007199254740993e1",
+      "1e27",
+      "1e28",
+      "1e-27",
+      "1e-28",
+      "1234567890123456789e-27",
+      "1234567890123456789e-28",
+      "1234567890123456789e27",
+      "1234567890123456789e28",
+      "0.000000000000000000001",
+      "000000000000000000001.5",
+      ".0000000000000000001",
+      "1e+00000000000000000027",
+      "-1e-00027",
+      "5.e-1",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(SameBits(TextToReal(U16(c)), ExtendedThenDouble(c)));
   }
 }
 

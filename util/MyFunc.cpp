@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -78,6 +79,12 @@ long double ScalePow10(Wide m, int e) {
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// 0 to 9 for a digit, above 9 for any other unit: one compare per unit.
+unsigned DigitValue(char16_t c) { return static_cast<unsigned>(c) - unsigned{u'0'}; }
+
+// Integers up to 2^53 convert to double exactly.
+constexpr uint64_t kExactDoubleInt = uint64_t{1} << 53;
 
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -254,74 +261,9 @@ int FormatInt(int32_t v, char16_t* out) {
   return len;
 }
 
-}  // namespace
-
-int32_t TextToInt(std::u16string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n && s[i] == u' ') ++i;
-  bool neg = false;
-  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-    neg = s[i] == u'-';
-    ++i;
-  }
-  if (i >= n) return 0;
-
-  bool hex = false;
-  if (s[i] == u'$' || s[i] == u'x' || s[i] == u'X') {
-    hex = true;
-    ++i;
-  } else if (s[i] == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i >= n) return 0;
-
-  if (hex) {
-    uint64_t v = 0;
-    for (; i < n; ++i) {
-      const int d = HexValue(s[i]);
-      if (d < 0) return 0;
-      v = v * 16u + static_cast<uint64_t>(d);
-      if (v > 0xFFFFFFFFu) return 0;
-    }
-    // The 32 bits are a two's-complement value; "-" negates it with wrap-around.
-    const uint32_t bits = static_cast<uint32_t>(v);
-    return static_cast<int32_t>(neg ? 0u - bits : bits);
-  }
-
-  uint64_t v = 0;
-  for (; i < n; ++i) {
-    if (!IsDigit(s[i])) return 0;
-    v = v * 10u + static_cast<uint64_t>(s[i] - u'0');
-    if (v > 2147483648u) return 0;
-  }
-  if (neg) return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-  if (v > 2147483647u) return 0;
-  return static_cast<int32_t>(v);
-}
-
-std::u16string IntToText(int32_t v) {
-  char16_t buf[12];
-  return std::u16string(buf, static_cast<size_t>(FormatInt(v, buf)));
-}
-
-void AppendIntText(std::u16string& out, int32_t v) {
-  char16_t buf[12];
-  out.append(buf, static_cast<size_t>(FormatInt(v, buf)));
-}
-
-double TextToReal(std::u16string_view s) {
-  const char16_t* p = s.data();
-  const char16_t* const end = p + s.size();
-  while (p != end && *p == u' ') ++p;
-  bool neg = false;
-  if (p != end && (*p == u'+' || *p == u'-')) {
-    neg = *p == u'-';
-    ++p;
-  }
-  if (p == end) return 0.0;
-
+// The whole grammar for any length of mantissa and exponent; p is past the blanks and the
+// sign, and at least one unit remains.
+double ReadRealGeneral(const char16_t* p, const char16_t* const end, bool neg) {
   // Digits go into a 64-bit integer while they fit. The next 18 form the low part of a
   // wide mantissa and any nonzero digit after them a sticky last digit, so that the value
   // still rounds once and right; digits beyond only move the scale.
@@ -391,7 +333,7 @@ double TextToReal(std::u16string_view s) {
   const long double m = static_cast<long double>(mant);  // exact: 64 bits fit
   long double x;
   if (rest == 0 && !sticky && e >= -kExactPow10 && e <= kExactPow10) {
-    // The usual case: exact mantissa, exact power, one rounding.
+    // Exact mantissa, exact power: one rounding.
     x = e >= 0 ? m * kPow10[e] : m / kPow10[-e];
   } else {
     if (sticky) {
@@ -402,6 +344,121 @@ double TextToReal(std::u16string_view s) {
     x = ScalePow10(Wide{m, low}, static_cast<int>(e));
   }
   const double r = static_cast<double>(x);
+  return neg ? -r : r;
+}
+
+}  // namespace
+
+int32_t TextToInt(std::u16string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n && s[i] == u' ') ++i;
+  bool neg = false;
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+    neg = s[i] == u'-';
+    ++i;
+  }
+  if (i >= n) return 0;
+
+  bool hex = false;
+  if (s[i] == u'$' || s[i] == u'x' || s[i] == u'X') {
+    hex = true;
+    ++i;
+  } else if (s[i] == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= n) return 0;
+
+  if (hex) {
+    uint64_t v = 0;
+    for (; i < n; ++i) {
+      const int d = HexValue(s[i]);
+      if (d < 0) return 0;
+      v = v * 16u + static_cast<uint64_t>(d);
+      if (v > 0xFFFFFFFFu) return 0;
+    }
+    // The 32 bits are a two's-complement value; "-" negates it with wrap-around.
+    const uint32_t bits = static_cast<uint32_t>(v);
+    return static_cast<int32_t>(neg ? 0u - bits : bits);
+  }
+
+  uint64_t v = 0;
+  for (; i < n; ++i) {
+    if (!IsDigit(s[i])) return 0;
+    v = v * 10u + static_cast<uint64_t>(s[i] - u'0');
+    if (v > 2147483648u) return 0;
+  }
+  if (neg) return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+  if (v > 2147483647u) return 0;
+  return static_cast<int32_t>(v);
+}
+
+std::u16string IntToText(int32_t v) {
+  char16_t buf[12];
+  return std::u16string(buf, static_cast<size_t>(FormatInt(v, buf)));
+}
+
+void AppendIntText(std::u16string& out, int32_t v) {
+  char16_t buf[12];
+  out.append(buf, static_cast<size_t>(FormatInt(v, buf)));
+}
+
+double TextToReal(std::u16string_view s) {
+  const char16_t* p = s.data();
+  const char16_t* const end = p + s.size();
+  while (p != end && *p == u' ') ++p;
+  bool neg = false;
+  if (p != end && (*p == u'+' || *p == u'-')) {
+    neg = *p == u'-';
+    ++p;
+  }
+  if (p == end) return 0.0;
+  const char16_t* const start = p;
+
+  // Nearly every number of a drawing has at most 19 digits and a small exponent: such a
+  // mantissa fits 64 bits unchecked and scales by one exact power. Anything else starts
+  // over on the general path, which gives the same value for these.
+  uint64_t mant = 0;
+  unsigned d = 0;
+  for (; p != end && (d = DigitValue(*p)) <= 9; ++p) mant = mant * 10u + d;
+  std::ptrdiff_t digits = p - start;
+  std::ptrdiff_t fracDigits = 0;
+  if (p != end && *p == u'.') {
+    const char16_t* const fracStart = ++p;
+    for (; p != end && (d = DigitValue(*p)) <= 9; ++p) mant = mant * 10u + d;
+    fracDigits = p - fracStart;
+    digits += fracDigits;
+  }
+  if (digits > 19) return ReadRealGeneral(start, end, neg);
+
+  int exp10 = 0;
+  if (p != end && (*p == u'E' || *p == u'e')) {
+    ++p;
+    bool expNeg = false;
+    if (p != end && (*p == u'+' || *p == u'-')) {
+      expNeg = *p == u'-';
+      ++p;
+    }
+    const char16_t* const expStart = p;
+    for (; p != end && (d = DigitValue(*p)) <= 9; ++p) {
+      if (exp10 < 100000) exp10 = exp10 * 10 + static_cast<int>(d);
+    }
+    if (p == expStart) return 0.0;
+    if (expNeg) exp10 = -exp10;
+  }
+  if (p != end) return 0.0;
+  if (mant == 0) return neg ? -0.0 : 0.0;
+
+  const int e = exp10 - static_cast<int>(fracDigits);
+  if (e < -kExactPow10 || e > kExactPow10) return ReadRealGeneral(start, end, neg);
+  double r;
+  if (e == 0 && mant <= kExactDoubleInt) {
+    r = static_cast<double>(mant);  // exact, so no extended step is needed
+  } else {
+    const long double m = static_cast<long double>(mant);  // exact: 64 bits fit
+    r = static_cast<double>(e >= 0 ? m * kPow10[e] : m / kPow10[-e]);
+  }
   return neg ? -r : r;
 }
 
