@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include <algorithm>
 #include <new>
 
 #include "exchange/TextFile.h"
@@ -20,6 +21,12 @@ size_t FileNameStart(const std::u16string& path) {
     if (IsSeparator(path[i - 1])) return i;
   }
   return 0;
+}
+
+// StripBlanks(text) is not empty, without building the stripped copy of a large text.
+bool HasVisibleChar(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char16_t c) { return c >= 0x20 && c != u' ' && c != u'\u3000'; });
 }
 
 }  // namespace
@@ -92,7 +99,7 @@ void TForm1::Transfer() {
     }
     const std::u16string memo = window_.MemoText();
     const std::u16string target = AppPath + kExchangeFileName;
-    if (!StripBlanks(memo).empty()) {
+    if (HasVisibleChar(memo)) {
       // The clipboard's text goes out exactly as it is; a failed write leaves the old file
       // whole (the write is atomic) and is not reported.
       std::string bytes = "\xEF\xBB\xBF";
