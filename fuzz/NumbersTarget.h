@@ -113,10 +113,6 @@ inline bool WithinOneUlp(double a, double b) {
   return a == b || std::nextafter(b, HUGE_VAL) == a || std::nextafter(b, -HUGE_VAL) == a;
 }
 
-// The one written text that cannot read back: 15 digits of the largest doubles round past
-// the top of the range.
-inline bool RoundsPastTheTop(double v) { return std::fabs(v) >= 1.797693134862315e308; }
-
 inline std::string CheckWritten(double v) {
   const std::u16string t = RealToText(v);
   if (std::isnan(v)) return t == u"NAN" ? std::string() : "NaN written as " + Show(t);
@@ -145,9 +141,7 @@ inline std::string CheckWritten(double v) {
   if (sig == 0 || sig > 15) return "significant digits in " + Show(t);
 
   const double w = TextToReal(t);
-  if (std::isinf(w)) {
-    return RoundsPastTheTop(v) ? std::string() : Show(t) + " reads back as infinity";
-  }
+  if (std::isinf(w)) return Show(t) + " reads back as infinity";
   if (std::fabs(v) >= DBL_MIN) {
     if (std::fabs(w - v) > 5.2e-15 * std::fabs(v)) {
       return Show(t) + " reads back beyond 15 digits";

@@ -180,7 +180,13 @@ TEST(TextToReal, RangeRuleAndLimits) {
       {"1e-5120", 0.0},
       {"-1e-5120", -0.0},
       {"1.7976931348623157e308", 0x1.fffffffffffffp+1023},
-      {"1.7976931348623159e308", kInf},
+      // Up to the 15-digit text of the largest double, a value just past it reads as the
+      // largest double, so that every written number reads back; beyond, infinity.
+      {"1.7976931348623159e308", 0x1.fffffffffffffp+1023},
+      {"1.79769313486232E308", 0x1.fffffffffffffp+1023},
+      {"-1.79769313486232E308", -0x1.fffffffffffffp+1023},
+      {"1.797693134862325e308", kInf},
+      {"1.8e308", kInf},
       {"-1e309", -kInf},
       {"1e-400", 0.0},
       {"-1e-400", -0.0},

@@ -343,7 +343,12 @@ double ReadRealGeneral(const char16_t* p, const char16_t* const end, bool neg) {
     const long double low = static_cast<long double>(rest) / kPow10[restDigits];
     x = ScalePow10(Wide{m, low}, static_cast<int>(e));
   }
-  const double r = static_cast<double>(x);
+  double r = static_cast<double>(x);
+  // The largest doubles are written with 15 digits as 1.79769313486232E308, just past the
+  // largest double: such a text reads as the largest double, so written numbers read back
+  // (infinity would be written as "INF" and read as 0 one answer later).
+  constexpr long double kLargestWritten = 1.797693134862325e308L;
+  if (std::isinf(r) && x < kLargestWritten) r = std::numeric_limits<double>::max();
   return neg ? -r : r;
 }
 
