@@ -206,40 +206,6 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
   r->y4 = ay4;
 }
 
-void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
-                       double ada, int32_t acod) {
-  if (!UsableRadius(ar) || IsZero(ah)) return;
-  if (!kt53_detail::SolidCCode(acod)) return;
-  TJwwEntSldC* r = kt53_detail::AddRecord(*this, 12, EntSldCN, EntSldC);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  r->cx = ax;
-  r->cy = ay;
-  r->cr = ar;
-  r->he = ah;
-  r->ka = aka;
-  r->sa = asa;
-  r->da = ada;
-  r->fl = acod;
-}
-
-void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
-                       double ada, int32_t acod) {
-  if (!UsableRadius(ar) || IsZero(ah)) return;
-  if (!kt53_detail::SolidDCode(acod)) return;
-  TJwwEntSldC* r = kt53_detail::AddRecord(*this, 13, EntSldEN, EntSldE);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  r->cx = ax;
-  r->cy = ay;
-  r->cr = ar;
-  r->he = ah;
-  r->ka = aka;
-  r->sa = asa;
-  r->da = ada;
-  r->fl = acod;
-}
-
 namespace {
 
 // Rejection shared by the ring solids: the inner radius must lie inside the outer one.
@@ -247,8 +213,11 @@ bool BadRing(double ar, double ah, double ari) {
   return !UsableRadius(ar) || !UsableInnerRadius(ar, ari) || IsZero(ah);
 }
 
-void FillRing(TJwwEntSldD& r, int32_t colour, double ax, double ay, double ar, double ah,
-              double aka, double asa, double ada, double ari) {
+// The fields the circular solids share, in the order of their lines; each kind then
+// stores its last value (a code, or an inner radius) itself.
+template <typename T>
+void FillRound(T& r, int32_t colour, double ax, double ay, double ar, double ah, double aka,
+               double asa, double ada) {
   r.Color = colour;
   r.cx = ax;
   r.cy = ay;
@@ -257,25 +226,44 @@ void FillRing(TJwwEntSldD& r, int32_t colour, double ax, double ay, double ar, d
   r.ka = aka;
   r.sa = asa;
   r.da = ada;
-  r.ri = ari;
 }
 
 }  // namespace
 
+void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, int32_t acod) {
+  if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidCCode(acod)) return;
+  auto* r = kt53_detail::AddRecord(*this, 12, EntSldCN, EntSldC);
+  if (r == nullptr) return;
+  FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
+  r->fl = acod;
+}
+
+void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, int32_t acod) {
+  if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidDCode(acod)) return;
+  auto* r = kt53_detail::AddRecord(*this, 13, EntSldEN, EntSldE);
+  if (r == nullptr) return;
+  FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
+  r->fl = acod;
+}
+
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
   if (BadRing(ar, ah, ari)) return;
-  TJwwEntSldD* r = kt53_detail::AddRecord(*this, 14, EntSldON, EntSldO);
+  auto* r = kt53_detail::AddRecord(*this, 14, EntSldON, EntSldO);
   if (r == nullptr) return;
-  FillRing(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
+  FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
+  r->ri = ari;
 }
 
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
   if (BadRing(ar, ah, ari)) return;
-  TJwwEntSldD* r = kt53_detail::AddRecord(*this, 15, EntSldGN, EntSldG);
+  auto* r = kt53_detail::AddRecord(*this, 15, EntSldGN, EntSldG);
   if (r == nullptr) return;
-  FillRing(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
+  FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
+  r->ri = ari;
 }
 
 // Explicit-attribute overloads. `at` is a copy, so it may come from a record of the very
