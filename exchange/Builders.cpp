@@ -28,6 +28,14 @@ bool OverwriteAdded(int32_t before, int32_t count, std::vector<T>& list, const T
   return true;
 }
 
+// Runs add (a builder of the pen-state form) and gives what it added the attributes at.
+template <class T, class Add>
+bool AddWithAttr(const TJwwEntAttr& at, const int32_t& count, std::vector<T>& list, Add add) {
+  const int32_t before = count;
+  add();
+  return OverwriteAdded(before, count, list, at);
+}
+
 }  // namespace
 
 // A text never takes its colour from the colour line: a style of the table brings its own,
@@ -270,41 +278,29 @@ void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, d
 // list that the addition reallocates.
 
 void TJGdata::A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) {
-  const int32_t before = EntLineN;
-  A_Line(ax1, ay1, ax2, ay2);
-  OverwriteAdded(before, EntLineN, EntLine, at);
+  AddWithAttr(at, EntLineN, EntLine, [&] { A_Line(ax1, ay1, ax2, ay2); });
 }
 
 void TJGdata::A_Ten(TJwwEntAttr at, double ax, double ay) {
-  const int32_t before = EntPntN;
-  A_Ten(ax, ay);
-  OverwriteAdded(before, EntPntN, EntPnt, at);
+  AddWithAttr(at, EntPntN, EntPnt, [&] { A_Ten(ax, ay); });
 }
 
 void TJGdata::A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang, int32_t acod) {
-  const int32_t before = EntMarkN;
-  A_Mark(ax, ay, abai, aang, acod);
-  OverwriteAdded(before, EntMarkN, EntMark, at);
+  AddWithAttr(at, EntMarkN, EntMark, [&] { A_Mark(ax, ay, abai, aang, acod); });
 }
 
 void TJGdata::A_Circle(TJwwEntAttr at, double ax, double ay, double ar) {
-  const int32_t before = EntCircN;
-  A_Circle(ax, ay, ar);
-  OverwriteAdded(before, EntCircN, EntCirc, at);
+  AddWithAttr(at, EntCircN, EntCirc, [&] { A_Circle(ax, ay, ar); });
 }
 
 void TJGdata::A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea,
                     double ah, double aka) {
-  const int32_t before = EntArcN;
-  A_Arc(ax, ay, ar, asa, aea, ah, aka);
-  OverwriteAdded(before, EntArcN, EntArc, at);
+  AddWithAttr(at, EntArcN, EntArc, [&] { A_Arc(ax, ay, ar, asa, aea, ah, aka); });
 }
 
 void TJGdata::A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
                      const std::u16string& am) {
-  const int32_t before = EntTextN;
-  A_Text(ano, ax1, ay1, ax2, ay2, am);
-  OverwriteAdded(before, EntTextN, EntText, at);
+  AddWithAttr(at, EntTextN, EntText, [&] { A_Text(ano, ax1, ay1, ax2, ay2, am); });
 }
 
 void TJGdata::A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1,
@@ -322,16 +318,12 @@ void TJGdata::A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double l
 }
 
 void TJGdata::A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) {
-  const int32_t before = EntSld2N;
-  A_Solid2(ax1, ay1, ax2, ay2);
-  OverwriteAdded(before, EntSld2N, EntSld2, at);
+  AddWithAttr(at, EntSld2N, EntSld2, [&] { A_Solid2(ax1, ay1, ax2, ay2); });
 }
 
 void TJGdata::A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
                        double ay3) {
-  const int32_t before = EntSld3N;
-  A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
-  OverwriteAdded(before, EntSld3N, EntSld3, at);
+  AddWithAttr(at, EntSld3N, EntSld3, [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
 }
 
 // A reduced call adds to EntSld3 instead; that triangle is the caller's entity too and
@@ -348,28 +340,20 @@ void TJGdata::A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, doubl
 
 void TJGdata::A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, int32_t acod) {
-  const int32_t before = EntSldCN;
-  A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod);
-  OverwriteAdded(before, EntSldCN, EntSldC, at);
+  AddWithAttr(at, EntSldCN, EntSldC, [&] { A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TJGdata::A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, int32_t acod) {
-  const int32_t before = EntSldEN;
-  A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod);
-  OverwriteAdded(before, EntSldEN, EntSldE, at);
+  AddWithAttr(at, EntSldEN, EntSldE, [&] { A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TJGdata::A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, double ari) {
-  const int32_t before = EntSldON;
-  A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari);
-  OverwriteAdded(before, EntSldON, EntSldO, at);
+  AddWithAttr(at, EntSldON, EntSldO, [&] { A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari); });
 }
 
 void TJGdata::A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, double ari) {
-  const int32_t before = EntSldGN;
-  A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari);
-  OverwriteAdded(before, EntSldGN, EntSldG, at);
+  AddWithAttr(at, EntSldGN, EntSldG, [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
 }
