@@ -6,6 +6,7 @@
 #include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/TextFile.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -163,12 +164,13 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
   if (!ExistsFile(fn)) return false;
   try {
-    std::optional<textfile::DecodedText> decoded = textfile::Load(fn);
-    if (!decoded) return false;
-    MojiCode = decoded->encoding == textfile::Encoding::kUtf8;
-    if (!decoded->valid) return false;
-    textfile::ForEachLine(decoded->text, [this](std::u16string_view line) { ReadTempLine(line); });
-    return true;
+    const std::optional<std::string> bytes = platform::Current().ReadFile(fn);
+    if (!bytes) return false;
+    MojiCode = textfile::EncodingOf(*bytes) == textfile::Encoding::kUtf8;
+    // Decoded a line at a time: the whole text as UTF-16 would take twice the file's size.
+    const textfile::FileLines read =
+        textfile::ForEachFileLine(*bytes, [this](std::u16string_view line) { ReadTempLine(line); });
+    return read.valid;
   } catch (const std::bad_alloc&) {
     return false;  // a file too large for memory: what was read so far stays
   }

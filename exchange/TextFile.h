@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace textfile {
@@ -18,6 +19,8 @@ struct DecodedText {
   bool valid = true;    // false when a UTF-8 file held an invalid sequence
 };
 
+// The encoding the byte-order mark at the start of bytes tells.
+Encoding EncodingOf(std::string_view bytes);
 // Decides the encoding by the byte-order mark and decodes the rest.
 DecodedText Decode(std::string_view bytes);
 // Strict UTF-8 decoding; false (and out cleared) on any invalid sequence.
@@ -27,22 +30,49 @@ std::u16string DecodeUtf8Lenient(std::string_view bytes);
 // UTF-8 encoding; an unpaired surrogate becomes U+FFFD.
 void AppendUtf8(std::string& out, std::u16string_view text);
 
-// Calls fn(std::u16string_view line) for every line: CR LF, lone CR and lone LF end a line,
-// a final break adds no empty line, a NUL ends the text.
-template <typename Fn>
-void ForEachLine(std::u16string_view text, Fn&& fn) {
-  const size_t nul = text.find(u'\0');
-  if (nul != std::u16string_view::npos) text = text.substr(0, nul);
+// Walks the n units of a text as lines: unit(i) gives the i-th unit as a code point, and
+// fn(begin, end) gets the unit range of every line. CR LF, lone CR and lone LF end a line, a
+// final break adds no empty line, a NUL ends the text.
+template <typename Unit, typename Fn>
+void ForEachLineRange(size_t n, Unit&& unit, Fn&& fn) {
   size_t start = 0;
-  const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
-    const char16_t c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    fn(text.substr(start, i - start));
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    const char32_t c = unit(i);
+    if (c == U'\0') {
+      n = i;
+      break;
+    }
+    if (c != U'\r' && c != U'\n') continue;
+    fn(start, i);
+    if (c == U'\r' && i + 1 < n && unit(i + 1) == U'\n') ++i;
     start = i + 1;
   }
-  if (start < n) fn(text.substr(start));
+  if (start < n) fn(start, n);
+}
+
+// Calls fn(std::u16string_view line) for every line of text.
+template <typename Fn>
+void ForEachLine(std::u16string_view text, Fn&& fn) {
+  ForEachLineRange(
+      text.size(), [text](size_t i) { return static_cast<char32_t>(text[i]); },
+      [text, &fn](size_t begin, size_t end) { fn(text.substr(begin, end - begin)); });
+}
+
+// Decodes the bytes of a whole file line by line, each line into one reused buffer, and calls
+// fn for every line: the same lines as SplitLines(Decode(bytes).text), without the whole text
+// decoded at once. Gives the encoding and validity as Decode does (valid false: no line).
+struct FileLines {
+  Encoding encoding = Encoding::kAnsi;
+  bool valid = true;
+};
+using LineFn = void (*)(void* context, std::u16string_view line);
+FileLines ForEachFileLine(std::string_view bytes, LineFn fn, void* context);
+template <typename Fn>
+FileLines ForEachFileLine(std::string_view bytes, Fn&& fn) {
+  using F = std::remove_reference_t<Fn>;
+  return ForEachFileLine(
+      bytes, [](void* context, std::u16string_view line) { (*static_cast<F*>(context))(line); },
+      const_cast<void*>(static_cast<const void*>(&fn)));
 }
 
 // The lines of text as strings.

@@ -86,6 +86,105 @@ TEST(TextFileLoad, MarksLineBreaksAndNul) {
             std::vector<std::u16string>{u"a"});
 }
 
+std::vector<std::u16string> LinesOneByOne(std::string_view bytes, textfile::FileLines& info) {
+  std::vector<std::u16string> lines;
+  info = textfile::ForEachFileLine(
+      bytes, [&lines](std::u16string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+// A large ANSI text is decoded in pieces of about a megabyte cut after a line break.
+constexpr size_t kAnsiPiece = size_t{1} << 20;
+
+std::string Repeat(std::string_view part, size_t times) {
+  std::string out;
+  out.reserve(part.size() * times);
+  for (size_t i = 0; i < times; ++i) out.append(part);
+  return out;
+}
+
+// Lines of varying length and every kind of break, CP932 characters among them.
+std::string MixedAnsi(size_t size) {
+  static const char* const kBreaks[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\r"};
+  std::string out;
+  for (size_t i = 0; out.size() < size; ++i) {
+    out.append(i % 53, 'x');
+    out.append("\x82\xA0\x93\xFA");
+    out.append(kBreaks[i % 5]);
+  }
+  return out;
+}
+
+TEST(TextFileLoad, LineByLineGivesTheLinesOfTheWholeText) {
+  struct Case {
+    const char* name;
+    const char* codeset;
+    std::string bytes;
+  };
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string many_lines = Repeat("ab \xE3\x81\x82\r\n", 5000);
+  const std::vector<Case> cases = {
+      {"utf8 breaks", "CP932", mark + "a\r\nb\r\r\nc\rd\ne\r\n"},
+      {"utf8 no final break", "CP932", mark + "a\r\nb"},
+      {"utf8 final lone cr", "CP932", mark + "a\r"},
+      {"utf8 mark only", "CP932", mark},
+      {"utf8 empty lines", "CP932", mark + "\r\n\r\n\n\r"},
+      {"utf8 four bytes and bmp", "CP932", mark + "\xF0\xA0\x80\x8B\r\n\xE6\x97\xA5\xC3\xA9"},
+      {"utf8 nul ends the text", "CP932", mark + std::string("a\r\n\0b\r\nc", 8)},
+      {"utf8 nul right after cr", "CP932", mark + std::string("a\r\0\nb", 5)},
+      {"utf8 invalid after nul", "CP932", mark + std::string("a\r\n\0\xC0\xAF", 6)},
+      {"utf8 invalid late", "CP932", mark + many_lines + "\xE0\x80\x80\r\n"},
+      {"utf8 truncated at end", "CP932", mark + many_lines + "\xF0\x9F\x98"},
+      {"utf8 above U+10FFFF", "CP932", mark + "a\r\n\xF4\x90\x80\x80"},
+      {"utf8 surrogate", "CP932", mark + "a\r\n\xED\xB0\x80"},
+      {"utf8 overlong", "CP932", mark + "\xC1\x81"},
+      {"utf8 stray continuation", "CP932", mark + "abcdefgh\x80"},
+      {"utf8 long valid", "CP932", mark + many_lines},
+      {"utf16 le", "CP932",
+       std::string("\xFF\xFE"
+                   "a\0\r\0\n\0\x42\x30\r\0",
+                   12)},
+      {"utf16 le odd byte", "CP932",
+       std::string("\xFF\xFE"
+                   "a\0\r\0b",
+                   7)},
+      {"utf16 le nul", "CP932",
+       std::string("\xFF\xFE"
+                   "a\0\n\0\0\0b\0",
+                   10)},
+      {"utf16 le pair and lone cr", "CP932", std::string("\xFF\xFE\x40\xD8\x0B\xDC\r\0x\0", 10)},
+      {"utf16 be", "CP932", std::string("\xFE\xFF\0a\0\r\0\n\x30\x42", 10)},
+      {"utf16 be odd byte", "CP932", std::string("\xFE\xFF\0a\0\n\0", 7)},
+      {"ansi cp932", "CP932", "\x82\xA0\x20\x93\xFA\r\nx\ry"},
+      {"ansi nul", "CP932", std::string("a\r\nb\0c\r\n", 8)},
+      {"ansi without mark in utf-8", "UTF-8", "\xE3\x81\r\n\xE3\x81\x82\n\xFF"},
+      {"ansi empty", "CP932", ""},
+      {"ansi large mixed", "CP932", MixedAnsi(3 * kAnsiPiece)},
+      // The first break after a megabyte-long line is a CR LF whose halves lie on both sides.
+      {"ansi long line", "CP932", std::string(kAnsiPiece - 1, 'x') + "\r\ny\r\nz"},
+      // A CR LF right across the piece boundary stays whole.
+      {"ansi cr lf across the piece end", "CP932", "b" + Repeat("ab\r\n", kAnsiPiece / 4 + 10)},
+      {"ansi lone cr lines", "CP932", Repeat("abc\r", kAnsiPiece / 2)},
+      {"ansi nul in a later piece", "CP932",
+       MixedAnsi(kAnsiPiece + 100) + std::string("q\0r\r\n", 5) + MixedAnsi(kAnsiPiece)},
+      {"ansi large utf-8", "UTF-8", Repeat("\xE6\x97\xA5\xE3\x81\r\n\xFFz\n", kAnsiPiece / 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServices fake;
+    fake.UseCodeset(c.codeset);
+    const textfile::DecodedText whole = textfile::Decode(c.bytes);
+    textfile::FileLines info;
+    const std::vector<std::u16string> lines = LinesOneByOne(c.bytes, info);
+    EXPECT_EQ(info.encoding, whole.encoding);
+    EXPECT_EQ(info.valid, whole.valid);
+    EXPECT_EQ(textfile::EncodingOf(c.bytes), whole.encoding);
+    const std::vector<std::u16string> expected = textfile::SplitLines(whole.text);
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_TRUE(lines == expected);
+  }
+}
+
 TEST(TextFileSave, EncodingsAndMarks) {
   const std::u16string lines[] = {u"h#\u3042", u"x\""};
   {
