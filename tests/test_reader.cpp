@@ -46,8 +46,8 @@ void RunCases(const std::vector<LinesCase>& cases) {
 TEST(ReaderSettings, SettingLinesAndTheirFieldCounts) {
   RunCases({
       {"file name keeps blanks",
-       {u"file=C:\\My Drawings\\plan a.jww"},
-       [](TJGdata& d) { EXPECT_EQ(d.ZumenFile, u"C:\\My Drawings\\plan a.jww"); }},
+       {u"file=C:\\My Drawings\\plan a.zumen"},
+       [](TJGdata& d) { EXPECT_EQ(d.ZumenFile, u"C:\\My Drawings\\plan a.zumen"); }},
       {"file= after other characters: field 0 from position 5",
        {u"xfile=abc"},
        [](TJGdata& d) { EXPECT_EQ(d.ZumenFile, u"=abc"); }},

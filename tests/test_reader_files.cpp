@@ -167,7 +167,7 @@ TEST_F(ReaderFiles, ReadsTheDrawing) {
   TJGdata d;
   d.OpenTempFile(Fixture("drawing-utf8.txt"));
   EXPECT_TRUE(d.MojiCode);
-  EXPECT_EQ(d.ZumenFile, U16("C:\\図面\\サンプル 1.jww"));
+  EXPECT_EQ(d.ZumenFile, U16("C:\\図面\\サンプル 1.zumen"));
   EXPECT_EQ(d.LGrpScale[15], 50.0);
   EXPECT_EQ(d.ZumenXsize, 420.0);
   EXPECT_EQ(d.Mojisyu[10].MjsD, 0.5);

@@ -203,7 +203,7 @@ new_case() {
   cp "$exe" "$dir/kt53.exe"
   case "${2:-utf8}" in
     utf8) printf '%shq\r\nhd\r\n' "$bom" >"$dir/JWC_TEMP.TXT" ;;
-    ansi) printf 'file=図面.jww\r\nhq\r\n' | iconv -f UTF-8 -t CP932 >"$dir/JWC_TEMP.TXT" ;;
+    ansi) printf 'file=図面.zumen\r\nhq\r\n' | iconv -f UTF-8 -t CP932 >"$dir/JWC_TEMP.TXT" ;;
     none) ;;
   esac
 }
