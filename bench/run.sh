@@ -141,19 +141,19 @@ function peak(s,   r, list) {
   return median(list)
 }
 function mem(s) { return sprintf("%.0f MB (%.2f x file)", peak(s) / 1024, peak(s) * 1024 / size) }
-function mb(s) { return sprintf("%.0f MB", peak(s) / 1024) }
+function megabytes(s) { return sprintf("%.0f MB", peak(s) / 1024) }
 { wall[$2, $1] = $3 / 1e6; kb[$2, $1] = $4; phase[$2, $1] = $5 }
 END {
   printf "\n%d MB file (%d bytes), %d rounds, %d built entities (%d lines; naive writer %d)\n\n", \
     mb, size, runs, entities, lines, nlines
   print "| benchmark | median wall | paired ratios (median) | target | peak memory |"
   print "|---|---|---|---|---|"
-  printf "| `LC_ALL=C wc -w`, UTF-8 file | %.3f s | | | %s |\n", secs("wc_utf8"), mb("wc_utf8")
+  printf "| `LC_ALL=C wc -w`, UTF-8 file | %.3f s | | | %s |\n", secs("wc_utf8"), megabytes("wc_utf8")
   printf "| naive reader (strtod), UTF-8 file | %.3f s | %.2f x wc | | %s |\n", \
     secs("naive_reader"), paired("naive_reader", "wc_utf8"), mem("naive_reader")
   printf "| read UTF-8 file (`OpenTempFile`) | %.3f s | %.2f x wc; %.2f x naive reader | <= 1.2 x wc; <= 0.4 x naive | %s (target <= 2 x) |\n", \
     secs("read_utf8"), paired("read_utf8", "wc_utf8"), paired("read_utf8", "naive_reader"), mem("read_utf8")
-  printf "| `LC_ALL=C wc -w`, CP932 file | %.3f s | | | %s |\n", secs("wc_cp932"), mb("wc_cp932")
+  printf "| `LC_ALL=C wc -w`, CP932 file | %.3f s | | | %s |\n", secs("wc_cp932"), megabytes("wc_cp932")
   printf "| read CP932 file (`OpenTempFile`) | %.3f s | %.2f x wc of it; %.2f x UTF-8 read | | %s |\n", \
     secs("read_cp932"), paired("read_cp932", "wc_cp932"), paired("read_cp932", "read_utf8"), mem("read_cp932")
   list = ""
@@ -161,14 +161,14 @@ END {
   printf "| write: read, `S_Init`, `S_EntAll`, `SaveTempFile` | %.3f s (output phase %.3f s) | %.2f x read | | %s |\n", \
     secs("write"), median(list), paired("write", "read_utf8"), mem("write")
   printf "| naive writer (`%%.15g`), %d entities | %.3f s | | | %s |\n", entities, \
-    secs("naive_writer"), mb("naive_writer")
+    secs("naive_writer"), megabytes("naive_writer")
   list = ""; plist = ""
   for (r = 1; r <= runs; r++) {
     list = list " " phase["build", r]
     plist = plist " " phase["build", r] / wall["naive_writer", r]
   }
   printf "| build: %d builder calls, `S_EntAll`, save | %.3f s (output phase %.3f s) | %.2f x naive writer; output phase %.2f x | output phase <= 0.35 x naive | %s |\n", \
-    entities, secs("build"), median(list), paired("build", "naive_writer"), median(plist), mb("build")
+    entities, secs("build"), median(list), paired("build", "naive_writer"), median(plist), megabytes("build")
   printf "| the tool on a folder with the host file | %.3f s | %.2f x read | <= 1.1 x read | %s |\n", \
     secs("tool"), paired("tool", "read_utf8"), mem("tool")
 
