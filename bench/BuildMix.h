@@ -19,6 +19,8 @@ inline double Value(uint64_t i, int j) {
 
 // Radii are positive, and arcs and texts get angles and sizes of their usual range.
 inline double Radius(uint64_t i) { return 1.0 + static_cast<double>(i % 997) / 8.0; }
-inline double Angle(uint64_t i) { return static_cast<double>(i % 36000) / 100.0 * 0.0174532925199433; }
+inline double Angle(uint64_t i) {
+  return static_cast<double>(i % 36000) / 100.0 * 0.0174532925199433;
+}
 
 }  // namespace bench_mix

@@ -16,9 +16,7 @@ struct Record {
   std::string text;  // what follows a '"'
 };
 
-bool StartsNumber(char c) {
-  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
-}
+bool StartsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
 
 }  // namespace
 
