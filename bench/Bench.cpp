@@ -2,9 +2,12 @@
 // files are generated once into the bench data folder (KT53_BENCH_DIR, else the build's).
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/Generate.h"
 #include "bench/Support.h"
@@ -141,6 +144,109 @@ void BM_RealToText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(values)));
 }
 BENCHMARK(BM_RealToText);
+
+// The values of a drawing: coordinates with a few decimals, small integers (codes, sizes),
+// and angles and derived points that carry all 15 digits. Fixed seed, so every run and every
+// contender sees the same numbers.
+std::vector<double> DrawingValues() {
+  std::vector<double> v;
+  v.reserve(4096);
+  uint64_t x = 88172645463325252u;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  for (int i = 0; i < 4096; ++i) {
+    const uint64_t r = next();
+    switch (i % 4) {
+      case 0:  // coordinate, 1 to 4 decimals
+        v.push_back(static_cast<double>(static_cast<int64_t>(r % 20000000) - 10000000) /
+                    std::pow(10.0, static_cast<double>(1 + (r >> 40) % 4)));
+        break;
+      case 1:  // small integer
+        v.push_back(static_cast<double>(r % 1000));
+        break;
+      case 2:  // angle in degrees with two decimals
+        v.push_back(static_cast<double>(r % 36000) / 100.0);
+        break;
+      default:  // a computed value: all 15 digits
+        v.push_back(std::sin(static_cast<double>(r % 100000)) * 1000.0);
+        break;
+    }
+  }
+  return v;
+}
+
+// The same values as the writer prints them, in UTF-16 and in 8-bit form.
+struct DrawingTexts {
+  std::vector<std::u16string> wide;
+  std::vector<std::string> narrow;
+};
+
+const DrawingTexts& Texts() {
+  static const DrawingTexts texts = [] {
+    DrawingTexts t;
+    for (const double v : DrawingValues()) {
+      const std::u16string s = RealToText(v);
+      t.wide.push_back(s);
+      t.narrow.emplace_back(s.begin(), s.end());
+    }
+    return t;
+  }();
+  return texts;
+}
+
+void BM_TextToRealDrawing(benchmark::State& state) {
+  const DrawingTexts& t = Texts();
+  for (auto _ : state) {
+    for (const std::u16string& s : t.wide) benchmark::DoNotOptimize(TextToReal(s));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.wide.size()));
+}
+BENCHMARK(BM_TextToRealDrawing);
+
+// The floor the reader's conversion is measured against: the standard library's, on the
+// same texts in 8-bit form.
+void BM_FromCharsDrawing(benchmark::State& state) {
+  const DrawingTexts& t = Texts();
+  for (auto _ : state) {
+    for (const std::string& s : t.narrow) {
+      double v = 0;
+      std::from_chars(s.data(), s.data() + s.size(), v);
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.narrow.size()));
+}
+BENCHMARK(BM_FromCharsDrawing);
+
+void BM_RealToTextDrawing(benchmark::State& state) {
+  const std::vector<double> values = DrawingValues();
+  std::u16string out;
+  out.reserve(values.size() * 32);
+  for (auto _ : state) {
+    out.clear();
+    for (const double v : values) AppendRealText(out, v);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+BENCHMARK(BM_RealToTextDrawing);
+
+void BM_ToCharsDrawing(benchmark::State& state) {
+  const std::vector<double> values = DrawingValues();
+  std::string out(values.size() * 32, ' ');
+  for (auto _ : state) {
+    char* w = out.data();
+    char* const end = w + out.size();
+    for (const double v : values) w = std::to_chars(w, end, v, std::chars_format::general, 15).ptr;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+BENCHMARK(BM_ToCharsDrawing);
 
 }  // namespace
 

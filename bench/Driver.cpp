@@ -1,12 +1,15 @@
 // One measured action per process, so that /usr/bin/time -v shows its peak memory:
 //   kt53_bench_driver gen <mixed|lines|longline|fields> <amount> <file>
 //   kt53_bench_driver read <file>
+//   kt53_bench_driver write <file> <output file>
+//   kt53_bench_driver build <entities> <output file>
 //   kt53_bench_driver tool <folder> <clipboard megabytes>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/BuildMix.h"
 #include "bench/Generate.h"
 #include "bench/Support.h"
 #include "exchange/JwwGaibu.h"
@@ -17,6 +20,8 @@ int Usage() {
   std::fputs(
       "usage: kt53_bench_driver gen <mixed|lines|longline|fields> <amount> <file>\n"
       "       kt53_bench_driver read <file>\n"
+      "       kt53_bench_driver write <file> <output file>\n"
+      "       kt53_bench_driver build <entities> <output file>\n"
       "       kt53_bench_driver tool <folder> <clipboard megabytes>\n",
       stderr);
   return 2;
@@ -45,6 +50,51 @@ int main(int argc, char** argv) {
     std::printf("read %s: %d entities (%d lines, %d texts) in %.2f s\n", argv[2], d.EntN,
                 d.EntLineN, d.EntTextN, Seconds(start));
     return 0;
+  }
+  if (mode == "write" && argc == 4) {
+    // Everything read goes out again with its own attributes.
+    TJGdata d;
+    d.OpenTempFile(bench_support::Wide(argv[2]));
+    const double read = Seconds(start);
+    const auto out = std::chrono::steady_clock::now();
+    d.S_Init();
+    d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+    const bool ok = d.SaveTempFile(bench_support::Wide(argv[3]));
+    std::printf("wrote %d entities of %s: read %.2f s, output %.2f s\n", d.EntN, argv[2], read,
+                Seconds(out));
+    return ok ? 0 : 1;
+  }
+  if (mode == "build" && argc == 4) {
+    const uint64_t n = std::strtoull(argv[2], nullptr, 10);
+    TJGdata d;
+    for (uint64_t i = 0; i < n; ++i) {
+      using bench_mix::Value;
+      switch (bench_mix::Kind(i)) {
+        case 0:
+          d.A_Line(Value(i, 0), Value(i, 1), Value(i, 2), Value(i, 3));
+          break;
+        case 1:
+          d.A_Circle(Value(i, 0), Value(i, 1), bench_mix::Radius(i));
+          break;
+        case 2:
+          d.A_Arc(Value(i, 0), Value(i, 1), bench_mix::Radius(i), bench_mix::Angle(i),
+                  bench_mix::Angle(i + 9000), 1, 0);
+          break;
+        case 3:
+          d.A_Ten(Value(i, 0), Value(i, 1));
+          break;
+        default:
+          d.A_Text(1, Value(i, 0), Value(i, 1), Value(i, 2), Value(i, 3), u"room");
+          break;
+      }
+    }
+    const double built = Seconds(start);
+    const auto out = std::chrono::steady_clock::now();
+    d.S_Init();
+    d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+    const bool ok = d.SaveTempFile(bench_support::Wide(argv[3]));
+    std::printf("built %d entities in %.2f s, output %.2f s\n", d.EntN, built, Seconds(out));
+    return ok ? 0 : 1;
   }
   if (mode == "tool" && argc == 4) {
     std::string folder = argv[2];

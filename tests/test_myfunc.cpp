@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "RealTextReference.h"
 #include "support/TestSupport.h"
 #include "util/MyFunc.h"
 
@@ -525,6 +526,50 @@ TEST(RealToText, RoundTripSweepAcrossMagnitudes) {
     CheckRoundTrip(i % 2 ? v : -v);
     if (HasFatalFailure()) return;
   }
+}
+
+// The text of every double stays what the first, plain implementation wrote, its double
+// rounding (18 digits, then half up to 15) included.
+TEST(RealToText, SameTextAsTheReferenceForMillionsOfDoubles) {
+  std::mt19937_64 rng(31337);
+  const double kTen[] = {1, 10, 100, 1000, 10000, 100000, 1e6, 1e7, 1e8};
+  auto value = [&](int i) {
+    switch (i % 6) {
+      case 0:  // any bit pattern: every exponent, subnormals, NaN and infinities
+        return std::bit_cast<double>(rng());
+      case 1:  // coordinates with a few decimals
+        return static_cast<double>(static_cast<int64_t>(rng() % 2000000000000u) - 1000000000000) /
+               kTen[rng() % std::size(kTen)];
+      case 2:  // integers around the 15-digit limit and small ones
+        return static_cast<double>(rng() % 4000000000000000u) / kTen[rng() % 2];
+      case 3: {  // a neighbour of a 16-digit decimal that ends in 5: the half-up carry
+        const double d =
+            static_cast<double>(1000000000000000u + rng() % 9000000000000000u) * 10 + 5;
+        return std::nextafter(d / kTen[rng() % std::size(kTen)] * 1e-9, rng() % 2 ? kInf : -kInf) *
+               std::pow(10.0, static_cast<double>(rng() % 60) - 30);
+      }
+      case 4:  // log-uniform across the ranges of the two digit paths
+        return std::pow(10.0, static_cast<double>(rng() % 4000) / 100.0 - 12.0);
+      default:  // angles and computed points carrying all digits
+        return std::sin(static_cast<double>(rng() % 1000000)) * kTen[rng() % std::size(kTen)];
+    }
+  };
+  for (int i = 0; i < 3000000; ++i) {
+    const double v = value(i);
+    const double s = i % 7 == 0 ? -v : v;
+    const std::u16string want = real_text_reference::RealToText(s);
+    if (RealToText(s) != want) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%a", s);
+      ADD_FAILURE() << buf << ": got " << U8(RealToText(s)) << ", want " << U8(want);
+      break;
+    }
+  }
+  // Appending writes the same text after whatever the buffer holds.
+  std::u16string out = u"x ";
+  AppendRealText(out, 0.1);
+  AppendRealText(out, -1e300);
+  EXPECT_EQ(out, u"x 0.1-1E300");
 }
 
 // ---------------------------------------------------------------------------------------------

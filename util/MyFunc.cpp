@@ -150,6 +150,35 @@ bool Leading18(double v, uint64_t& n, int& x) {
   return false;
 }
 
+// "00" to "99": the writer emits two digits per division.
+constexpr std::array<char16_t, 200> kDigitPairs = [] {
+  std::array<char16_t, 200> t{};
+  for (size_t i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char16_t>(u'0' + i / 10);
+    t[2 * i + 1] = static_cast<char16_t>(u'0' + i % 10);
+  }
+  return t;
+}();
+
+// Writes the n lowest decimal digits of v into out, leading zeros included.
+void WriteDigits(uint64_t v, int n, char16_t* out) {
+  for (; n >= 2; n -= 2) {
+    const auto pair = static_cast<size_t>(v % 100u) * 2;
+    v /= 100u;
+    out[n - 2] = kDigitPairs[pair];
+    out[n - 1] = kDigitPairs[pair + 1];
+  }
+  if (n == 1) out[0] = static_cast<char16_t>(u'0' + v % 10u);
+}
+
+// Number of decimal digits of v, 1 for 0.
+int DigitCount(uint64_t v) {
+  int n = 1;
+  for (; v >= 10000u; v /= 10000u) n += 4;
+  for (; v >= 10u; v /= 10u) ++n;
+  return n;
+}
+
 // Writes the text of RealToText into out and returns its length.
 int FormatReal(double v, char16_t* out) {
   char16_t* w = out;
@@ -170,23 +199,27 @@ int FormatReal(double v, char16_t* out) {
     *w++ = u'0';
     return static_cast<int>(w - out);
   }
+  const double a = std::fabs(v);
+
+  // An integer of at most 15 digits is exactly its own digits: no rounding to do.
+  if (a < 1e15) {
+    const auto whole = static_cast<uint64_t>(a);
+    if (static_cast<double>(whole) == a) {
+      const int n = DigitCount(whole);
+      WriteDigits(whole, n, w);
+      return static_cast<int>(w + n - out);
+    }
+  }
 
   // The 18 leading digits of the exact binary value, rounded, and its decimal exponent.
-  char digits[18];
-  int exp10 = 0;
   uint64_t n18 = 0;
-  if (Leading18(std::fabs(v), n18, exp10)) {
-    for (int i = 17; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + n18 % 10u);
-      n18 /= 10u;
-    }
-  } else {
+  int exp10 = 0;
+  if (!Leading18(a, n18, exp10)) {
     // "d.ddddddddddddddddde+XX", correctly rounded from the exact value as well.
     char buf[40];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
-    digits[0] = buf[0];
-    for (int i = 1; i < 18; ++i) digits[i] = buf[i + 1];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 17);
+    n18 = static_cast<uint64_t>(buf[0] - '0');
+    for (int i = 2; i < 19; ++i) n18 = n18 * 10u + static_cast<uint64_t>(buf[i] - '0');
     const char* x = buf + 20;  // past "e"
     const bool expNeg = *x++ == '-';
     for (; x < res.ptr; ++x) exp10 = exp10 * 10 + (*x - '0');
@@ -194,39 +227,53 @@ int FormatReal(double v, char16_t* out) {
   }
   int e = exp10 + 1;  // value = 0.d1d2... * 10^e
 
-  // Cut to 15 digits, rounding half up on the 16th.
+  // Cut to 15 digits, rounding half up on the 16th; a carry out of the first digit leaves 1.
+  constexpr uint64_t kTen14 = 100000000000000u;
+  uint64_t n15 = n18 / 1000u + (n18 % 1000u >= 500u ? 1u : 0u);
   int k = 15;
-  if (digits[15] >= '5') {
-    int i = 14;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i < 0) {
-      digits[0] = '1';
-      k = 1;
-      ++e;
-    } else {
-      ++digits[i];
+  if (n15 == kTen14 * 10u) {
+    n15 = 1;
+    k = 1;
+    ++e;
+  } else {
+    if (n15 % 100000000u == 0) {
+      n15 /= 100000000u;
+      k -= 8;
+    }
+    if (n15 % 10000u == 0) {
+      n15 /= 10000u;
+      k -= 4;
+    }
+    if (n15 % 100u == 0) {
+      n15 /= 100u;
+      k -= 2;
+    }
+    if (n15 % 10u == 0) {
+      n15 /= 10u;
+      k -= 1;
     }
   }
-  while (k > 1 && digits[k - 1] == '0') --k;
+  char16_t digits[16] = {};
+  WriteDigits(n15, k, digits);
 
   if (e >= -3 && e <= 15) {
     if (e <= 0) {
       *w++ = u'0';
       *w++ = u'.';
       for (int i = 0; i < -e; ++i) *w++ = u'0';
-      for (int i = 0; i < k; ++i) *w++ = static_cast<char16_t>(digits[i]);
+      for (int i = 0; i < k; ++i) *w++ = digits[i];
     } else {
-      for (int i = 0; i < e; ++i) *w++ = i < k ? static_cast<char16_t>(digits[i]) : u'0';
+      for (int i = 0; i < e; ++i) *w++ = i < k ? digits[i] : u'0';
       if (k > e) {
         *w++ = u'.';
-        for (int i = e; i < k; ++i) *w++ = static_cast<char16_t>(digits[i]);
+        for (int i = e; i < k; ++i) *w++ = digits[i];
       }
     }
   } else {
-    *w++ = static_cast<char16_t>(digits[0]);
+    *w++ = digits[0];
     if (k > 1) {
       *w++ = u'.';
-      for (int i = 1; i < k; ++i) *w++ = static_cast<char16_t>(digits[i]);
+      for (int i = 1; i < k; ++i) *w++ = digits[i];
     }
     *w++ = u'E';
     int ex = e - 1;
@@ -234,13 +281,9 @@ int FormatReal(double v, char16_t* out) {
       *w++ = u'-';
       ex = -ex;
     }
-    char16_t tmp[8];
-    int n = 0;
-    do {
-      tmp[n++] = static_cast<char16_t>(u'0' + ex % 10);
-      ex /= 10;
-    } while (ex != 0);
-    while (n > 0) *w++ = tmp[--n];
+    const int n = DigitCount(static_cast<uint64_t>(ex));
+    WriteDigits(static_cast<uint64_t>(ex), n, w);
+    w += n;
   }
   return static_cast<int>(w - out);
 }
@@ -473,8 +516,10 @@ std::u16string RealToText(double v) {
 }
 
 void AppendRealText(std::u16string& out, double v) {
-  char16_t buf[kRealTextMax];
-  out.append(buf, static_cast<size_t>(FormatReal(v, buf)));
+  // Formatted in place: the room for the longest text, cut back to what was written.
+  const size_t at = out.size();
+  out.resize(at + kRealTextMax);
+  out.resize(at + static_cast<size_t>(FormatReal(v, out.data() + at)));
 }
 
 double PointDistance(double x1, double y1, double x2, double y2) {
