@@ -94,7 +94,7 @@ void TForm1::FormClose() {
 void TForm1::Transfer() {
   if (OKflag && JG) {
     window_.SetMemoText(u"");
-    if (std::optional<std::u16string> text = platform::Current().ClipboardText()) {
+    if (std::optional<std::u16string> text = platform::CurrentClipboard().Text()) {
       window_.SetMemoText(*text);
     }
     const std::u16string memo = window_.MemoText();

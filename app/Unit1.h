@@ -7,6 +7,7 @@
 
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
+#include "platform/Program.h"
 
 // Application title and window caption.
 inline constexpr char16_t kAppTitle[] =

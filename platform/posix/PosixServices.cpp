@@ -12,8 +12,7 @@
 #include <climits>
 #include <cstring>
 
-#include "exchange/TextFile.h"
-#include "platform/posix/X11Clipboard.h"
+#include "util/Unicode.h"
 
 namespace platform {
 namespace {
@@ -67,7 +66,7 @@ class PosixServices final : public Services {
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n <= 0) return {};
     buf.resize(static_cast<size_t>(n));
-    return textfile::DecodeUtf8Lenient(buf);
+    return unicode::DecodeUtf8Lenient(buf);
   }
 
   bool FileExists(const std::u16string& path) override {
@@ -149,7 +148,7 @@ class PosixServices final : public Services {
   bool AnsiIsUtf8() override { return IsUtf8Name(codeset_); }
 
   std::u16string AnsiDecode(std::string_view bytes) override {
-    if (AnsiIsUtf8()) return textfile::DecodeUtf8Lenient(bytes);
+    if (AnsiIsUtf8()) return unicode::DecodeUtf8Lenient(bytes);
     const std::string u16 = Iconv("UTF-16LE", codeset_, bytes, "\xFD\xFF", 1);
     std::u16string out(u16.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
@@ -162,7 +161,7 @@ class PosixServices final : public Services {
   std::string AnsiEncode(std::u16string_view text) override {
     if (AnsiIsUtf8()) {
       std::string out;
-      textfile::AppendUtf8(out, text);
+      unicode::AppendUtf8(out, text);
       return out;
     }
     std::string u16(text.size() * 2, '\0');
@@ -173,12 +172,10 @@ class PosixServices final : public Services {
     return Iconv(codeset_, "UTF-16LE", u16, "?", 2);
   }
 
-  bool EscapeDown() override { return X11EscapeDown(); }
-
-  std::optional<std::u16string> ClipboardText() override {
-    std::optional<std::string> utf8 = X11ClipboardUtf8();
-    if (!utf8) return std::nullopt;
-    return textfile::DecodeUtf8Lenient(*utf8);
+  // The library reads no keyboard of its own here: a tool that has one installs a source.
+  bool EscapeDown() override {
+    const EscapeSource source = CurrentEscapeSource();
+    return source != nullptr && source();
   }
 
  private:
@@ -191,7 +188,7 @@ std::string PathBytes(const std::u16string& path) {
   // A NUL would cut the path short and name another file: such a path names none.
   if (path.find(u'\0') != std::u16string::npos) return {};
   std::string out;
-  textfile::AppendUtf8(out, path);
+  unicode::AppendUtf8(out, path);
   return out;
 }
 

@@ -50,7 +50,8 @@ void WriteBytes(const std::u16string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-FakeServices::FakeServices() : platform::ForwardingServices(platform::Native()), scope_(*this) {}
+FakeServices::FakeServices()
+    : platform::ForwardingServices(platform::Native()), scope_(*this), clipboard_scope_(*this) {}
 
 FakeServices::~FakeServices() = default;
 
@@ -88,7 +89,7 @@ std::string FakeServices::AnsiEncode(std::u16string_view t) {
   return ansi_ ? ansi_->AnsiEncode(t) : base_.AnsiEncode(t);
 }
 
-std::optional<std::u16string> FakeServices::ClipboardText() {
+std::optional<std::u16string> FakeServices::Text() {
   if (clipboard_fails) return std::nullopt;
   return clipboard;
 }

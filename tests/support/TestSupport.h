@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "platform/Program.h"
 
 namespace testing_support {
 
@@ -37,9 +38,9 @@ std::string U8(std::u16string_view text);
 std::optional<std::string> ReadBytes(const std::u16string& path);
 void WriteBytes(const std::u16string& path, std::string_view bytes);
 
-// Native services with switches for what a test wants to fake. Installs itself on
-// construction and restores the previous services when it goes.
-class FakeServices : public platform::ForwardingServices {
+// Native services and a clipboard with switches for what a test wants to fake. Installs
+// itself on construction and restores the previous services and clipboard when it goes.
+class FakeServices : public platform::ForwardingServices, public platform::Clipboard {
  public:
   FakeServices();
   ~FakeServices() override;
@@ -64,11 +65,12 @@ class FakeServices : public platform::ForwardingServices {
   std::u16string AnsiDecode(std::string_view b) override;
   std::string AnsiEncode(std::u16string_view t) override;
   bool EscapeDown() override { return escape(); }
-  std::optional<std::u16string> ClipboardText() override;
+  std::optional<std::u16string> Text() override;
 
  private:
   std::unique_ptr<platform::Services> ansi_;
   platform::ScopedServices scope_;
+  platform::ScopedClipboard clipboard_scope_;
 };
 
 }  // namespace testing_support
