@@ -15,8 +15,8 @@ namespace platform {
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // The clipboard's text up to its first NUL, or nullopt when it holds none, cannot be
-  // read, or a transfer fails, stalls or grows past its limits.
+  // The clipboard's text, or nullopt when it holds none, cannot be read, or a transfer
+  // fails, stalls or grows past its limits.
   virtual std::optional<std::u16string> Text() = 0;
 };
 

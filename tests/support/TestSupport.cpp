@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -69,8 +70,16 @@ bool FakeServices::DeleteFile(const std::u16string& p) {
 }
 
 std::optional<std::string> FakeServices::ReadFile(const std::u16string& p) {
+  if (throw_read && throw_read(p)) throw std::bad_alloc();
   if (fail_read && fail_read(p)) return std::nullopt;
   return base_.ReadFile(p);
+}
+
+bool FakeServices::ReadFileInPieces(const std::u16string& p, size_t piece_size,
+                                    const std::function<bool(std::string_view)>& sink) {
+  if (throw_read && throw_read(p)) throw std::bad_alloc();
+  if (fail_read && fail_read(p)) return false;
+  return base_.ReadFileInPieces(p, piece_size, sink);
 }
 
 bool FakeServices::WriteFile(const std::u16string& p, std::string_view b) {

@@ -53,6 +53,7 @@ class FakeServices : public platform::ForwardingServices, public platform::Clipb
   bool clipboard_fails = false;                            // ClipboardText cannot be read
   std::function<bool()> escape = [] { return false; };     // EscapeDown
   std::function<bool(const std::u16string&)> fail_read;    // ReadFile fails when true
+  std::function<bool(const std::u16string&)> throw_read;   // reading throws bad_alloc when true
   std::function<bool(const std::u16string&)> fail_write;   // WriteFile fails when true
   std::function<bool(const std::u16string&)> fail_delete;  // DeleteFile fails when true
   int writes = 0;                                          // WriteFile calls
@@ -60,6 +61,9 @@ class FakeServices : public platform::ForwardingServices, public platform::Clipb
   std::u16string ExecutablePath() override;
   bool DeleteFile(const std::u16string& p) override;
   std::optional<std::string> ReadFile(const std::u16string& p) override;
+  // The native reading in pieces, with the read switches above.
+  bool ReadFileInPieces(const std::u16string& p, size_t piece_size,
+                        const std::function<bool(std::string_view)>& sink) override;
   bool WriteFile(const std::u16string& p, std::string_view b) override;
   bool AnsiIsUtf8() override;
   std::u16string AnsiDecode(std::string_view b) override;
