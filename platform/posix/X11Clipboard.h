@@ -1,16 +1,15 @@
-// The X11 side of the POSIX backend: the CLIPBOARD selection and the Escape key.
+// The program's clipboard on POSIX: the X11 CLIPBOARD selection.
 #pragma once
 
-#include <optional>
-#include <string>
+#include <memory>
+
+#include "platform/Program.h"
 
 namespace platform {
 
-// The CLIPBOARD selection as UTF-8 (UTF8_STRING, large texts through INCR); nullopt when
-// there is no display, no owner, no text form, or the owner does not answer in time.
-std::optional<std::string> X11ClipboardUtf8();
-
-// True while Escape is down on the display's keyboard; false without a display.
-bool X11EscapeDown();
+// The CLIPBOARD selection as text (UTF8_STRING, or Latin-1 STRING from older owners, large
+// texts through INCR), within the given limits. No display, no owner, no text form, a
+// refusal, a broken or stalled connection, or limits passed: no text.
+std::unique_ptr<Clipboard> MakeX11Clipboard(ClipboardLimits limits);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/Program.h"
 #include "platform/win32/Win32Path.h"
 #include "tests/wine/WineCheck.h"
 
@@ -146,6 +147,45 @@ void CheckFiles(platform::Services& s, const std::wstring& base) {
   Check(s.DeleteFile(long_file) && !s.FileExists(long_file), "delete under a long path");
 }
 
+// Creates a file with the given age in minutes; its handle is returned when keep_open (a save
+// still writing it), else closed.
+HANDLE MakeAged(const std::wstring& path, int minutes, bool keep_open) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  DWORD wrote = 0;
+  ::WriteFile(h, "part", 4, &wrote, nullptr);
+  FILETIME ft;
+  ::GetSystemTimeAsFileTime(&ft);
+  ULARGE_INTEGER t{};
+  t.LowPart = ft.dwLowDateTime;
+  t.HighPart = ft.dwHighDateTime;
+  t.QuadPart -= static_cast<ULONGLONG>(minutes) * 60ULL * 10000000ULL;
+  ft.dwLowDateTime = t.LowPart;
+  ft.dwHighDateTime = t.HighPart;
+  ::SetFileTime(h, nullptr, nullptr, &ft);
+  if (keep_open) return h;
+  ::CloseHandle(h);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Temporaries that killed saves left are removed by the next save in that folder; one that a
+// save still writes stays, and so does a name that is not a temporary of ours.
+void CheckStaleTemporaries(platform::Services& s, const std::wstring& base) {
+  const std::wstring folder = base + L"stale\\";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  MakeAged(folder + L"~kt53.1.2.3.tmp", 120, false);
+  MakeAged(folder + L"~kt53.4.5.6.tmp", 120, false);
+  HANDLE writing = MakeAged(folder + L"~kt53.7.8.9.tmp", 120, true);
+  MakeAged(folder + L"~kt53.notes.txt", 120, false);
+  const std::u16string file = ToU16(folder + L"JWC_TEMP.TXT");
+  Check(s.WriteFile(file, "new") && s.ReadFile(file) == std::optional<std::string>("new"),
+        "a save beside stale temporaries");
+  CheckOnly(folder, {L"JWC_TEMP.TXT", L"~kt53.7.8.9.tmp", L"~kt53.notes.txt"},
+            "stale temporaries are removed, one still written stays");
+  if (writing != INVALID_HANDLE_VALUE) ::CloseHandle(writing);
+}
+
 void CheckExecutablePath(platform::Services& s) {
   const std::wstring p = ToWide(s.ExecutablePath());
   const std::wstring tail = L"\\kt53_services_test.exe";
@@ -198,32 +238,32 @@ DWORD WINAPI HoldClipboard(void* param) {
   return 0;
 }
 
-void CheckClipboard(platform::Services& s) {
+void CheckClipboard(platform::Clipboard& s) {
   const std::wstring text = L"1 2 3 4\r\n\u5EA7\u6A19\t\U0001F600";
   PutClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  Check(s.ClipboardText() == ToU16(text), "Unicode clipboard text");
+  Check(s.Text() == ToU16(text), "Unicode clipboard text");
 
   const wchar_t with_nul[] = L"ab\0cd";
   PutClipboard(CF_UNICODETEXT, with_nul, sizeof with_nul);
-  Check(s.ClipboardText() == u"ab", "the text ends at its first NUL");
+  Check(s.Text() == u"ab", "the text ends at its first NUL");
 
   const char sjis[] = "\x8D\xC0\x95\x57 1\r\n";  // "座標 1"
   PutClipboard(CF_TEXT, sjis, sizeof sjis);
-  Check(s.ClipboardText() == u"\u5EA7\u6A19 1\r\n", "8-bit text is handed out converted");
+  Check(s.Text() == u"\u5EA7\u6A19 1\r\n", "8-bit text is handed out converted");
 
   PutClipboard(0, nullptr, 0);
-  Check(!s.ClipboardText(), "an emptied clipboard holds no text");
+  Check(!s.Text(), "an emptied clipboard holds no text");
 
   const UINT private_format = ::RegisterClipboardFormatW(L"kt53 test picture");
   PutClipboard(private_format, "\x89PNG", 4);
-  Check(!s.ClipboardText(), "a clipboard without a text format holds no text");
+  Check(!s.Text(), "a clipboard without a text format holds no text");
 
   // Another program keeps the clipboard open: no text, and no long wait.
   HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE holder = ::CreateThread(nullptr, 0, &HoldClipboard, done, 0, nullptr);
   ::Sleep(200);
   const ULONGLONG start = ::GetTickCount64();
-  const bool none = !s.ClipboardText();
+  const bool none = !s.Text();
   const ULONGLONG took = ::GetTickCount64() - start;
   ::SetEvent(done);
   ::WaitForSingleObject(holder, 5000);
@@ -257,8 +297,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   platform::Services& s = platform::Native();
   CheckExecutablePath(s);
   CheckFiles(s, CurrentFolder());
+  CheckStaleTemporaries(s, CurrentFolder());
   CheckAnsi(s);
-  CheckClipboard(s);
+  CheckClipboard(platform::NativeClipboard());
   CheckEscape(s);
   ::LocalFree(argv);
   return winecheck::Finish();
