@@ -3,7 +3,7 @@
 #include <new>
 
 #include "exchange/CommandLine.h"
-#include "exchange/Growth.h"
+#include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/TextFile.h"
 #include "platform/Platform.h"
@@ -24,25 +24,6 @@ void ResetList(std::vector<T>& v, size_t n) {
 template <typename T>
 void ReleaseList(std::vector<T>& v) {
   std::vector<T>().swap(v);
-}
-
-// The fifteen entity lists (DataInit empties them, DataFree releases them: the same thing).
-void ReleaseEntityLists(TJGdata& d) {
-  ReleaseList(d.EntLine);
-  ReleaseList(d.EntCirc);
-  ReleaseList(d.EntArc);
-  ReleaseList(d.EntText);
-  ReleaseList(d.EntPnt);
-  ReleaseList(d.EntMark);
-  ReleaseList(d.EntDim);
-  ReleaseList(d.EntBlk);
-  ReleaseList(d.EntSld2);
-  ReleaseList(d.EntSld3);
-  ReleaseList(d.EntSld4);
-  ReleaseList(d.EntSldC);
-  ReleaseList(d.EntSldE);
-  ReleaseList(d.EntSldO);
-  ReleaseList(d.EntSldG);
 }
 
 }  // namespace
@@ -96,9 +77,7 @@ void TJGdata::DataInit() {
   EntSunLine.att.Col = 1;
   EntSunLine.att.Ltp = 1;
   EntSunLine.x2 = 1.0;
-  EntLineN = EntCircN = EntArcN = EntTextN = EntPntN = EntMarkN = EntDimN = EntBlkN = 0;
-  EntSld2N = EntSld3N = EntSld4N = EntSldCN = EntSldEN = EntSldON = EntSldGN = 0;
-  ReleaseEntityLists(*this);
+  kt53::ReleaseAllKinds(*this);
   t_PLineN = 0;
   ReleaseList(t_PLine);
   aCol = 0;
@@ -113,7 +92,7 @@ void TJGdata::DataFree() {
   ReleaseList(LayName);
   ReleaseList(IPoints);
   ReleaseList(EntNo);
-  ReleaseEntityLists(*this);
+  kt53::ReleaseAllLists(*this);
   ReleaseList(t_PLine);
 }
 
@@ -144,8 +123,8 @@ void TJGdata::S_Init() {
 // The count is raised only once the line is in place, so it never covers a lost line.
 void TJGdata::SendMem(const std::u16string& s) {
   cmdline::NoThrow([&] {
-    const size_t n = kt53_detail::NextSlot(t_MemN, t_Mem.size());
-    if (n == 0 || !kt53_detail::GrowTo(t_Mem, n)) return;
+    const size_t n = kt53::detail::NextSlot(t_MemN, t_Mem.size());
+    if (n == 0 || !kt53::detail::GrowTo(t_Mem, n)) return;
     t_Mem[n - 1] = s;
     t_MemN = static_cast<int32_t>(n);
   });

@@ -11,14 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/EntityKinds.h"
 #include "exchange/Fields.h"
-#include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 namespace {
 
 using View = std::u16string_view;
+using kt53::AddRecord;
+using kt53::EntityKind;
 
 constexpr double kSameCorner = 1e-12;  // corners this close in x and y are one point
 
@@ -104,8 +106,8 @@ struct TJGdata::LineReader {
   void AddSolid3(Point p1, Point p2, Point p3);
   void AddSolid4(Point p1, Point p2, Point p3, Point p4);
   void SolidLine();
-  template <typename T>
-  void AddRoundSolid(int32_t kind, int32_t& count, std::vector<T>& list);
+  template <EntityKind K>
+  void AddRoundSolid();
   void FourFieldLine();
 };
 
@@ -168,7 +170,7 @@ void TJGdata::LineReader::Read() {
       break;
     case u'B':
       if (f0 == u"BL" && n >= 4) {
-        if (auto* r = kt53_detail::AddRecord(d, 8, d.EntBlkN, d.EntBlk)) {
+        if (auto* r = AddRecord<EntityKind::Block>(d)) {
           r->px = Real(1);
           r->py = Real(2);
           r->nam.assign(f[3]);
@@ -269,14 +271,14 @@ bool TJGdata::LineReader::ReadC() {
     d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
     d.w_CrvFl = false;
   } else if (f0 == u"ci" && n == 4) {
-    if (auto* r = kt53_detail::AddRecord(d, 2, d.EntCircN, d.EntCirc)) {
+    if (auto* r = AddRecord<EntityKind::Circle>(d)) {
       r->cx = Real(1);
       r->cy = Real(2);
       r->cr = Real(3);
     }
     EndEntity();
   } else if (f0 == u"ci" && n >= 8) {
-    if (auto* r = kt53_detail::AddRecord(d, 3, d.EntArcN, d.EntArc)) {
+    if (auto* r = AddRecord<EntityKind::Arc>(d)) {
       r->cx = Real(1);
       r->cy = Real(2);
       r->cr = Real(3);
@@ -308,14 +310,14 @@ bool TJGdata::LineReader::ReadP() {
     d.w_CrvFl = true;
     d.w_DimFl = false;
   } else if (f0 == u"pt" && n == 3) {
-    if (auto* r = kt53_detail::AddRecord(d, 5, d.EntPntN, d.EntPnt)) {
+    if (auto* r = AddRecord<EntityKind::Point>(d)) {
       r->att.Col = d.w_PtCol;
       r->px = Real(1);
       r->py = Real(2);
     }
     EndEntity();
   } else if (f0 == u"pt" && n >= 6) {
-    if (auto* r = kt53_detail::AddRecord(d, 6, d.EntMarkN, d.EntMark)) {
+    if (auto* r = AddRecord<EntityKind::Mark>(d)) {
       r->att.Col = d.w_PtCol;
       r->px = Real(1);
       r->py = Real(2);
@@ -334,13 +336,13 @@ bool TJGdata::LineReader::ReadS() {
   if (f0 == u"sl" && (n == 5 || n == 7 || n >= 9)) {
     SolidLine();
   } else if (f0 == u"sc" && n >= 9) {
-    AddRoundSolid(12, d.EntSldCN, d.EntSldC);
+    AddRoundSolid<EntityKind::SolidC>();
   } else if (f0 == u"se" && n >= 9) {
-    AddRoundSolid(13, d.EntSldEN, d.EntSldE);
+    AddRoundSolid<EntityKind::SolidE>();
   } else if (f0 == u"so" && n >= 9) {
-    AddRoundSolid(14, d.EntSldON, d.EntSldO);
+    AddRoundSolid<EntityKind::SolidO>();
   } else if (f0 == u"sg" && n >= 9) {
-    AddRoundSolid(15, d.EntSldGN, d.EntSldG);
+    AddRoundSolid<EntityKind::SolidG>();
   } else {
     return false;
   }
@@ -487,12 +489,12 @@ void TJGdata::LineReader::FillText(TJwwEntText& t, int32_t kind, TextStrings& s)
 
 void TJGdata::LineReader::AddText(int32_t kind) {
   TextStrings s{d.w_Font, std::u16string(f[5])};
-  if (auto* r = kt53_detail::AddRecord(d, 4, d.EntTextN, d.EntText)) FillText(*r, kind, s);
+  if (auto* r = AddRecord<EntityKind::Text>(d)) FillText(*r, kind, s);
 }
 
 void TJGdata::LineReader::AddDimension() {
   TextStrings s{d.w_Font, std::u16string(f[5])};
-  TJwwEntDim* r = kt53_detail::AddRecord(d, 7, d.EntDimN, d.EntDim);
+  TJwwEntDim* r = AddRecord<EntityKind::Dim>(d);
   if (r == nullptr) return;
   const TJwwEntLine& sun = d.EntSunLine;
   d.CopyEntAttr(r->lin.att, sun.att);
@@ -506,7 +508,7 @@ void TJGdata::LineReader::AddDimension() {
 }
 
 void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {
-  if (auto* r = kt53_detail::AddRecord(d, 9, d.EntSld2N, d.EntSld2)) {
+  if (auto* r = AddRecord<EntityKind::Solid2>(d)) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -516,7 +518,7 @@ void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {
 }
 
 void TJGdata::LineReader::AddSolid3(Point p1, Point p2, Point p3) {
-  if (auto* r = kt53_detail::AddRecord(d, 10, d.EntSld3N, d.EntSld3)) {
+  if (auto* r = AddRecord<EntityKind::Solid3>(d)) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -528,7 +530,7 @@ void TJGdata::LineReader::AddSolid3(Point p1, Point p2, Point p3) {
 }
 
 void TJGdata::LineReader::AddSolid4(Point p1, Point p2, Point p3, Point p4) {
-  if (auto* r = kt53_detail::AddRecord(d, 11, d.EntSld4N, d.EntSld4)) {
+  if (auto* r = AddRecord<EntityKind::Solid4>(d)) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -577,9 +579,9 @@ void TJGdata::LineReader::SolidLine() {
   }
 }
 
-template <typename T>
-void TJGdata::LineReader::AddRoundSolid(int32_t kind, int32_t& count, std::vector<T>& list) {
-  T* r = kt53_detail::AddRecord(d, kind, count, list);
+template <EntityKind K>
+void TJGdata::LineReader::AddRoundSolid() {
+  kt53::Record<K>* r = AddRecord<K>(d);
   if (r == nullptr) return;
   r->Color = d.w_SlCol;
   r->cx = Real(1);
@@ -589,7 +591,7 @@ void TJGdata::LineReader::AddRoundSolid(int32_t kind, int32_t& count, std::vecto
   r->ka = Real(5);
   r->sa = Real(6);
   r->da = Real(7);
-  if constexpr (std::is_same_v<T, TJwwEntSldC>) {
+  if constexpr (std::is_same_v<kt53::Record<K>, TJwwEntSldC>) {
     r->fl = Int(8);
   } else {
     r->ri = Real(8);
@@ -598,7 +600,7 @@ void TJGdata::LineReader::AddRoundSolid(int32_t kind, int32_t& count, std::vecto
 
 void TJGdata::LineReader::FourFieldLine() {
   if (!d.w_DimFl) {
-    if (auto* r = kt53_detail::AddRecord(d, 1, d.EntLineN, d.EntLine)) {
+    if (auto* r = AddRecord<EntityKind::Line>(d)) {
       r->CrvNo = d.w_CrvFl ? d.w_CrvNo : 0;
       r->x1 = Real(0);
       r->y1 = Real(1);
