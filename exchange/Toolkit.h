@@ -58,7 +58,8 @@ const TJwwEntAttr* AttrAt(const TJGdata& jg, int32_t index) noexcept;
 TJwwEntAttr* AttrAt(TJGdata& jg, int32_t index) noexcept;
 
 // Calls f(EntityRef, record) for every live entity in drawing order, the record typed by its
-// kind (write f with `auto& rec`; rec.att holds its attributes).
+// kind (write f with `auto& rec`; rec.att holds its attributes). f may change the record but
+// must not add, delete or replace entities: collect their positions and do that afterwards.
 template <typename F>
 void ForEachEntity(TJGdata& jg, F&& f) {
   const std::span<const TJwwEntNo> index = IndexEntries(jg);
