@@ -10,6 +10,7 @@
 #include "exchange/EntityKinds.h"
 #include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -80,8 +81,8 @@ void TJGdata::A_Ten(double ax, double ay) {
 }
 
 void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
-  if (acod < -7 || acod > 11) acod = -3;
-  if (IsZero(abai)) abai = 1.0;
+  acod = kt53_detail::MarkCodeArg(acod);
+  abai = kt53_detail::MarkScaleArg(abai);
   TJwwEntMark* r = AddRecord<EntityKind::Mark>(*this);
   if (r == nullptr) return;
   r->px = ax;
@@ -104,7 +105,7 @@ void TJGdata::A_Circle(double ax, double ay, double ar) {
 void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
                     double aka) {
   if (!UsableRadius(ar)) return;
-  if (IsZero(ah)) ah = 1.0;
+  ah = kt53_detail::ArcBuilderFactor(ah);
   TJwwEntArc* r = AddRecord<EntityKind::Arc>(*this);
   if (r == nullptr) return;
   r->cx = ax;
@@ -121,7 +122,7 @@ void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
 void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
                      const std::u16string& am) {
   if (IsZero(ax2) && IsZero(ay2)) return;
-  if (ano < 0 || ano > 9) ano = 0;
+  ano = kt53_detail::TextKindArg(ano);
   cmdline::NoThrow([&] {
     if (StripBlanks(am).empty()) return;
     std::u16string font = w_Font;
