@@ -7,33 +7,38 @@
 #include <vector>
 
 #include "exchange/CommandLine.h"
+#include "exchange/EntityKinds.h"
 #include "exchange/Geometry.h"
-#include "exchange/Growth.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "util/MyFunc.h"
 
 namespace {
 
+using kt53::AddRecord;
+using kt53::EntityKind;
 using kt53_detail::Coincide;
 using kt53_detail::IsZero;
 using kt53_detail::UsableInnerRadius;
 using kt53_detail::UsableRadius;
 
-// The explicit-attribute overloads: the caller's attributes go over the record just added,
-// if the call added one.
-template <class T>
-bool OverwriteAdded(int32_t before, int32_t count, std::vector<T>& list, const TJwwEntAttr& at) {
+// The explicit-attribute overloads: the caller's attributes go over the record of kind K
+// just added, if the call added one.
+template <EntityKind K>
+bool OverwriteAdded(TJGdata& d, int32_t before, const TJwwEntAttr& at) {
+  const int32_t count = kt53::Count<K>(d);
+  auto& list = kt53::List<K>(d);
   if (count <= before || count < 1 || static_cast<size_t>(count) > list.size()) return false;
   list[static_cast<size_t>(count) - 1].att = at;
   return true;
 }
 
 // Runs add (a builder of the pen-state form) and gives what it added the attributes at.
-template <class T, class Add>
-bool AddWithAttr(const TJwwEntAttr& at, const int32_t& count, std::vector<T>& list, Add add) {
-  const int32_t before = count;
+template <EntityKind K, class Add>
+bool AddWithAttr(TJGdata& d, const TJwwEntAttr& at, Add add) {
+  const int32_t before = kt53::Count<K>(d);
   add();
-  return OverwriteAdded(before, count, list, at);
+  return OverwriteAdded<K>(d, before, at);
 }
 
 }  // namespace
@@ -59,7 +64,7 @@ void TJGdata::SetTextStyle(TJwwEntText& t) const {
 
 void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TJwwEntLine* r = kt53_detail::AddRecord(*this, 1, EntLineN, EntLine);
+  TJwwEntLine* r = AddRecord<EntityKind::Line>(*this);
   if (r == nullptr) return;
   r->x1 = ax1;
   r->y1 = ay1;
@@ -68,7 +73,7 @@ void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
 }
 
 void TJGdata::A_Ten(double ax, double ay) {
-  TJwwEntPnt* r = kt53_detail::AddRecord(*this, 5, EntPntN, EntPnt);
+  TJwwEntPnt* r = AddRecord<EntityKind::Point>(*this);
   if (r == nullptr) return;
   r->px = ax;
   r->py = ay;
@@ -76,9 +81,9 @@ void TJGdata::A_Ten(double ax, double ay) {
 }
 
 void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
-  if (acod < -7 || acod > 11) acod = -3;
-  if (IsZero(abai)) abai = 1.0;
-  TJwwEntMark* r = kt53_detail::AddRecord(*this, 6, EntMarkN, EntMark);
+  acod = kt53_detail::MarkCodeArg(acod);
+  abai = kt53_detail::MarkScaleArg(abai);
+  TJwwEntMark* r = AddRecord<EntityKind::Mark>(*this);
   if (r == nullptr) return;
   r->px = ax;
   r->py = ay;
@@ -90,7 +95,7 @@ void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
 
 void TJGdata::A_Circle(double ax, double ay, double ar) {
   if (!UsableRadius(ar)) return;
-  TJwwEntCircle* r = kt53_detail::AddRecord(*this, 2, EntCircN, EntCirc);
+  TJwwEntCircle* r = AddRecord<EntityKind::Circle>(*this);
   if (r == nullptr) return;
   r->cx = ax;
   r->cy = ay;
@@ -100,8 +105,8 @@ void TJGdata::A_Circle(double ax, double ay, double ar) {
 void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
                     double aka) {
   if (!UsableRadius(ar)) return;
-  if (IsZero(ah)) ah = 1.0;
-  TJwwEntArc* r = kt53_detail::AddRecord(*this, 3, EntArcN, EntArc);
+  ah = kt53_detail::ArcBuilderFactor(ah);
+  TJwwEntArc* r = AddRecord<EntityKind::Arc>(*this);
   if (r == nullptr) return;
   r->cx = ax;
   r->cy = ay;
@@ -117,12 +122,12 @@ void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
 void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
                      const std::u16string& am) {
   if (IsZero(ax2) && IsZero(ay2)) return;
-  if (ano < 0 || ano > 9) ano = 0;
+  ano = kt53_detail::TextKindArg(ano);
   cmdline::NoThrow([&] {
     if (StripBlanks(am).empty()) return;
     std::u16string font = w_Font;
     std::u16string text = am;
-    TJwwEntText* r = kt53_detail::AddRecord(*this, 4, EntTextN, EntText);
+    TJwwEntText* r = AddRecord<EntityKind::Text>(*this);
     if (r == nullptr) return;
     r->no = ano;
     SetTextStyle(*r);
@@ -143,7 +148,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     std::u16string label =
         StripBlanks(m).empty() ? RealToText(kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2)) : m;
     std::u16string font = w_Font;
-    TJwwEntDim* r = kt53_detail::AddRecord(*this, 7, EntDimN, EntDim);
+    TJwwEntDim* r = AddRecord<EntityKind::Dim>(*this);
     if (r == nullptr) return;
     SetEntAttr(r->lin.att);
     r->lin.CrvNo = 0;
@@ -165,7 +170,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TJwwEntSld2* r = kt53_detail::AddRecord(*this, 9, EntSld2N, EntSld2);
+  TJwwEntSld2* r = AddRecord<EntityKind::Solid2>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;
   r->x1 = ax1;
@@ -179,7 +184,7 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
       Coincide(ax3, ay3, ax1, ay1)) {
     return;
   }
-  TJwwEntSld3* r = kt53_detail::AddRecord(*this, 10, EntSld3N, EntSld3);
+  TJwwEntSld3* r = AddRecord<EntityKind::Solid3>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;
   r->x1 = ax1;
@@ -201,7 +206,7 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
     return;
   }
   if (c.count != 4) return;
-  TJwwEntSld4* r = kt53_detail::AddRecord(*this, 11, EntSld4N, EntSld4);
+  TJwwEntSld4* r = AddRecord<EntityKind::Solid4>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;
   r->x1 = ax1;
@@ -241,7 +246,7 @@ void FillRound(T& r, int32_t colour, double ax, double ay, double ar, double ah,
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
   if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidCCode(acod)) return;
-  auto* r = kt53_detail::AddRecord(*this, 12, EntSldCN, EntSldC);
+  auto* r = AddRecord<EntityKind::SolidC>(*this);
   if (r == nullptr) return;
   FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   r->fl = acod;
@@ -250,7 +255,7 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
   if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidDCode(acod)) return;
-  auto* r = kt53_detail::AddRecord(*this, 13, EntSldEN, EntSldE);
+  auto* r = AddRecord<EntityKind::SolidE>(*this);
   if (r == nullptr) return;
   FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   r->fl = acod;
@@ -259,7 +264,7 @@ void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
   if (BadRing(ar, ah, ari)) return;
-  auto* r = kt53_detail::AddRecord(*this, 14, EntSldON, EntSldO);
+  auto* r = AddRecord<EntityKind::SolidO>(*this);
   if (r == nullptr) return;
   FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   r->ri = ari;
@@ -268,7 +273,7 @@ void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, d
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
   if (BadRing(ar, ah, ari)) return;
-  auto* r = kt53_detail::AddRecord(*this, 15, EntSldGN, EntSldG);
+  auto* r = AddRecord<EntityKind::SolidG>(*this);
   if (r == nullptr) return;
   FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   r->ri = ari;
@@ -278,36 +283,36 @@ void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, d
 // list that the addition reallocates.
 
 void TJGdata::A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) {
-  AddWithAttr(at, EntLineN, EntLine, [&] { A_Line(ax1, ay1, ax2, ay2); });
+  AddWithAttr<EntityKind::Line>(*this, at, [&] { A_Line(ax1, ay1, ax2, ay2); });
 }
 
 void TJGdata::A_Ten(TJwwEntAttr at, double ax, double ay) {
-  AddWithAttr(at, EntPntN, EntPnt, [&] { A_Ten(ax, ay); });
+  AddWithAttr<EntityKind::Point>(*this, at, [&] { A_Ten(ax, ay); });
 }
 
 void TJGdata::A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang, int32_t acod) {
-  AddWithAttr(at, EntMarkN, EntMark, [&] { A_Mark(ax, ay, abai, aang, acod); });
+  AddWithAttr<EntityKind::Mark>(*this, at, [&] { A_Mark(ax, ay, abai, aang, acod); });
 }
 
 void TJGdata::A_Circle(TJwwEntAttr at, double ax, double ay, double ar) {
-  AddWithAttr(at, EntCircN, EntCirc, [&] { A_Circle(ax, ay, ar); });
+  AddWithAttr<EntityKind::Circle>(*this, at, [&] { A_Circle(ax, ay, ar); });
 }
 
 void TJGdata::A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea,
                     double ah, double aka) {
-  AddWithAttr(at, EntArcN, EntArc, [&] { A_Arc(ax, ay, ar, asa, aea, ah, aka); });
+  AddWithAttr<EntityKind::Arc>(*this, at, [&] { A_Arc(ax, ay, ar, asa, aea, ah, aka); });
 }
 
 void TJGdata::A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
                      const std::u16string& am) {
-  AddWithAttr(at, EntTextN, EntText, [&] { A_Text(ano, ax1, ay1, ax2, ay2, am); });
+  AddWithAttr<EntityKind::Text>(*this, at, [&] { A_Text(ano, ax1, ay1, ax2, ay2, am); });
 }
 
 void TJGdata::A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1,
                     double ty1, double tx2, double ty2, const std::u16string& m) {
   const int32_t before = EntDimN;
   A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, m);
-  if (!OverwriteAdded(before, EntDimN, EntDim, at)) return;
+  if (!OverwriteAdded<EntityKind::Dim>(*this, before, at)) return;
   TJwwEntDim& r = EntDim[static_cast<size_t>(EntDimN) - 1];
   r.lin.att = at;
   r.txt.att = at;
@@ -318,12 +323,12 @@ void TJGdata::A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double l
 }
 
 void TJGdata::A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) {
-  AddWithAttr(at, EntSld2N, EntSld2, [&] { A_Solid2(ax1, ay1, ax2, ay2); });
+  AddWithAttr<EntityKind::Solid2>(*this, at, [&] { A_Solid2(ax1, ay1, ax2, ay2); });
 }
 
 void TJGdata::A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
                        double ay3) {
-  AddWithAttr(at, EntSld3N, EntSld3, [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
+  AddWithAttr<EntityKind::Solid3>(*this, at, [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
 }
 
 // A reduced call adds to EntSld3 instead; that triangle is the caller's entity too and
@@ -333,27 +338,29 @@ void TJGdata::A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, doubl
   const int32_t before4 = EntSld4N;
   const int32_t before3 = EntSld3N;
   A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
-  if (!OverwriteAdded(before4, EntSld4N, EntSld4, at)) {
-    OverwriteAdded(before3, EntSld3N, EntSld3, at);
+  if (!OverwriteAdded<EntityKind::Solid4>(*this, before4, at)) {
+    OverwriteAdded<EntityKind::Solid3>(*this, before3, at);
   }
 }
 
 void TJGdata::A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, int32_t acod) {
-  AddWithAttr(at, EntSldCN, EntSldC, [&] { A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod); });
+  AddWithAttr<EntityKind::SolidC>(*this, at,
+                                  [&] { A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TJGdata::A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, int32_t acod) {
-  AddWithAttr(at, EntSldEN, EntSldE, [&] { A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod); });
+  AddWithAttr<EntityKind::SolidE>(*this, at,
+                                  [&] { A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TJGdata::A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, double ari) {
-  AddWithAttr(at, EntSldON, EntSldO, [&] { A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari); });
+  AddWithAttr<EntityKind::SolidO>(*this, at, [&] { A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari); });
 }
 
 void TJGdata::A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, double ari) {
-  AddWithAttr(at, EntSldGN, EntSldG, [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
+  AddWithAttr<EntityKind::SolidG>(*this, at, [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
 }

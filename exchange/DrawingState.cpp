@@ -1,12 +1,12 @@
 // Entity index, attribute copies and the colour and line-type conversions.
-#include "exchange/Growth.h"
+#include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) {
-  const size_t n = kt53_detail::NextSlot(EntN, EntNo.size());
+  const size_t n = kt53::detail::NextSlot(EntN, EntNo.size());
   if (n == 0) return;
-  if (!kt53_detail::GrowTo(EntNo, n)) return;
+  if (!kt53::detail::GrowTo(EntNo, n)) return;
   EntN = static_cast<int32_t>(n);
   EntNo[n - 1] = TJwwEntNo{a_yn, a_no};
 }

@@ -3,23 +3,19 @@
 // (or the caller's overrides). The cache of the attribute commands keeps repeated
 // attributes out of the answer.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "exchange/CommandLine.h"
+#include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 namespace {
 
-// Callers may store any counts and index entries; a record is used only when it lies below
-// both the count of its list and the list's real length.
-template <class T>
-const T* Record(const std::vector<T>& list, int32_t count, int32_t no) {
-  if (no < 0 || no >= count || static_cast<std::size_t>(no) >= list.size()) return nullptr;
-  return &list[static_cast<std::size_t>(no)];
-}
+using kt53::EntityKind;
 
 int32_t IndexCount(const TJGdata& d) {
   return static_cast<int32_t>(std::clamp<int64_t>(d.EntN, 0, static_cast<int64_t>(d.EntNo.size())));
@@ -29,8 +25,8 @@ int32_t IndexCount(const TJGdata& d) {
 const TJwwEntLine* LineAt(const TJGdata& d, int32_t i) {
   if (i < 0 || i >= IndexCount(d)) return nullptr;
   const TJwwEntNo& e = d.EntNo[static_cast<std::size_t>(i)];
-  if (e.yn != 1) return nullptr;
-  return Record(d.EntLine, d.EntLineN, e.no);
+  if (e.yn != kt53::Code(EntityKind::Line)) return nullptr;
+  return kt53::At<EntityKind::Line>(d, e.no);
 }
 
 // Layer group and layer: an override counts only within 0 to 15.
@@ -75,7 +71,7 @@ void SendTextStyle(TJGdata& d, const TJwwEntText& t, int32_t a6, int32_t a7) {
 }  // namespace
 
 void TJGdata::S_EntLine(int32_t n, const EntOverrides& o) {
-  const TJwwEntLine* e = Record(EntLine, EntLineN, n);
+  const TJwwEntLine* e = kt53::At<EntityKind::Line>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendPen(*this, e->att, o.a3, o.a4, o.a5);
@@ -86,7 +82,7 @@ void TJGdata::S_EntLine(int32_t n, const EntOverrides& o) {
 // cur is the curve whose block is open (0: none); k is the index position of the next line
 // of the same curve, if any, which decides whether the block stays open.
 void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides& o) {
-  const TJwwEntLine* e = Record(EntLine, EntLineN, n);
+  const TJwwEntLine* e = kt53::At<EntityKind::Line>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendPen(*this, e->att, o.a3, o.a4, o.a5);
@@ -105,7 +101,7 @@ void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides&
 }
 
 void TJGdata::S_EntCirc(int32_t n, const EntOverrides& o) {
-  const TJwwEntCircle* e = Record(EntCirc, EntCircN, n);
+  const TJwwEntCircle* e = kt53::At<EntityKind::Circle>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendPen(*this, e->att, o.a3, o.a4, o.a5);
@@ -114,7 +110,7 @@ void TJGdata::S_EntCirc(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntArc(int32_t n, const EntOverrides& o) {
-  const TJwwEntArc* e = Record(EntArc, EntArcN, n);
+  const TJwwEntArc* e = kt53::At<EntityKind::Arc>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendPen(*this, e->att, o.a3, o.a4, o.a5);
@@ -123,7 +119,7 @@ void TJGdata::S_EntArc(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntText(int32_t n, const EntOverrides& o) {
-  const TJwwEntText* e = Record(EntText, EntTextN, n);
+  const TJwwEntText* e = kt53::At<EntityKind::Text>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendTextStyle(*this, *e, o.a6, o.a7);
@@ -132,7 +128,7 @@ void TJGdata::S_EntText(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntPnt(int32_t n, const EntOverrides& o) {
-  const TJwwEntPnt* e = Record(EntPnt, EntPntN, n);
+  const TJwwEntPnt* e = kt53::At<EntityKind::Point>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   S_PCol(o.a3 != -1 ? o.a3 : e->att.Col, 0);
@@ -142,7 +138,7 @@ void TJGdata::S_EntPnt(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntMark(int32_t n, const EntOverrides& o) {
-  const TJwwEntMark* e = Record(EntMark, EntMarkN, n);
+  const TJwwEntMark* e = kt53::At<EntityKind::Mark>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   S_PCol(o.a3 != -1 ? o.a3 : e->att.Col, 0);
@@ -155,7 +151,7 @@ void TJGdata::S_EntMark(int32_t n, const EntOverrides& o) {
 // Attribute bits that the host wrote before the dimension line were stored with that line,
 // so the bits of both go out, or reading and writing a drawing would lose them.
 void TJGdata::S_EntDim(int32_t n, const EntOverrides& o) {
-  const TJwwEntDim* e = Record(EntDim, EntDimN, n);
+  const TJwwEntDim* e = kt53::At<EntityKind::Dim>(*this, n);
   if (e == nullptr) return;
   const TJwwEntLine& l = e->lin;
   const TJwwEntText& t = e->txt;
@@ -167,7 +163,7 @@ void TJGdata::S_EntDim(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntSld2(int32_t n, const EntOverrides& o) {
-  const TJwwEntSld2* e = Record(EntSld2, EntSld2N, n);
+  const TJwwEntSld2* e = kt53::At<EntityKind::Solid2>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
@@ -177,7 +173,7 @@ void TJGdata::S_EntSld2(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntSld3(int32_t n, const EntOverrides& o) {
-  const TJwwEntSld3* e = Record(EntSld3, EntSld3N, n);
+  const TJwwEntSld3* e = kt53::At<EntityKind::Solid3>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
@@ -186,7 +182,7 @@ void TJGdata::S_EntSld3(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntSld4(int32_t n, const EntOverrides& o) {
-  const TJwwEntSld4* e = Record(EntSld4, EntSld4N, n);
+  const TJwwEntSld4* e = kt53::At<EntityKind::Solid4>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
@@ -195,7 +191,7 @@ void TJGdata::S_EntSld4(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntSldC(int32_t n, const EntOverrides& o) {
-  const TJwwEntSldC* e = Record(EntSldC, EntSldCN, n);
+  const TJwwEntSldC* e = kt53::At<EntityKind::SolidC>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
@@ -204,7 +200,7 @@ void TJGdata::S_EntSldC(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntSldE(int32_t n, const EntOverrides& o) {
-  const TJwwEntSldC* e = Record(EntSldE, EntSldEN, n);
+  const TJwwEntSldC* e = kt53::At<EntityKind::SolidE>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
@@ -214,7 +210,7 @@ void TJGdata::S_EntSldE(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntSldO(int32_t n, const EntOverrides& o) {
-  const TJwwEntSldD* e = Record(EntSldO, EntSldON, n);
+  const TJwwEntSldD* e = kt53::At<EntityKind::SolidO>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
@@ -223,7 +219,7 @@ void TJGdata::S_EntSldO(int32_t n, const EntOverrides& o) {
 }
 
 void TJGdata::S_EntSldG(int32_t n, const EntOverrides& o) {
-  const TJwwEntSldD* e = Record(EntSldG, EntSldGN, n);
+  const TJwwEntSldD* e = kt53::At<EntityKind::SolidG>(*this, n);
   if (e == nullptr) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
@@ -231,54 +227,41 @@ void TJGdata::S_EntSldG(int32_t n, const EntOverrides& o) {
   S_SolidG(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri);
 }
 
-// Block placements (8) are never sent: the host has no command that places a block.
+// The emitter of each kind, by code. Block placements are never sent: the host has no
+// command that places a block.
 void TJGdata::S_EntOne(int32_t yn, int32_t no, const EntOverrides& o) {
-  switch (yn) {
-    case 1:
-      S_EntLine(no, o);
-      break;
-    case 2:
-      S_EntCirc(no, o);
-      break;
-    case 3:
-      S_EntArc(no, o);
-      break;
-    case 4:
-      S_EntText(no, o);
-      break;
-    case 5:
-      S_EntPnt(no, o);
-      break;
-    case 6:
-      S_EntMark(no, o);
-      break;
-    case 7:
-      S_EntDim(no, o);
-      break;
-    case 9:
-      S_EntSld2(no, o);
-      break;
-    case 10:
-      S_EntSld3(no, o);
-      break;
-    case 11:
-      S_EntSld4(no, o);
-      break;
-    case 12:
-      S_EntSldC(no, o);
-      break;
-    case 13:
-      S_EntSldE(no, o);
-      break;
-    case 14:
-      S_EntSldO(no, o);
-      break;
-    case 15:
-      S_EntSldG(no, o);
-      break;
-    default:
-      break;
-  }
+  using Emitter = void (TJGdata::*)(int32_t, const EntOverrides&);
+  static constexpr auto kEmitters = [] {
+    std::array<Emitter, kt53::kEntityKindCount + 1> t{};
+    const auto set = [&t](EntityKind k, Emitter e) { t[static_cast<size_t>(kt53::Code(k))] = e; };
+    set(EntityKind::Line, &TJGdata::S_EntLine);
+    set(EntityKind::Circle, &TJGdata::S_EntCirc);
+    set(EntityKind::Arc, &TJGdata::S_EntArc);
+    set(EntityKind::Text, &TJGdata::S_EntText);
+    set(EntityKind::Point, &TJGdata::S_EntPnt);
+    set(EntityKind::Mark, &TJGdata::S_EntMark);
+    set(EntityKind::Dim, &TJGdata::S_EntDim);
+    set(EntityKind::Solid2, &TJGdata::S_EntSld2);
+    set(EntityKind::Solid3, &TJGdata::S_EntSld3);
+    set(EntityKind::Solid4, &TJGdata::S_EntSld4);
+    set(EntityKind::SolidC, &TJGdata::S_EntSldC);
+    set(EntityKind::SolidE, &TJGdata::S_EntSldE);
+    set(EntityKind::SolidO, &TJGdata::S_EntSldO);
+    set(EntityKind::SolidG, &TJGdata::S_EntSldG);
+    return t;
+  }();
+  static_assert(
+      [] {
+        bool all = true;
+        kt53::ForEachKind([&](auto k) {
+          const bool sent = kEmitters[static_cast<size_t>(kt53::Code(k.value))] != nullptr;
+          all = all && (sent != (k.value == EntityKind::Block));
+        });
+        return all;
+      }(),
+      "every kind but the block has an emitter");
+  if (!kt53::IsEntityCode(yn)) return;
+  if (const Emitter e = kEmitters[static_cast<size_t>(yn)]) (this->*e)(no, o);
 }
 
 namespace {
@@ -343,7 +326,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
         return;
       }
       const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
-      if (e.yn != 1) {
+      if (e.yn != kt53::Code(EntityKind::Line)) {
         S_EntOne(e.yn, e.no, o);
         continue;
       }

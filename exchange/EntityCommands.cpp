@@ -12,6 +12,7 @@
 #include "exchange/CommandLine.h"
 #include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -52,7 +53,7 @@ void AppendQuoted(std::u16string& line, std::u16string_view text) {
 std::u16string_view TextKeyword(int32_t no) {
   static constexpr std::u16string_view kKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
                                                       u"cp", u"ct", u"ck", u"cz", u"c2"};
-  return (no >= 1 && no <= 9) ? kKeywords[no] : kKeywords[0];
+  return kKeywords[kt53_detail::TextKindArg(no)];
 }
 
 }  // namespace
@@ -104,9 +105,8 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) {
 void TJGdata::S_Ten(double x, double y) { SendReals(*this, u"pt", {x, y}); }
 
 void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
-  if (cod < -7 || cod > 11) cod = -3;
-  if (IsZero(bai)) bai = 1.0;
-  SendRealsAndCode(*this, u"pt", {x, y, bai, ang}, cod);
+  SendRealsAndCode(*this, u"pt", {x, y, kt53_detail::MarkScaleArg(bai), ang},
+                   kt53_detail::MarkCodeArg(cod));
 }
 
 void TJGdata::S_Circle(double x, double y, double r) {
@@ -115,7 +115,7 @@ void TJGdata::S_Circle(double x, double y, double r) {
 }
 
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
-  if (!UsableRadius(r) || IsZero(h)) return;
+  if (!UsableRadius(r) || kt53_detail::ArcCommandDrops(h)) return;
   SendReals(*this, u"ci", {x, y, r, sa, ea, h, ka});
 }
 

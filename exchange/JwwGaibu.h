@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -150,6 +151,41 @@ struct TJwwMojisyu {
   double MjsW = 0.0, MjsH = 0.0, MjsD = 0.0;  // character width, height, spacing
   int32_t MjsC = 0;                           // colour number
 };
+
+// The defaults of TJGdata in one place: the field initialisers below show them, DataInit
+// gives them to the drawing state and S_Init to the pen.
+namespace kt53::defaults {
+
+// The drawing's current attributes (Cur*) and the pen's (w_*) until a file or a command
+// sets them.
+inline constexpr int32_t kLGrp = 0, kLay = 0, kCol = 1, kLtp = 1, kWid = 0, kMjs = 1;
+inline constexpr double kMjsW = 2.0, kMjsH = 2.0, kMjsD = 0.0;
+inline constexpr int32_t kMjsC = 1;
+inline constexpr int32_t kPtCol = 1;  // point colour of the pen
+// "<ＭＳ ゴシック>": the host's default font, the pen's font until one is read or set. The
+// drawing's own font (CurFont) starts empty.
+inline constexpr std::u16string_view kFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
+
+inline constexpr double kZumenXsize = 1189.0, kZumenYsize = 841.0;
+// Every layer group's scale 1.
+inline constexpr std::array<double, 16> kLGrpScale = [] {
+  std::array<double, 16> a{};
+  a.fill(1.0);
+  return a;
+}();
+// Styles 1 to 10 of width and height 3, spacing 0 and colour 2; slot 0 is unused.
+inline constexpr std::array<TJwwMojisyu, 11> kMojisyu = [] {
+  std::array<TJwwMojisyu, 11> a{};
+  for (size_t k = 1; k < a.size(); ++k) a[k] = TJwwMojisyu{3.0, 3.0, 0.0, 2};
+  return a;
+}();
+// The pending dimension line before any is read: (0, 0) to (1, 0), colour and type 1.
+inline constexpr TJwwEntLine kEntSunLine{
+    {0, kLGrp, kLay, kCol, kLtp, kWid, 0}, 0, 0.0, 0.0, 1.0, 0.0};
+// The lengths DataInit gives the tables.
+inline constexpr size_t kIPoints = 100, kGroups = 16, kLayers = 256;
+
+}  // namespace kt53::defaults
 
 // Test access to the private pen state (defined only by the tests).
 struct TJGdataTestAccess;
@@ -312,46 +348,46 @@ class TJGdata {
   void A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
                 double ada, double ari);
 
-  // ---- Public state ----
+  // ---- Public state (defaults: kt53::defaults; the constructor runs DataInit) ----
 
   bool MojiCode = false;  // the last file read began with the UTF-8 mark
 
-  double Jikukaku = 0.0;                  // axis angle ("hk")
-  std::u16string ZumenFile;               // the host's drawing file ("file=")
-  std::array<double, 16> LGrpScale{};     // scale of layer groups 0..15 ("hs")
-  double ZumenXsize = 1189.0;             // sheet width ("hzs")
-  double ZumenYsize = 841.0;              // sheet height
-  std::array<TJwwMojisyu, 11> Mojisyu{};  // text styles 1..10 (slot 0 unused)
-  std::array<int32_t, 357> RGB{};         // "hrgb" values, entries 1..356; DataInit keeps them
-  bool Zusun = false;                     // "bz" read: whole-drawing output starts with "bz"
+  double Jikukaku = 0.0;     // axis angle ("hk")
+  std::u16string ZumenFile;  // the host's drawing file ("file=")
+  std::array<double, 16> LGrpScale = kt53::defaults::kLGrpScale;   // groups 0..15 ("hs")
+  double ZumenXsize = kt53::defaults::kZumenXsize;                 // sheet width ("hzs")
+  double ZumenYsize = kt53::defaults::kZumenYsize;                 // sheet height
+  std::array<TJwwMojisyu, 11> Mojisyu = kt53::defaults::kMojisyu;  // styles 1..10 (slot 0 unused)
+  std::array<int32_t, 357> RGB{};  // "hrgb" values, entries 1..356; DataInit keeps them
+  bool Zusun = false;              // "bz" read: whole-drawing output starts with "bz"
   double AreaX1 = 0.0, AreaY1 = 0.0, AreaX2 = 0.0, AreaY2 = 0.0;  // "hn" rectangle
 
   // The drawing's current attributes: the first line of each kind the host wrote.
-  int32_t CurLGrp = 0;
-  int32_t CurLay = 0;
-  int32_t CurCol = 1;
-  int32_t CurLtp = 1;
-  int32_t CurWid = 0;
-  int32_t CurMjs = 1;
-  double CurMjsW = 2.0;
-  double CurMjsH = 2.0;
-  double CurMjsD = 0.0;
-  int32_t CurMjsC = 1;
-  std::u16string CurFont;
+  int32_t CurLGrp = kt53::defaults::kLGrp;
+  int32_t CurLay = kt53::defaults::kLay;
+  int32_t CurCol = kt53::defaults::kCol;
+  int32_t CurLtp = kt53::defaults::kLtp;
+  int32_t CurWid = kt53::defaults::kWid;
+  int32_t CurMjs = kt53::defaults::kMjs;
+  double CurMjsW = kt53::defaults::kMjsW;
+  double CurMjsH = kt53::defaults::kMjsH;
+  double CurMjsD = kt53::defaults::kMjsD;
+  int32_t CurMjsC = kt53::defaults::kMjsC;
+  std::u16string CurFont;  // empty until a font line is read
 
-  std::vector<TJwwIndPoint> IPoints;     // numbered points 1..99 (length 100, index 0 unused)
+  std::vector<TJwwIndPoint> IPoints;     // numbered points 1..99 (DataInit: length 100)
   int32_t IPointN = 0;                   // number of point lines stored
   bool WidF = false;                     // a line-width line has been read
-  std::vector<int32_t> LGrpStat;         // status of layer groups 0..15
+  std::vector<int32_t> LGrpStat;         // status of layer groups 0..15 (DataInit: 16)
   std::vector<std::u16string> LGrpName;  // names of layer groups 0..15
-  std::vector<int32_t> LayStat;          // status of layers, index group*16 + layer
+  std::vector<int32_t> LayStat;          // status of layers, index group*16 + layer (256)
   std::vector<std::u16string> LayName;   // names of layers, same index
 
   int32_t EntN = 0;              // entities in the index
   std::vector<TJwwEntNo> EntNo;  // every entity in the order it was added
   int32_t EntLineN = 0;
   std::vector<TJwwEntLine> EntLine;
-  TJwwEntLine EntSunLine;  // the dimension line read last
+  TJwwEntLine EntSunLine = kt53::defaults::kEntSunLine;  // the dimension line read last
   int32_t EntCircN = 0;
   std::vector<TJwwEntCircle> EntCirc;
   int32_t EntArcN = 0;
@@ -442,22 +478,22 @@ class TJGdata {
   bool w_FlgPCol = true;
   bool w_FlgSCol = true;
   int32_t w_IPNo = 0;
-  int32_t w_LGrp = 0;
-  int32_t w_Lay = 0;
-  int32_t w_Col = 1;
-  int32_t w_Ltp = 1;
-  int32_t w_Wid = 0;
-  int32_t w_Mjs = 1;
-  double w_MjsW = 2.0;
-  double w_MjsH = 2.0;
-  double w_MjsD = 0.0;
-  int32_t w_MjsC = 1;
+  int32_t w_LGrp = kt53::defaults::kLGrp;
+  int32_t w_Lay = kt53::defaults::kLay;
+  int32_t w_Col = kt53::defaults::kCol;
+  int32_t w_Ltp = kt53::defaults::kLtp;
+  int32_t w_Wid = kt53::defaults::kWid;
+  int32_t w_Mjs = kt53::defaults::kMjs;
+  double w_MjsW = kt53::defaults::kMjsW;
+  double w_MjsH = kt53::defaults::kMjsH;
+  double w_MjsD = kt53::defaults::kMjsD;
+  int32_t w_MjsC = kt53::defaults::kMjsC;
   int32_t w_Mbs = 0;
-  std::u16string w_Font;
+  std::u16string w_Font{kt53::defaults::kFont};
   int32_t w_Attr = 0;
   int32_t w_CrvNo = 0;
   bool w_CrvFl = false;
   bool w_DimFl = false;
-  int32_t w_PtCol = 1;
+  int32_t w_PtCol = kt53::defaults::kPtCol;
   int32_t w_SlCol = 0;
 };

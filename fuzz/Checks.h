@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/TextFile.h"
 
@@ -17,7 +19,7 @@ inline std::string Fail(const std::string& what, int64_t a, int64_t b) {
 
 // A list grown by the block rule: the smallest multiple of 1000 not below its count.
 template <typename T>
-std::string CheckList(const char* name, int32_t count, const std::vector<T>& list) {
+std::string CheckList(std::string_view name, int32_t count, const std::vector<T>& list) {
   const auto n = static_cast<int64_t>(count);
   const auto size = static_cast<int64_t>(list.size());
   if (n < 0 || size < n) return Fail(std::string(name) + ": count beyond the list", n, size);
@@ -33,38 +35,28 @@ inline bool HasLineBreak(const std::u16string& s) {
 // keep their block growth. Texts read from a file cannot hold a line break (builders store
 // what they are given).
 inline std::string CheckObject(const TJGdata& d, bool read_from_file = true) {
-  const int32_t counts[16] = {0,          d.EntLineN, d.EntCircN, d.EntArcN,
-                              d.EntTextN, d.EntPntN,  d.EntMarkN, d.EntDimN,
-                              d.EntBlkN,  d.EntSld2N, d.EntSld3N, d.EntSld4N,
-                              d.EntSldCN, d.EntSldEN, d.EntSldON, d.EntSldGN};
-  std::string e;
-  if (!(e = CheckList("EntNo", d.EntN, d.EntNo)).empty()) return e;
-  if (!(e = CheckList("EntLine", d.EntLineN, d.EntLine)).empty()) return e;
-  if (!(e = CheckList("EntCirc", d.EntCircN, d.EntCirc)).empty()) return e;
-  if (!(e = CheckList("EntArc", d.EntArcN, d.EntArc)).empty()) return e;
-  if (!(e = CheckList("EntText", d.EntTextN, d.EntText)).empty()) return e;
-  if (!(e = CheckList("EntPnt", d.EntPntN, d.EntPnt)).empty()) return e;
-  if (!(e = CheckList("EntMark", d.EntMarkN, d.EntMark)).empty()) return e;
-  if (!(e = CheckList("EntDim", d.EntDimN, d.EntDim)).empty()) return e;
-  if (!(e = CheckList("EntBlk", d.EntBlkN, d.EntBlk)).empty()) return e;
-  if (!(e = CheckList("EntSld2", d.EntSld2N, d.EntSld2)).empty()) return e;
-  if (!(e = CheckList("EntSld3", d.EntSld3N, d.EntSld3)).empty()) return e;
-  if (!(e = CheckList("EntSld4", d.EntSld4N, d.EntSld4)).empty()) return e;
-  if (!(e = CheckList("EntSldC", d.EntSldCN, d.EntSldC)).empty()) return e;
-  if (!(e = CheckList("EntSldE", d.EntSldEN, d.EntSldE)).empty()) return e;
-  if (!(e = CheckList("EntSldO", d.EntSldON, d.EntSldO)).empty()) return e;
-  if (!(e = CheckList("EntSldG", d.EntSldGN, d.EntSldG)).empty()) return e;
+  std::string e = CheckList("EntNo", d.EntN, d.EntNo);
+  kt53::ForEachKind([&](auto k) {
+    if (e.empty())
+      e = CheckList(kt53::KindTraits<k.value>::field, kt53::Count<k.value>(d),
+                    kt53::List<k.value>(d));
+  });
+  if (!e.empty()) return e;
 
-  int64_t total = 0;
-  for (int k = 1; k <= 15; ++k) total += counts[k];
+  const int64_t total = kt53::RecordCount(d);
   if (total != d.EntN) return Fail("records and index entries differ", total, d.EntN);
-  std::vector<std::vector<bool>> seen(16);
-  for (int k = 1; k <= 15; ++k) seen[static_cast<size_t>(k)].resize(static_cast<size_t>(counts[k]));
+  std::vector<std::vector<bool>> seen(kt53::kEntityKindCount + 1);
+  kt53::ForEachKind([&](auto k) {
+    seen[static_cast<size_t>(kt53::Code(k.value))].resize(
+        static_cast<size_t>(kt53::Count<k.value>(d)));
+  });
   for (int32_t i = 0; i < d.EntN; ++i) {
     const TJwwEntNo& en = d.EntNo[static_cast<size_t>(i)];
-    if (en.yn < 1 || en.yn > 15) return Fail("index entry of no kind", i, en.yn);
-    if (en.no < 0 || en.no >= counts[en.yn]) return Fail("index entry past its list", i, en.no);
+    if (!kt53::IsEntityCode(en.yn)) return Fail("index entry of no kind", i, en.yn);
     std::vector<bool>& marks = seen[static_cast<size_t>(en.yn)];
+    if (en.no < 0 || static_cast<size_t>(en.no) >= marks.size()) {
+      return Fail("index entry past its list", i, en.no);
+    }
     if (marks[static_cast<size_t>(en.no)]) return Fail("record indexed twice", en.yn, en.no);
     marks[static_cast<size_t>(en.no)] = true;
   }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "fuzz/Checks.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/MemoryServices.h"
@@ -115,10 +117,17 @@ inline std::string Mismatch(size_t k, const char* what) {
   return "entity " + std::to_string(k) + ": " + what;
 }
 
+using kt53::EntityKind;
+
+// The record that index entry e names when it is of kind K, else nullptr.
+template <EntityKind K>
+const kt53::Record<K>* As(const TJGdata& b, const TJwwEntNo& e) {
+  return e.yn == kt53::Code(K) ? kt53::At<K>(b, e.no) : nullptr;
+}
+
 // Compares read-back entity k with the call that emitted it.
 inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strings) {
   const TJwwEntNo& e = b.EntNo[k];
-  const auto n = static_cast<size_t>(e.no);
   const double* a = c.a;
   auto same = [](std::initializer_list<double> got, std::initializer_list<double> sent) {
     auto g = got.begin();
@@ -127,51 +136,57 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
     }
     return true;
   };
-  auto kind = [&](int32_t yn) { return e.yn == yn; };
   switch (c.cmd) {
     case Cmd::kLine: {
-      if (!kind(1)) return Mismatch(k, "line of another kind");
-      const TJwwEntLine& l = b.EntLine[n];
+      const TJwwEntLine* pl = As<EntityKind::Line>(b, e);
+      if (pl == nullptr) return Mismatch(k, "line of another kind");
+      const TJwwEntLine& l = *pl;
       return same({l.x1, l.y1, l.x2, l.y2}, {a[0], a[1], a[2], a[3]}) ? "" : Mismatch(k, "line");
     }
     case Cmd::kTen: {
-      if (!kind(5)) return Mismatch(k, "point of another kind");
-      const TJwwEntPnt& p = b.EntPnt[n];
+      const TJwwEntPnt* pp = As<EntityKind::Point>(b, e);
+      if (pp == nullptr) return Mismatch(k, "point of another kind");
+      const TJwwEntPnt& p = *pp;
       return same({p.px, p.py}, {a[0], a[1]}) ? "" : Mismatch(k, "point");
     }
     case Cmd::kMark: {
-      if (!kind(6)) return Mismatch(k, "mark of another kind");
-      const TJwwEntMark& p = b.EntMark[n];
-      const double bai = std::fabs(a[2]) <= 1e-10 ? 1.0 : a[2];
-      const int32_t cod = (c.i < -7 || c.i > 11) ? -3 : c.i;
+      const TJwwEntMark* pm = As<EntityKind::Mark>(b, e);
+      if (pm == nullptr) return Mismatch(k, "mark of another kind");
+      const TJwwEntMark& p = *pm;
+      const double bai = kt53_detail::MarkScaleArg(a[2]);
+      const int32_t cod = kt53_detail::MarkCodeArg(c.i);
       return same({p.px, p.py, p.bai, p.ang}, {a[0], a[1], bai, a[3]}) && p.cod == cod
                  ? ""
                  : Mismatch(k, "mark");
     }
     case Cmd::kCircle: {
-      if (!kind(2)) return Mismatch(k, "circle of another kind");
-      const TJwwEntCircle& p = b.EntCirc[n];
+      const TJwwEntCircle* pc = As<EntityKind::Circle>(b, e);
+      if (pc == nullptr) return Mismatch(k, "circle of another kind");
+      const TJwwEntCircle& p = *pc;
       return same({p.cx, p.cy, p.cr}, {a[0], a[1], a[2]}) ? "" : Mismatch(k, "circle");
     }
     case Cmd::kArc: {
-      if (!kind(3)) return Mismatch(k, "arc of another kind");
-      const TJwwEntArc& p = b.EntArc[n];
+      const TJwwEntArc* pa = As<EntityKind::Arc>(b, e);
+      if (pa == nullptr) return Mismatch(k, "arc of another kind");
+      const TJwwEntArc& p = *pa;
       return same({p.cx, p.cy, p.cr, p.sa, p.ea, p.he, p.ka},
                   {a[0], a[1], a[2], a[3], a[4], a[5], a[6]})
                  ? ""
                  : Mismatch(k, "arc");
     }
     case Cmd::kText: {
-      if (!kind(4)) return Mismatch(k, "text of another kind");
-      const TJwwEntText& t = b.EntText[n];
+      const TJwwEntText* pt = As<EntityKind::Text>(b, e);
+      if (pt == nullptr) return Mismatch(k, "text of another kind");
+      const TJwwEntText& t = *pt;
       if (!same({t.x1, t.y1, t.x2, t.y2}, {a[0], a[1], a[2], a[3]})) return Mismatch(k, "text");
-      if (t.no != ((c.i >= 1 && c.i <= 9) ? c.i : 0)) return Mismatch(k, "text kind");
+      if (t.no != kt53_detail::TextKindArg(c.i)) return Mismatch(k, "text kind");
       if (strings && t.st != Sent(c.m)) return Mismatch(k, "text string");
       return {};
     }
     case Cmd::kDim: {
-      if (!kind(7)) return Mismatch(k, "dimension of another kind");
-      const TJwwEntDim& dm = b.EntDim[n];
+      const TJwwEntDim* pd = As<EntityKind::Dim>(b, e);
+      if (pd == nullptr) return Mismatch(k, "dimension of another kind");
+      const TJwwEntDim& dm = *pd;
       if (!same({dm.lin.x1, dm.lin.y1, dm.lin.x2, dm.lin.y2, dm.txt.x1, dm.txt.y1, dm.txt.x2,
                  dm.txt.y2},
                 {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]})) {
@@ -190,14 +205,16 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
       // corners; every corner it keeps must be one that was sent.
       const int given = c.cmd == Cmd::kSolid2 ? 2 : c.cmd == Cmd::kSolid3 ? 3 : 4;
       std::vector<Pt> got;
-      if (kind(9)) {
-        const TJwwEntSld2& s = b.EntSld2[n];
+      const TJwwEntSld3* s3 = given >= 3 ? As<EntityKind::Solid3>(b, e) : nullptr;
+      const TJwwEntSld4* s4 = given == 4 ? As<EntityKind::Solid4>(b, e) : nullptr;
+      if (const TJwwEntSld2* s2 = As<EntityKind::Solid2>(b, e)) {
+        const TJwwEntSld2& s = *s2;
         got = {{s.x1, s.y1}, {s.x2, s.y2}};
-      } else if (kind(10) && given >= 3) {
-        const TJwwEntSld3& s = b.EntSld3[n];
+      } else if (s3 != nullptr) {
+        const TJwwEntSld3& s = *s3;
         got = {{s.x1, s.y1}, {s.x2, s.y2}, {s.x3, s.y3}};
-      } else if (kind(11) && given == 4) {
-        const TJwwEntSld4& s = b.EntSld4[n];
+      } else if (s4 != nullptr) {
+        const TJwwEntSld4& s = *s4;
         got = {{s.x1, s.y1}, {s.x2, s.y2}, {s.x3, s.y3}, {s.x4, s.y4}};
       } else {
         return Mismatch(k, "solid of another kind");
@@ -217,8 +234,9 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
     case Cmd::kSolidC:
     case Cmd::kSolidD: {
       const bool c_kind = c.cmd == Cmd::kSolidC;
-      if (!kind(c_kind ? 12 : 13)) return Mismatch(k, "circular solid of another kind");
-      const TJwwEntSldC& s = c_kind ? b.EntSldC[n] : b.EntSldE[n];
+      const TJwwEntSldC* ps = c_kind ? As<EntityKind::SolidC>(b, e) : As<EntityKind::SolidE>(b, e);
+      if (ps == nullptr) return Mismatch(k, "circular solid of another kind");
+      const TJwwEntSldC& s = *ps;
       return same({s.cx, s.cy, s.cr, s.he, s.ka, s.sa, s.da},
                   {a[0], a[1], a[2], a[3], a[4], a[5], a[6]}) &&
                      s.fl == c.i
@@ -228,8 +246,9 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
     case Cmd::kSolidO:
     case Cmd::kSolidG: {
       const bool o_kind = c.cmd == Cmd::kSolidO;
-      if (!kind(o_kind ? 14 : 15)) return Mismatch(k, "ring solid of another kind");
-      const TJwwEntSldD& s = o_kind ? b.EntSldO[n] : b.EntSldG[n];
+      const TJwwEntSldD* ps = o_kind ? As<EntityKind::SolidO>(b, e) : As<EntityKind::SolidG>(b, e);
+      if (ps == nullptr) return Mismatch(k, "ring solid of another kind");
+      const TJwwEntSldD& s = *ps;
       return same({s.cx, s.cy, s.cr, s.he, s.ka, s.sa, s.da, s.ri},
                   {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]})
                  ? ""
@@ -243,81 +262,50 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
 // block, which is not sent.
 inline bool CallOf(const TJGdata& d, int32_t yn, size_t no, Call& c) {
   c = Call{};
-  switch (yn) {
-    case 1: {
-      const TJwwEntLine& r = d.EntLine[no];
+  bool sent = false;
+  kt53::VisitKind(yn, [&](auto kind) {
+    constexpr EntityKind K = kind.value;
+    const auto& r = kt53::List<K>(d)[no];
+    sent = true;
+    if constexpr (K == EntityKind::Line) {
       c = {Cmd::kLine, {r.x1, r.y1, r.x2, r.y2}, 0, {}};
-      return true;
-    }
-    case 2: {
-      const TJwwEntCircle& r = d.EntCirc[no];
+    } else if constexpr (K == EntityKind::Circle) {
       c = {Cmd::kCircle, {r.cx, r.cy, r.cr}, 0, {}};
-      return true;
-    }
-    case 3: {
-      const TJwwEntArc& r = d.EntArc[no];
+    } else if constexpr (K == EntityKind::Arc) {
       c = {Cmd::kArc, {r.cx, r.cy, r.cr, r.sa, r.ea, r.he, r.ka}, 0, {}};
-      return true;
-    }
-    case 4: {
-      const TJwwEntText& r = d.EntText[no];
+    } else if constexpr (K == EntityKind::Text) {
       c = {Cmd::kText, {r.x1, r.y1, r.x2, r.y2}, r.no, r.st};
-      return true;
-    }
-    case 5: {
-      const TJwwEntPnt& r = d.EntPnt[no];
+    } else if constexpr (K == EntityKind::Point) {
       c = {Cmd::kTen, {r.px, r.py}, 0, {}};
-      return true;
-    }
-    case 6: {
-      const TJwwEntMark& r = d.EntMark[no];
+    } else if constexpr (K == EntityKind::Mark) {
       c = {Cmd::kMark, {r.px, r.py, r.bai, r.ang}, r.cod, {}};
-      return true;
-    }
-    case 7: {
-      const TJwwEntDim& r = d.EntDim[no];
+    } else if constexpr (K == EntityKind::Dim) {
       c = {Cmd::kDim,
            {r.lin.x1, r.lin.y1, r.lin.x2, r.lin.y2, r.txt.x1, r.txt.y1, r.txt.x2, r.txt.y2},
            0,
            r.txt.st};
-      return true;
-    }
-    case 9: {
-      const TJwwEntSld2& r = d.EntSld2[no];
+    } else if constexpr (K == EntityKind::Solid2) {
       c = {Cmd::kSolid2, {r.x1, r.y1, r.x2, r.y2}, 0, {}};
-      return true;
-    }
-    case 10: {
-      const TJwwEntSld3& r = d.EntSld3[no];
+    } else if constexpr (K == EntityKind::Solid3) {
       c = {Cmd::kSolid3, {r.x1, r.y1, r.x2, r.y2, r.x3, r.y3}, 0, {}};
-      return true;
-    }
-    case 11: {
-      const TJwwEntSld4& r = d.EntSld4[no];
+    } else if constexpr (K == EntityKind::Solid4) {
       c = {Cmd::kSolid4, {r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, r.x4, r.y4}, 0, {}};
-      return true;
-    }
-    case 12:
-    case 13: {
-      const TJwwEntSldC& r = yn == 12 ? d.EntSldC[no] : d.EntSldE[no];
-      c = {yn == 12 ? Cmd::kSolidC : Cmd::kSolidD,
+    } else if constexpr (K == EntityKind::SolidC || K == EntityKind::SolidE) {
+      c = {K == EntityKind::SolidC ? Cmd::kSolidC : Cmd::kSolidD,
            {r.cx, r.cy, r.cr, r.he, r.ka, r.sa, r.da},
            r.fl,
            {}};
-      return true;
-    }
-    case 14:
-    case 15: {
-      const TJwwEntSldD& r = yn == 14 ? d.EntSldO[no] : d.EntSldG[no];
-      c = {yn == 14 ? Cmd::kSolidO : Cmd::kSolidG,
+    } else if constexpr (K == EntityKind::SolidO || K == EntityKind::SolidG) {
+      c = {K == EntityKind::SolidO ? Cmd::kSolidO : Cmd::kSolidG,
            {r.cx, r.cy, r.cr, r.he, r.ka, r.sa, r.da, r.ri},
            0,
            {}};
-      return true;
+    } else {
+      static_assert(K == EntityKind::Block, "a kind without its call");
+      sent = false;
     }
-    default:
-      return false;
-  }
+  });
+  return sent;
 }
 
 // Coordinates that often repeat an earlier one, so that the coincidence rules of lines,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "support/TestAccess.h"
 
@@ -17,39 +18,12 @@ using A = TJGdataTestAccess;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The count of the list of kind code `kind`; -1 for a block (no builder adds one) or no kind.
 int32_t CountOf(const TJGdata& d, int32_t kind) {
-  switch (kind) {
-    case 1:
-      return d.EntLineN;
-    case 2:
-      return d.EntCircN;
-    case 3:
-      return d.EntArcN;
-    case 4:
-      return d.EntTextN;
-    case 5:
-      return d.EntPntN;
-    case 6:
-      return d.EntMarkN;
-    case 7:
-      return d.EntDimN;
-    case 9:
-      return d.EntSld2N;
-    case 10:
-      return d.EntSld3N;
-    case 11:
-      return d.EntSld4N;
-    case 12:
-      return d.EntSldCN;
-    case 13:
-      return d.EntSldEN;
-    case 14:
-      return d.EntSldON;
-    case 15:
-      return d.EntSldGN;
-    default:
-      return -1;
-  }
+  int32_t n = -1;
+  if (kind == kt53::Code(kt53::EntityKind::Block)) return n;
+  kt53::VisitKind(kind, [&](auto k) { n = kt53::Count<k.value>(d); });
+  return n;
 }
 
 int32_t TotalCount(const TJGdata& d) {

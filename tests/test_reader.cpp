@@ -9,23 +9,22 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "support/TestAccess.h"
 
 namespace {
 
 using A = TJGdataTestAccess;
+using K = kt53::EntityKind;
+using kt53::Code;
 
 void Read(TJGdata& d, std::initializer_list<std::u16string_view> lines) {
   for (std::u16string_view line : lines) A::ReadTempLine(d, line);
 }
 
 // Entities of every kind added so far.
-int32_t EntityCount(const TJGdata& d) {
-  return d.EntLineN + d.EntCircN + d.EntArcN + d.EntTextN + d.EntPntN + d.EntMarkN + d.EntDimN +
-         d.EntBlkN + d.EntSld2N + d.EntSld3N + d.EntSld4N + d.EntSldCN + d.EntSldEN + d.EntSldON +
-         d.EntSldGN;
-}
+int32_t EntityCount(const TJGdata& d) { return static_cast<int32_t>(kt53::RecordCount(d)); }
 
 // A case of lines read into a fresh object, and what must hold afterwards.
 struct LinesCase {
@@ -439,7 +438,7 @@ TEST(ReaderEntities, FieldsOfEachKind) {
          EXPECT_EQ(d.EntCirc[0].cx, 1.0);
          EXPECT_EQ(d.EntCirc[0].cy, 2.0);
          EXPECT_EQ(d.EntCirc[0].cr, 3.0);
-         EXPECT_EQ(d.EntNo[0].yn, 2);
+         EXPECT_EQ(d.EntNo[0].yn, Code(K::Circle));
        }},
       {"circle with a trailing blank is nothing",
        {u"ci 1 2 3 "},
@@ -456,7 +455,7 @@ TEST(ReaderEntities, FieldsOfEachKind) {
          EXPECT_EQ(a.ea, 20.0);
          EXPECT_EQ(a.he, 0.5);
          EXPECT_EQ(a.ka, 30.0);
-         EXPECT_EQ(d.EntNo[0].yn, 3);
+         EXPECT_EQ(d.EntNo[0].yn, Code(K::Arc));
        }},
       {"arc with extra fields",
        {u"ci 1 2 3 10 20 0.5 30 x"},
@@ -471,7 +470,7 @@ TEST(ReaderEntities, FieldsOfEachKind) {
          EXPECT_EQ(d.EntPnt[0].att.Col, 5);
          EXPECT_EQ(d.EntPnt[0].px, 1.0);
          EXPECT_EQ(d.EntPnt[0].py, 2.0);
-         EXPECT_EQ(d.EntNo[0].yn, 5);
+         EXPECT_EQ(d.EntNo[0].yn, Code(K::Point));
        }},
       {"mark takes the point colour",
        {u"lc3", u"pn6", u"pt 1 2 3 45 7"},
@@ -482,7 +481,7 @@ TEST(ReaderEntities, FieldsOfEachKind) {
          EXPECT_EQ(m.bai, 3.0);
          EXPECT_EQ(m.ang, 45.0);
          EXPECT_EQ(m.cod, 7);
-         EXPECT_EQ(d.EntNo[0].yn, 6);
+         EXPECT_EQ(d.EntNo[0].yn, Code(K::Mark));
        }},
       {"pt with four fields is nothing", {u"pt 1 2 3 4"}, [](TJGdata& d) { EXPECT_EQ(d.EntN, 0); }},
       {"block name with blanks needs a quote",
@@ -492,7 +491,7 @@ TEST(ReaderEntities, FieldsOfEachKind) {
          EXPECT_EQ(d.EntBlk[0].nam, u"my");
          EXPECT_EQ(d.EntBlk[1].nam, u"my  block");
          EXPECT_EQ(d.EntBlk[1].px, 3.0);
-         EXPECT_EQ(d.EntNo[1].yn, 8);
+         EXPECT_EQ(d.EntNo[1].yn, Code(K::Block));
        }},
       {"circular solids",
        {u"lc10 255", u"sc 1 2 3 4 5 6 7 8", u"se 1 2 3 4 5 6 7 9", u"so 1 2 3 4 5 6 7 8.5",
@@ -515,7 +514,8 @@ TEST(ReaderEntities, FieldsOfEachKind) {
          EXPECT_EQ(d.EntSldO[0].ri, 8.5);
          EXPECT_EQ(d.EntSldG[0].ri, 9.5);
          EXPECT_EQ(d.EntSldG[0].Color, 255);
-         const int32_t kinds[] = {12, 13, 14, 15};
+         const int32_t kinds[] = {Code(K::SolidC), Code(K::SolidE), Code(K::SolidO),
+                                  Code(K::SolidG)};
          for (int i = 0; i < 4; ++i) EXPECT_EQ(d.EntNo[static_cast<size_t>(i)].yn, kinds[i]);
        }},
       {"circular solids need eight values",
@@ -544,11 +544,11 @@ TEST(ReaderEntities, FieldsOfEachKind) {
        {u"1 2 3 4", u"ci 0 0 1", u"1 2 3 4"},
        [](TJGdata& d) {
          ASSERT_EQ(d.EntN, 3);
-         EXPECT_EQ(d.EntNo[0].yn, 1);
+         EXPECT_EQ(d.EntNo[0].yn, Code(K::Line));
          EXPECT_EQ(d.EntNo[0].no, 0);
-         EXPECT_EQ(d.EntNo[1].yn, 2);
+         EXPECT_EQ(d.EntNo[1].yn, Code(K::Circle));
          EXPECT_EQ(d.EntNo[1].no, 0);
-         EXPECT_EQ(d.EntNo[2].yn, 1);
+         EXPECT_EQ(d.EntNo[2].yn, Code(K::Line));
          EXPECT_EQ(d.EntNo[2].no, 1);
        }},
   });
@@ -564,7 +564,7 @@ TEST(ReaderEntities, TextKindsAndStyles) {
   ASSERT_EQ(d.EntTextN, 10);
   for (int32_t i = 0; i < 10; ++i) {
     EXPECT_EQ(d.EntText[static_cast<size_t>(i)].no, i);
-    EXPECT_EQ(d.EntNo[static_cast<size_t>(i)].yn, 4);
+    EXPECT_EQ(d.EntNo[static_cast<size_t>(i)].yn, Code(K::Text));
   }
   const TJwwEntText& t = d.EntText[0];
   EXPECT_EQ(t.x1, 1.0);
@@ -712,7 +712,7 @@ TEST(ReaderDimensions, LineAndTextMakeOneDimension) {
   EXPECT_EQ(d.EntN, 1);
   EXPECT_EQ(d.EntLineN, 0);
   EXPECT_EQ(d.EntTextN, 0);
-  EXPECT_EQ(d.EntNo[0].yn, 7);
+  EXPECT_EQ(d.EntNo[0].yn, Code(K::Dim));
   EXPECT_EQ(d.EntNo[0].no, 0);
   const TJwwEntDim& m = d.EntDim[0];
   EXPECT_EQ(m.att.Col, 5);
@@ -799,40 +799,42 @@ TEST(ReaderDimensions, Sequences) {
 // ---- Solids ----
 
 TEST(ReaderSolids, CoincidingCornersReduceTheSolid) {
+  constexpr int32_t kLine = Code(K::Line), kSolid2 = Code(K::Solid2), kSolid3 = Code(K::Solid3),
+                    kSolid4 = Code(K::Solid4);
   struct Case {
     const char* name;
     std::u16string_view line;
-    int32_t kind;  // 9, 10, 11; 0 for nothing
+    int32_t kind;  // a solid kind or a line; 0 for nothing
     std::vector<double> points;
   };
   const Case cases[] = {
-      {"two points", u"sl 1 2 3 4", 9, {1, 2, 3, 4}},
-      {"two points, no test", u"sl 1 2 1 2", 9, {1, 2, 1, 2}},
-      {"three: P1=P2", u"sl 1 1 1 1 3 3", 9, {1, 1, 3, 3}},
-      {"three: P2=P3", u"sl 1 1 2 2 2 2", 9, {1, 1, 2, 2}},
-      {"three: P1=P3 is not tested", u"sl 1 1 2 2 1 1", 10, {1, 1, 2, 2, 1, 1}},
-      {"three distinct", u"sl 1 1 2 2 3 3", 10, {1, 1, 2, 2, 3, 3}},
-      {"four: P1=P2=P3", u"sl 1 1 1 1 1 1 4 4", 9, {1, 1, 4, 4}},
-      {"four: all coincide", u"sl 1 1 1 1 1 1 1 1", 9, {1, 1, 1, 1}},
-      {"four: P2=P3=P4", u"sl 1 1 2 2 2 2 2 2", 9, {1, 1, 2, 2}},
-      {"four: P1=P2 and P3=P4", u"sl 1 1 1 1 3 3 3 3", 9, {1, 1, 3, 3}},
-      {"four: P4=P1", u"sl 1 1 2 2 3 3 1 1", 10, {1, 1, 2, 2, 3, 3}},
-      {"four: P4=P2", u"sl 1 1 2 2 3 3 2 2", 10, {1, 1, 2, 2, 3, 3}},
-      {"four: P4=P3", u"sl 1 1 2 2 3 3 3 3", 10, {1, 1, 2, 2, 3, 3}},
-      {"four: P3=P1", u"sl 1 1 2 2 1 1 4 4", 10, {1, 1, 2, 2, 4, 4}},
-      {"four: P3=P2", u"sl 1 1 2 2 2 2 4 4", 10, {1, 1, 2, 2, 4, 4}},
-      {"four: P2=P1", u"sl 1 1 1 1 3 3 4 4", 10, {1, 1, 3, 3, 4, 4}},
-      {"four distinct", u"sl 1 1 2 2 3 3 4 4", 11, {1, 1, 2, 2, 3, 3, 4, 4}},
-      {"four with extra fields", u"sl 1 1 2 2 3 3 4 4 9", 11, {1, 1, 2, 2, 3, 3, 4, 4}},
-      {"within 1e-12 is equal", u"sl 1 1 1.0000000000001 1 3 3 4 4", 10, {1, 1, 3, 3, 4, 4}},
-      {"exactly 1e-12 apart is equal", u"sl 0 0 1e-12 0 3 3 4 4", 10, {0, 0, 3, 3, 4, 4}},
+      {"two points", u"sl 1 2 3 4", kSolid2, {1, 2, 3, 4}},
+      {"two points, no test", u"sl 1 2 1 2", kSolid2, {1, 2, 1, 2}},
+      {"three: P1=P2", u"sl 1 1 1 1 3 3", kSolid2, {1, 1, 3, 3}},
+      {"three: P2=P3", u"sl 1 1 2 2 2 2", kSolid2, {1, 1, 2, 2}},
+      {"three: P1=P3 is not tested", u"sl 1 1 2 2 1 1", kSolid3, {1, 1, 2, 2, 1, 1}},
+      {"three distinct", u"sl 1 1 2 2 3 3", kSolid3, {1, 1, 2, 2, 3, 3}},
+      {"four: P1=P2=P3", u"sl 1 1 1 1 1 1 4 4", kSolid2, {1, 1, 4, 4}},
+      {"four: all coincide", u"sl 1 1 1 1 1 1 1 1", kSolid2, {1, 1, 1, 1}},
+      {"four: P2=P3=P4", u"sl 1 1 2 2 2 2 2 2", kSolid2, {1, 1, 2, 2}},
+      {"four: P1=P2 and P3=P4", u"sl 1 1 1 1 3 3 3 3", kSolid2, {1, 1, 3, 3}},
+      {"four: P4=P1", u"sl 1 1 2 2 3 3 1 1", kSolid3, {1, 1, 2, 2, 3, 3}},
+      {"four: P4=P2", u"sl 1 1 2 2 3 3 2 2", kSolid3, {1, 1, 2, 2, 3, 3}},
+      {"four: P4=P3", u"sl 1 1 2 2 3 3 3 3", kSolid3, {1, 1, 2, 2, 3, 3}},
+      {"four: P3=P1", u"sl 1 1 2 2 1 1 4 4", kSolid3, {1, 1, 2, 2, 4, 4}},
+      {"four: P3=P2", u"sl 1 1 2 2 2 2 4 4", kSolid3, {1, 1, 2, 2, 4, 4}},
+      {"four: P2=P1", u"sl 1 1 1 1 3 3 4 4", kSolid3, {1, 1, 3, 3, 4, 4}},
+      {"four distinct", u"sl 1 1 2 2 3 3 4 4", kSolid4, {1, 1, 2, 2, 3, 3, 4, 4}},
+      {"four with extra fields", u"sl 1 1 2 2 3 3 4 4 9", kSolid4, {1, 1, 2, 2, 3, 3, 4, 4}},
+      {"within 1e-12 is equal", u"sl 1 1 1.0000000000001 1 3 3 4 4", kSolid3, {1, 1, 3, 3, 4, 4}},
+      {"exactly 1e-12 apart is equal", u"sl 0 0 1e-12 0 3 3 4 4", kSolid3, {0, 0, 3, 3, 4, 4}},
       {"1e-11 apart is not equal",
        u"sl 1 1 1.00000000001 1 3 3 4 4",
-       11,
+       kSolid4,
        {1, 1, 1.00000000001, 1, 3, 3, 4, 4}},
       {"five values: nothing", u"sl 1 2 3 4 5", 0, {}},
       {"seven values: nothing", u"sl 1 2 3 4 5 6 7", 0, {}},
-      {"three values: a line", u"sl 1 2 3", 1, {0, 1, 2, 3}},
+      {"three values: a line", u"sl 1 2 3", kLine, {0, 1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -847,28 +849,28 @@ TEST(ReaderSolids, CoincidingCornersReduceTheSolid) {
     std::vector<double> got;
     int32_t color = -1, col = -1;
     switch (c.kind) {
-      case 1: {
+      case kLine: {
         const auto& s = d.EntLine[0];
         got = {s.x1, s.y1, s.x2, s.y2};
         color = 4210752;
         col = s.att.Col;
         break;
       }
-      case 9: {
+      case kSolid2: {
         const auto& s = d.EntSld2[0];
         got = {s.x1, s.y1, s.x2, s.y2};
         color = s.Color;
         col = s.att.Col;
         break;
       }
-      case 10: {
+      case kSolid3: {
         const auto& s = d.EntSld3[0];
         got = {s.x1, s.y1, s.x2, s.y2, s.x3, s.y3};
         color = s.Color;
         col = s.att.Col;
         break;
       }
-      case 11: {
+      case kSolid4: {
         const auto& s = d.EntSld4[0];
         got = {s.x1, s.y1, s.x2, s.y2, s.x3, s.y3, s.x4, s.y4};
         color = s.Color;

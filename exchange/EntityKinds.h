@@ -1,0 +1,258 @@
+// The fifteen entity kinds in one table: each kind's code in the entity index, its record,
+// its list and count in TJGdata, and its name. Everything that handles entities by kind
+// (reading, building, output, the life cycle, checks) goes through this table, so that a
+// kind's code and its list cannot be paired wrongly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+
+namespace kt53 {
+
+// The kind codes of the entity index (TJwwEntNo::yn).
+enum class EntityKind : int32_t {
+  Line = 1,
+  Circle,
+  Arc,
+  Text,
+  Point,
+  Mark,
+  Dim,
+  Block,
+  Solid2,
+  Solid3,
+  Solid4,
+  SolidC,
+  SolidE,
+  SolidO,
+  SolidG
+};
+
+inline constexpr int32_t kEntityKindCount = 15;
+
+// The code of a kind as the entity index stores it.
+constexpr int32_t Code(EntityKind k) noexcept { return static_cast<int32_t>(k); }
+
+// True for the codes 1 to 15.
+constexpr bool IsEntityCode(int32_t yn) noexcept { return yn >= 1 && yn <= kEntityKindCount; }
+
+// One row of the table: record type, list and count of a kind.
+template <typename R, std::vector<R> TJGdata::*L, int32_t TJGdata::*N>
+struct KindRow {
+  using Record = R;
+  static constexpr std::vector<R> TJGdata::*list = L;
+  static constexpr int32_t TJGdata::*count = N;
+};
+
+// The table; `name` is a kind's word, `field` the name of its list.
+template <EntityKind K>
+struct KindTraits;
+
+template <>
+struct KindTraits<EntityKind::Line> : KindRow<TJwwEntLine, &TJGdata::EntLine, &TJGdata::EntLineN> {
+  static constexpr std::string_view name = "line", field = "EntLine";
+};
+template <>
+struct KindTraits<EntityKind::Circle>
+    : KindRow<TJwwEntCircle, &TJGdata::EntCirc, &TJGdata::EntCircN> {
+  static constexpr std::string_view name = "circle", field = "EntCirc";
+};
+template <>
+struct KindTraits<EntityKind::Arc> : KindRow<TJwwEntArc, &TJGdata::EntArc, &TJGdata::EntArcN> {
+  static constexpr std::string_view name = "arc", field = "EntArc";
+};
+template <>
+struct KindTraits<EntityKind::Text> : KindRow<TJwwEntText, &TJGdata::EntText, &TJGdata::EntTextN> {
+  static constexpr std::string_view name = "text", field = "EntText";
+};
+template <>
+struct KindTraits<EntityKind::Point> : KindRow<TJwwEntPnt, &TJGdata::EntPnt, &TJGdata::EntPntN> {
+  static constexpr std::string_view name = "point", field = "EntPnt";
+};
+template <>
+struct KindTraits<EntityKind::Mark> : KindRow<TJwwEntMark, &TJGdata::EntMark, &TJGdata::EntMarkN> {
+  static constexpr std::string_view name = "mark", field = "EntMark";
+};
+template <>
+struct KindTraits<EntityKind::Dim> : KindRow<TJwwEntDim, &TJGdata::EntDim, &TJGdata::EntDimN> {
+  static constexpr std::string_view name = "dimension", field = "EntDim";
+};
+template <>
+struct KindTraits<EntityKind::Block> : KindRow<TJwwEntBlk, &TJGdata::EntBlk, &TJGdata::EntBlkN> {
+  static constexpr std::string_view name = "block", field = "EntBlk";
+};
+template <>
+struct KindTraits<EntityKind::Solid2>
+    : KindRow<TJwwEntSld2, &TJGdata::EntSld2, &TJGdata::EntSld2N> {
+  static constexpr std::string_view name = "solid2", field = "EntSld2";
+};
+template <>
+struct KindTraits<EntityKind::Solid3>
+    : KindRow<TJwwEntSld3, &TJGdata::EntSld3, &TJGdata::EntSld3N> {
+  static constexpr std::string_view name = "solid3", field = "EntSld3";
+};
+template <>
+struct KindTraits<EntityKind::Solid4>
+    : KindRow<TJwwEntSld4, &TJGdata::EntSld4, &TJGdata::EntSld4N> {
+  static constexpr std::string_view name = "solid4", field = "EntSld4";
+};
+template <>
+struct KindTraits<EntityKind::SolidC>
+    : KindRow<TJwwEntSldC, &TJGdata::EntSldC, &TJGdata::EntSldCN> {
+  static constexpr std::string_view name = "circular solid", field = "EntSldC";
+};
+template <>
+struct KindTraits<EntityKind::SolidE>
+    : KindRow<TJwwEntSldC, &TJGdata::EntSldE, &TJGdata::EntSldEN> {
+  static constexpr std::string_view name = "filled arc", field = "EntSldE";
+};
+template <>
+struct KindTraits<EntityKind::SolidO>
+    : KindRow<TJwwEntSldD, &TJGdata::EntSldO, &TJGdata::EntSldON> {
+  static constexpr std::string_view name = "ring solid", field = "EntSldO";
+};
+template <>
+struct KindTraits<EntityKind::SolidG>
+    : KindRow<TJwwEntSldD, &TJGdata::EntSldG, &TJGdata::EntSldGN> {
+  static constexpr std::string_view name = "filled ring arc", field = "EntSldG";
+};
+
+// The record type of kind K.
+template <EntityKind K>
+using Record = typename KindTraits<K>::Record;
+
+// A kind as a type, so that a visitor can use it at compile time.
+template <EntityKind K>
+using KindConstant = std::integral_constant<EntityKind, K>;
+
+// Calls f(KindConstant<K>{}) for every kind, in code order.
+template <typename F>
+constexpr void ForEachKind(F&& f) {
+  [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
+    (f(KindConstant<static_cast<EntityKind>(I + 1)>{}), ...);
+  }
+  (std::make_integer_sequence<int32_t, kEntityKindCount>{});
+}
+
+// Calls f(KindConstant<K>{}) for the kind of code yn; false, without a call, for a code
+// that names no kind.
+template <typename F>
+constexpr bool VisitKind(int32_t yn, F&& f) {
+  bool found = false;
+  ForEachKind([&](auto k) {
+    if (!found && Code(k.value) == yn) {
+      found = true;
+      f(k);
+    }
+  });
+  return found;
+}
+
+// The word of a kind; empty for a code that names none.
+constexpr std::string_view KindName(int32_t yn) noexcept {
+  std::string_view name;
+  VisitKind(yn, [&](auto k) { name = KindTraits<k.value>::name; });
+  return name;
+}
+
+// The list and the count of kind K.
+template <EntityKind K>
+std::vector<Record<K>>& List(TJGdata& d) noexcept {
+  return d.*KindTraits<K>::list;
+}
+template <EntityKind K>
+const std::vector<Record<K>>& List(const TJGdata& d) noexcept {
+  return d.*KindTraits<K>::list;
+}
+template <EntityKind K>
+int32_t& Count(TJGdata& d) noexcept {
+  return d.*KindTraits<K>::count;
+}
+template <EntityKind K>
+int32_t Count(const TJGdata& d) noexcept {
+  return d.*KindTraits<K>::count;
+}
+
+// Record no of kind K, or nullptr unless it lies below both the count and the list's
+// length (callers may store any count).
+template <EntityKind K>
+const Record<K>* At(const TJGdata& d, int32_t no) noexcept {
+  const std::vector<Record<K>>& list = List<K>(d);
+  if (no < 0 || no >= Count<K>(d) || static_cast<size_t>(no) >= list.size()) return nullptr;
+  return &list[static_cast<size_t>(no)];
+}
+
+// The records of every kind added together.
+inline int64_t RecordCount(const TJGdata& d) noexcept {
+  int64_t total = 0;
+  ForEachKind([&](auto k) { total += Count<k.value>(d); });
+  return total;
+}
+
+// Every count to 0 and every list's storage released.
+inline void ReleaseAllKinds(TJGdata& d) noexcept {
+  ForEachKind([&](auto k) {
+    Count<k.value>(d) = 0;
+    std::vector<Record<k.value>>().swap(List<k.value>(d));
+  });
+}
+
+// Every list's storage released; the counts keep their values.
+inline void ReleaseAllLists(TJGdata& d) noexcept {
+  ForEachKind([&](auto k) { std::vector<Record<k.value>>().swap(List<k.value>(d)); });
+}
+
+namespace detail {
+
+// The 1-based slot the next addition takes, or 0 when the count cannot take one more entry:
+// negative, beyond what its array holds (a caller's stray value, or after DataFree), or at
+// the 32-bit limit.
+constexpr size_t NextSlot(int32_t count, size_t length) noexcept {
+  if (count < 0 || count == INT32_MAX || static_cast<size_t>(count) > length) return 0;
+  return static_cast<size_t>(count) + 1;
+}
+
+// Makes slot n (1-based) exist, growing to the next multiple of 1000; false when memory
+// runs out.
+template <typename T>
+bool GrowTo(std::vector<T>& v, size_t n) noexcept {
+  if (v.size() >= n) return true;
+  try {
+    v.resize((n + 999) / 1000 * 1000);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+// Adds one record of kind K the way the reader and the builders both must: the index entry
+// (with the list's count before the addition), the count, the block growth, and the pen
+// state's attributes. Nothing is added, and nullptr returned, when the count cannot take
+// one more entry, memory runs out, or the index refuses the entry.
+template <EntityKind K>
+Record<K>* AddRecord(TJGdata& d) noexcept {
+  int32_t& count = Count<K>(d);
+  std::vector<Record<K>>& list = List<K>(d);
+  const size_t n = detail::NextSlot(count, list.size());
+  if (n == 0 || !detail::GrowTo(list, n)) return nullptr;
+  const int32_t indexed = d.EntN;
+  d.SetEntNo(Code(K), count);
+  if (d.EntN == indexed) return nullptr;
+  count = static_cast<int32_t>(n);
+  Record<K>& rec = list[n - 1];
+  rec = Record<K>{};  // the slot may hold a record a caller dropped by lowering the count
+  d.SetEntAttr(rec.att);
+  return &rec;
+}
+
+}  // namespace kt53
