@@ -1,7 +1,7 @@
 #include "app/Unit1.h"
 
 #include <algorithm>
-#include <new>
+#include <exception>
 
 #include "exchange/TextFile.h"
 #include "util/MyFunc.h"
@@ -29,6 +29,12 @@ bool HasVisibleChar(std::u16string_view text) {
                      [](char16_t c) { return c >= 0x20 && c != u' ' && c != u'\u3000'; });
 }
 
+// A failed answer must not leave the host its own file: it would carry out its own entity
+// lines again. The same guard SaveTempFile applies to its failures.
+void RemoveHostFile(const std::u16string& target) {
+  if (ExistsFile(target)) RemoveFile(target);
+}
+
 }  // namespace
 
 std::u16string ExtractFolder(const std::u16string& path) {
@@ -48,26 +54,49 @@ TForm1::~TForm1() = default;
 
 void TForm1::OpenDatFile() {
   int32_t v[4] = {50, 50, 320, 240};
-  if (ExistsFile(DatFile)) {
-    if (auto lines = textfile::LoadLines(DatFile)) {
-      for (size_t i = 0; i < lines->size() && i < 4; ++i) v[i] = TextToInt((*lines)[i]);
+  try {
+    if (ExistsFile(DatFile)) {
+      // Anything larger than a placement file can be is not one: the defaults stand.
+      if (auto lines = textfile::LoadLines(DatFile, kMaxDatFileBytes)) {
+        for (size_t i = 0; i < lines->size() && i < 4; ++i) v[i] = TextToInt((*lines)[i]);
+      }
     }
+  } catch (const std::exception&) {
+    // Unreadable counts as absent; the values read so far stay.
   }
   window_.SetPlacement(v[0], v[1], v[2], v[3]);
 }
 
 void TForm1::SaveDatFile() {
-  const std::u16string lines[4] = {IntToText(window_.Left()), IntToText(window_.Top()),
-                                   IntToText(window_.Width()), IntToText(window_.Height())};
-  if (!textfile::SaveLines(DatFile, lines, 4, true)) {
-    if (ExistsFile(DatFile)) RemoveFile(DatFile);
+  bool saved = false;
+  try {
+    const std::u16string lines[4] = {IntToText(window_.Left()), IntToText(window_.Top()),
+                                     IntToText(window_.Width()), IntToText(window_.Height())};
+    saved = textfile::SaveLines(DatFile, lines, 4, true);
+  } catch (const std::exception&) {
+    saved = false;
   }
+  if (!saved && ExistsFile(DatFile)) RemoveFile(DatFile);
 }
 
 void TForm1::FormShow() {
-  const std::u16string exe = platform::Current().ExecutablePath();
-  AppPath = ExtractFolder(exe);
-  DatFile = ChangeExtension(exe, u".dat");
+  std::u16string exe;
+  try {
+    exe = platform::Current().ExecutablePath();
+    AppPath = ExtractFolder(exe);
+    DatFile = ChangeExtension(exe, u".dat");
+  } catch (const std::exception&) {
+    exe.clear();
+  }
+  if (exe.empty()) {
+    // Without its own folder the tool cannot tell its files from anyone else's: it touches
+    // none and ends at once.
+    AppPath.clear();
+    DatFile.clear();
+    folder_found_ = false;
+    closed_ = true;
+    return;
+  }
   OpenDatFile();
   window_.SetLabelText(u"");
   OKflag = true;
@@ -75,42 +104,43 @@ void TForm1::FormShow() {
     JG = std::make_unique<TJGdata>();
     JG->OpenTempFile(AppPath + kExchangeFileName);
     JG->S_Init();
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     // Out of memory: the transfer below still runs with whatever could be made.
   }
   Close();
 }
 
 void TForm1::FormClose() {
-  try {
-    Transfer();
-  } catch (const std::bad_alloc&) {
-    // A clipboard text too large for memory: the host's file stays as it was.
-  }
+  Transfer();
   JG.reset();
   SaveDatFile();
 }
 
 void TForm1::Transfer() {
-  if (OKflag && JG) {
+  if (!OKflag || !JG) return;
+  const std::u16string target = AppPath + kExchangeFileName;
+  try {
     window_.SetMemoText(u"");
-    if (std::optional<std::u16string> text = platform::Current().ClipboardText()) {
+    if (std::optional<std::u16string> text = platform::CurrentClipboard().Text()) {
+      // Clipboard text ends at its first NUL, as Windows hands it out and as the host reads.
+      const size_t nul = text->find(u'\0');
+      if (nul != std::u16string::npos) text->resize(nul);
       window_.SetMemoText(*text);
     }
     const std::u16string memo = window_.MemoText();
-    const std::u16string target = AppPath + kExchangeFileName;
     if (HasVisibleChar(memo)) {
-      // The clipboard's text goes out exactly as it is; a failed write leaves the old file
-      // whole (the write is atomic) and is not reported.
+      // The clipboard's text goes out exactly as it is.
       std::string bytes = "\xEF\xBB\xBF";
       textfile::AppendUtf8(bytes, memo);
-      platform::Current().WriteFile(target, bytes);
+      if (!platform::Current().WriteFile(target, bytes)) RemoveHostFile(target);
     } else {
       JG->S_Comment(kNoDataMessage);
       JG->SaveTempFile(target);
     }
-    window_.SetMemoText(u"");
+  } catch (const std::exception&) {
+    RemoveHostFile(target);
   }
+  window_.SetMemoText(u"");
 }
 
 void TForm1::Button1Click() {

@@ -7,6 +7,7 @@
 
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
+#include "platform/Program.h"
 
 // Application title and window caption.
 inline constexpr char16_t kAppTitle[] =
@@ -16,6 +17,8 @@ inline constexpr char16_t kAppTitle[] =
 inline constexpr char16_t kNoDataMessage[] =
     u"\u30AF\u30EA\u30C3\u30D7\u30DC\u30FC\u30C9\u5185\u306B\u30C7\u30FC\u30BF\u304C\u3042"
     u"\u308A\u307E\u305B\u3093\u3002";
+// The placement file holds four short numbers; a larger file is not read.
+inline constexpr size_t kMaxDatFileBytes = 4096;
 // The exchange file beside the executable.
 inline constexpr char16_t kExchangeFileName[] = u"JWC_TEMP.TXT";
 
@@ -48,6 +51,9 @@ class TForm1 {
   void Close();
   // True once the close event has run: the program may end.
   bool Closed() const { return closed_; }
+  // False when the show event could not find the executable's folder: the run touched no
+  // file and the program should end with a failure.
+  bool FolderFound() const { return folder_found_; }
 
  private:
   // The clipboard transfer of the close event (when OKflag).
@@ -55,6 +61,7 @@ class TForm1 {
 
   platform::FormWindow& window_;
   bool closed_ = false;
+  bool folder_found_ = true;
 };
 
 // Folder part of a path: everything up to and including the last separator.

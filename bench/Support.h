@@ -16,21 +16,23 @@ inline std::u16string Wide(const std::string& ascii_path) {
 }
 
 // Native services with a given executable path and clipboard text.
-class ToolServices : public platform::ForwardingServices {
+class ToolServices : public platform::ForwardingServices, public platform::Clipboard {
  public:
   ToolServices(std::u16string exe, const std::u16string& clipboard)
       : platform::ForwardingServices(platform::Native()),
         exe_(std::move(exe)),
         clipboard_(clipboard),
-        scope_(*this) {}
+        scope_(*this),
+        clipboard_scope_(*this) {}
   std::u16string ExecutablePath() override { return exe_; }
   // A copy, as the system's clipboard hands out its text.
-  std::optional<std::u16string> ClipboardText() override { return clipboard_; }
+  std::optional<std::u16string> Text() override { return clipboard_; }
 
  private:
   std::u16string exe_;
   const std::u16string& clipboard_;
   platform::ScopedServices scope_;
+  platform::ScopedClipboard clipboard_scope_;
 };
 
 // About `bytes` of exchange lines, as a user copies a coordinate file.

@@ -6,7 +6,6 @@
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/TextFile.h"
-#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -137,15 +136,15 @@ void TJGdata::S_Comment(const std::u16string& s) {
 bool TJGdata::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
   if (!ExistsFile(fn)) return false;
+  textfile::FileLines read;
   try {
-    const std::optional<std::string> bytes = platform::Current().ReadFile(fn);
-    if (!bytes) return false;
-    MojiCode = textfile::EncodingOf(*bytes) == textfile::Encoding::kUtf8;
     // Decoded a line at a time: the whole text as UTF-16 would take twice the file's size.
-    const textfile::FileLines read =
-        textfile::ForEachFileLine(*bytes, [this](std::u16string_view line) { ReadTempLine(line); });
-    return read.valid;
+    const bool loaded = textfile::ForEachLineOfFile(
+        fn, read, [this](std::u16string_view line) { ReadTempLine(line); });
+    MojiCode = loaded && read.encoding == textfile::Encoding::kUtf8;
+    return loaded && read.valid;
   } catch (const std::bad_alloc&) {
+    MojiCode = read.encoding == textfile::Encoding::kUtf8;
     return false;  // a file too large for memory: what was read so far stays
   }
 }

@@ -1,6 +1,6 @@
 #include "exchange/TextFile.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/Platform.h"
 
@@ -26,102 +26,6 @@ void DecodeUtf16(std::string_view bytes, bool little_endian, std::u16string& out
 }
 
 }  // namespace
-
-namespace {
-
-// Decodes UTF-8; an invalid sequence either stops the decoding (strict) or becomes one
-// U+FFFD for its first byte, the rest going on (lenient).
-bool DecodeUtf8Impl(std::string_view bytes, std::u16string& out, bool lenient) {
-  out.clear();
-  out.reserve(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  while (p < end) {
-    const unsigned c = *p;
-    if (c < 0x80) {
-      out.push_back(static_cast<char16_t>(c));
-      ++p;
-      continue;
-    }
-    int extra = -1;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07, min = 0x10000;
-    }
-    bool valid = extra > 0 && end - p > extra;
-    for (int k = 1; valid && k <= extra; ++k) {
-      const unsigned cc = p[k];
-      valid = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, encoded surrogates and values past U+10FFFF are invalid.
-    valid = valid && cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    if (!valid) {
-      if (!lenient) {
-        out.clear();
-        return false;
-      }
-      out.push_back(u'\uFFFD');
-      ++p;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    p += extra + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
-  return DecodeUtf8Impl(bytes, out, false);
-}
-
-std::u16string DecodeUtf8Lenient(std::string_view bytes) {
-  std::u16string out;
-  DecodeUtf8Impl(bytes, out, true);
-  return out;
-}
-
-void AppendUtf8(std::string& out, std::u16string_view text) {
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    char32_t cp = text[i];
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-      continue;
-    }
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    }
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 Encoding EncodingOf(std::string_view bytes) {
   if (StartsWith(bytes, kUtf8Mark)) return Encoding::kUtf8;
@@ -150,82 +54,6 @@ DecodedText Decode(std::string_view bytes) {
 
 namespace {
 
-// The strict rules of DecodeUtf8, without producing any text.
-bool IsValidUtf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  while (p < end) {
-    // Runs of ASCII, the bulk of a drawing file, are checked eight bytes at a time.
-    while (end - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if ((word & 0x8080808080808080ULL) != 0) break;
-      p += 8;
-    }
-    if (p == end) break;
-    const unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int extra = -1;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07, min = 0x10000;
-    }
-    if (extra < 0 || end - p <= extra) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const unsigned cc = p[k];
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += extra + 1;
-  }
-  return true;
-}
-
-// Decodes UTF-8 already known to be valid into out (replacing its content).
-void DecodeValidUtf8(std::string_view bytes, std::u16string& out) {
-  out.resize(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  size_t n = 0;
-  while (p < end) {
-    const unsigned c = *p;
-    if (c < 0x80) {
-      out[n++] = static_cast<char16_t>(c);
-      ++p;
-      continue;
-    }
-    char32_t cp;
-    int extra;
-    if (c < 0xE0) {
-      extra = 1, cp = c & 0x1F;
-    } else if (c < 0xF0) {
-      extra = 2, cp = c & 0x0F;
-    } else {
-      extra = 3, cp = c & 0x07;
-    }
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (p[k] & 0x3Fu);
-    p += extra + 1;
-    if (cp >= 0x10000) {
-      // Four bytes give two code units: never more units than bytes.
-      cp -= 0x10000;
-      out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      out[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out[n++] = static_cast<char16_t>(cp);
-    }
-  }
-  out.resize(n);
-}
-
 void ForEachUtf16FileLine(std::string_view bytes, bool little_endian, LineFn fn, void* context) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto unit = [b, little_endian](size_t i) {
@@ -242,36 +70,68 @@ void ForEachUtf16FileLine(std::string_view bytes, bool little_endian, LineFn fn,
       });
 }
 
-// The ANSI code page is decoded in pieces cut right after a line break, so the decoded text
-// never exists whole. No code page in use has 0x0A, 0x0D or 0x00 as a trail byte, so a cut
-// there never splits a character.
-void ForEachAnsiFileLine(std::string_view bytes, LineFn fn, void* context) {
-  constexpr size_t kChunk = size_t{1} << 20;
-  platform::Services& sys = platform::Current();
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t cut = bytes.size();
-    if (bytes.size() - pos > kChunk) {
-      // The last LF, or lone CR, before the chunk's end; a CR LF is never cut in two.
-      cut = 0;
-      for (size_t i = pos + kChunk; i > pos; --i) {
-        const char c = bytes[i - 1];
-        if (c == '\n' || (c == '\r' && bytes[i] != '\n')) {
-          cut = i;
-          break;
-        }
-      }
-      if (cut == 0) {
-        const size_t next = bytes.find_first_of("\r\n", pos + kChunk);
-        cut = next == std::string_view::npos ? bytes.size() : next + 1;
-        if (cut < bytes.size() && bytes[cut - 1] == '\r' && bytes[cut] == '\n') ++cut;
-      }
+// Pieces of about this size are decoded at a time, so the decoded text never exists whole.
+constexpr size_t kPiece = size_t{1} << 20;
+
+// Lines of the ANSI code page, fed in pieces of bytes. Pending bytes are decoded once they
+// reach kPiece, cut right after their last line break; a line longer than that is kept until
+// it ends. No code page in use has 0x0A, 0x0D or 0x00 as a trail byte, so a cut there never
+// splits a character, and the first 0x00 byte is the first NUL of the text: nothing after it
+// is read.
+class AnsiLines {
+ public:
+  AnsiLines(LineFn fn, void* context) : fn_(fn), context_(context) {}
+
+  // False once the text has ended at a NUL: the caller may stop reading.
+  bool Feed(std::string_view piece) {
+    if (ended_) return false;
+    const size_t nul = piece.find('\0');
+    if (nul != std::string_view::npos) {
+      pending_.append(piece.substr(0, nul));
+      Finish();
+      return false;
     }
-    const std::u16string text = sys.AnsiDecode(bytes.substr(pos, cut - pos));
-    ForEachLine(text, [fn, context](std::u16string_view line) { fn(context, line); });
-    if (text.find(u'\0') != std::u16string::npos) return;
-    pos = cut;
+    pending_.append(piece);
+    if (pending_.size() >= kPiece) DecodeUpTo(CompleteLines());
+    return true;
   }
+
+  // Decodes what is left: the last line needs no break.
+  void Finish() {
+    if (ended_) return;
+    ended_ = true;
+    DecodeUpTo(pending_.size());
+  }
+
+ private:
+  // The length of the pending bytes' complete lines. A CR at the very end stays pending, as
+  // its LF may come with the next piece.
+  size_t CompleteLines() const {
+    if (pending_.back() == '\n') return pending_.size();
+    const size_t last = pending_.find_last_of("\r\n", pending_.size() - 2);
+    return last == std::string::npos ? 0 : last + 1;
+  }
+
+  void DecodeUpTo(size_t cut) {
+    if (cut == 0) return;
+    const std::u16string text =
+        platform::Current().AnsiDecode(std::string_view(pending_).substr(0, cut));
+    pending_.erase(0, cut);
+    ForEachLine(text, [this](std::u16string_view line) { fn_(context_, line); });
+  }
+
+  LineFn fn_;
+  void* context_;
+  std::string pending_;
+  bool ended_ = false;
+};
+
+void ForEachAnsiFileLine(std::string_view bytes, LineFn fn, void* context) {
+  AnsiLines lines(fn, context);
+  while (!bytes.empty() && lines.Feed(bytes.substr(0, kPiece))) {
+    bytes.remove_prefix(std::min(kPiece, bytes.size()));
+  }
+  lines.Finish();
 }
 
 }  // namespace
@@ -282,7 +142,7 @@ FileLines ForEachFileLine(std::string_view bytes, LineFn fn, void* context) {
   switch (result.encoding) {
     case Encoding::kUtf8: {
       bytes.remove_prefix(kUtf8Mark.size());
-      result.valid = IsValidUtf8(bytes);
+      result.valid = unicode::IsValidUtf8(bytes);
       if (!result.valid) break;
       std::u16string line;
       // 0x0D, 0x0A and 0x00 never occur inside a multi-byte sequence: the bytes split as the
@@ -291,7 +151,7 @@ FileLines ForEachFileLine(std::string_view bytes, LineFn fn, void* context) {
           bytes.size(),
           [bytes](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); },
           [&](size_t begin, size_t end) {
-            DecodeValidUtf8(bytes.substr(begin, end - begin), line);
+            unicode::DecodeUtf8(bytes.substr(begin, end - begin), line);
             fn(context, line);
           });
       break;
@@ -315,6 +175,36 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   return lines;
 }
 
+bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, void* context) {
+  info = FileLines{};
+  platform::Services& sys = platform::Current();
+  AnsiLines ansi(fn, context);
+  std::string head;  // the first bytes, until the mark (or its absence) shows
+  bool decided = false;
+  const bool read = sys.ReadFileInPieces(path, kPiece, [&](std::string_view piece) {
+    if (decided) return ansi.Feed(piece);
+    head.append(piece);
+    if (head.size() < kUtf8Mark.size()) return true;
+    decided = true;
+    info.encoding = EncodingOf(head);
+    return info.encoding == Encoding::kAnsi && ansi.Feed(head);
+  });
+  if (!read) return false;
+  if (!decided) {
+    info.encoding = EncodingOf(head);
+    if (info.encoding == Encoding::kAnsi) ansi.Feed(head);
+  }
+  if (info.encoding == Encoding::kAnsi) {
+    ansi.Finish();
+    return true;
+  }
+  std::optional<std::string> bytes = sys.ReadFile(path);
+  if (!bytes) return false;
+  info.encoding = EncodingOf(*bytes);
+  info = ForEachFileLine(*bytes, fn, context);
+  return true;
+}
+
 std::optional<DecodedText> Load(const std::u16string& path) {
   std::optional<std::string> bytes = platform::Current().ReadFile(path);
   if (!bytes) return std::nullopt;
@@ -324,10 +214,17 @@ std::optional<DecodedText> Load(const std::u16string& path) {
   return decoded;
 }
 
-std::optional<std::vector<std::u16string>> LoadLines(const std::u16string& path) {
-  std::optional<DecodedText> decoded = Load(path);
-  if (!decoded) return std::nullopt;
-  return SplitLines(decoded->text);
+std::optional<std::vector<std::u16string>> LoadLines(const std::u16string& path, size_t max_bytes) {
+  std::string bytes;
+  bool too_large = false;
+  const size_t piece = std::min(kPiece, max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1);
+  const bool read = platform::Current().ReadFileInPieces(path, piece, [&](std::string_view chunk) {
+    too_large = chunk.size() > max_bytes - bytes.size();
+    if (!too_large) bytes.append(chunk);
+    return !too_large;
+  });
+  if (!read || too_large) return std::nullopt;
+  return SplitLines(Decode(bytes).text);
 }
 
 std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8) {

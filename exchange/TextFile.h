@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "util/Unicode.h"
+
 namespace textfile {
 
 enum class Encoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
@@ -23,12 +25,10 @@ struct DecodedText {
 Encoding EncodingOf(std::string_view bytes);
 // Decides the encoding by the byte-order mark and decodes the rest.
 DecodedText Decode(std::string_view bytes);
-// Strict UTF-8 decoding; false (and out cleared) on any invalid sequence.
-bool DecodeUtf8(std::string_view bytes, std::u16string& out);
-// UTF-8 as the system's conversions read it: each invalid byte becomes U+FFFD.
-std::u16string DecodeUtf8Lenient(std::string_view bytes);
-// UTF-8 encoding; an unpaired surrogate becomes U+FFFD.
-void AppendUtf8(std::string& out, std::u16string_view text);
+// The codecs live with the other pure helpers; these names stay for the library's users.
+using unicode::AppendUtf8;
+using unicode::DecodeUtf8;
+using unicode::DecodeUtf8Lenient;
 
 // Walks the n units of a text as lines: unit(i) gives the i-th unit as a code point, and
 // fn(begin, end) gets the unit range of every line. CR LF, lone CR and lone LF end a line, a
@@ -75,13 +75,30 @@ FileLines ForEachFileLine(std::string_view bytes, Fn&& fn) {
       const_cast<void*>(static_cast<const void*>(&fn)));
 }
 
+// Reads a file in bounded pieces and calls fn for every line, as ForEachFileLine does for
+// its bytes. info.encoding is set before the first line, info.valid at the end. A file
+// without a mark is decoded piece by piece and read no further than its first NUL; a marked
+// file is read whole (UTF-8 must be valid throughout before any line counts). False when
+// the file cannot be opened or read.
+bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, void* context);
+template <typename Fn>
+bool ForEachLineOfFile(const std::u16string& path, FileLines& info, Fn&& fn) {
+  using F = std::remove_reference_t<Fn>;
+  return ForEachLineOfFile(
+      path, info,
+      [](void* context, std::u16string_view line) { (*static_cast<F*>(context))(line); },
+      const_cast<void*>(static_cast<const void*>(&fn)));
+}
+
 // The lines of text as strings.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
 // Loads a file: nullopt when it cannot be opened or read.
 std::optional<DecodedText> Load(const std::u16string& path);
-// Loads a file as lines: nullopt on a load failure.
-std::optional<std::vector<std::u16string>> LoadLines(const std::u16string& path);
+// Loads a file as lines: nullopt on a load failure or when the file holds more than
+// max_bytes bytes (only max_bytes + 1 of them are ever read).
+std::optional<std::vector<std::u16string>> LoadLines(const std::u16string& path,
+                                                     size_t max_bytes = SIZE_MAX);
 
 // The bytes of lines saved in UTF-8 (with mark) or in the ANSI code page (mark only when the
 // ANSI code page is UTF-8); every line followed by CR LF.

@@ -32,7 +32,6 @@ class MemoryServices : public platform::ForwardingServices {
     return true;
   }
   bool EscapeDown() override { return false; }
-  std::optional<std::u16string> ClipboardText() override { return std::nullopt; }
 
  private:
   // One converter for the whole run: opening iconv for every input would dominate.

@@ -2,7 +2,7 @@
 // runs the tool with it, and tests use it to watch the form.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Program.h"
 
 namespace platform {
 

@@ -1,14 +1,36 @@
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 Services* g_override = nullptr;
+EscapeSource g_escape_source = nullptr;
 }  // namespace
+
+bool Services::ReadFileInPieces(const std::u16string& path, size_t piece_size,
+                                const std::function<bool(std::string_view)>& sink) {
+  const std::optional<std::string> bytes = ReadFile(path);
+  if (!bytes) return false;
+  std::string_view rest = *bytes;
+  const size_t piece = std::max<size_t>(piece_size, 1);
+  while (!rest.empty() && sink(rest.substr(0, piece)))
+    rest.remove_prefix(std::min(piece, rest.size()));
+  return true;
+}
 
 Services& Current() { return g_override != nullptr ? *g_override : Native(); }
 
 ScopedServices::ScopedServices(Services& s) : previous_(g_override) { g_override = &s; }
 
 ScopedServices::~ScopedServices() { g_override = previous_; }
+
+EscapeSource SetEscapeSource(EscapeSource source) {
+  const EscapeSource previous = g_escape_source;
+  g_escape_source = source;
+  return previous;
+}
+
+EscapeSource CurrentEscapeSource() { return g_escape_source; }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
-// The one seam to the operating system. Everything outside platform/ reaches files, code
-// pages, the keyboard, the clipboard and the window only through these interfaces, so a
-// test can replace any of them (a failing save, a CP932 code page, a given clipboard).
+// The seam to the operating system for the library: files, code pages and the Escape key.
+// Everything outside platform/ reaches them only through these interfaces, so a test can
+// replace any of them (a failing save, a CP932 code page). What only the program needs, the
+// clipboard and the window, is in platform/Program.h.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +27,16 @@ class Services {
   // Whole file content, read with other writers shut out where the OS allows it;
   // nullopt on any failure.
   virtual std::optional<std::string> ReadFile(const std::u16string& path) = 0;
+  // Reads the file from its start and hands its bytes to sink in pieces of at most
+  // piece_size bytes; sink returns false to stop early. False when the file cannot be opened
+  // or read. Built on ReadFile unless a backend reads in pieces itself.
+  virtual bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
+                                const std::function<bool(std::string_view)>& sink);
   // Replaces the file atomically: a temporary file in the same folder is written, flushed
-  // and renamed over path. On failure path is untouched and no temporary is left.
+  // and renamed over path; the result never carries set-user-ID, set-group-ID or sticky
+  // bits. Where the folder takes no new file but the file itself is writable, the file is
+  // written in place. On failure no temporary is left. Temporaries that a killed run left
+  // in that folder are removed, never one that a running save still writes.
   virtual bool WriteFile(const std::u16string& path, std::string_view bytes) = 0;
 
   // True when the system's ANSI code page is UTF-8.
@@ -37,11 +47,17 @@ class Services {
   // replacement.
   virtual std::string AnsiEncode(std::u16string_view text) = 0;
 
-  // True while the Escape key is down at this moment.
+  // True while the Escape key is down at this moment: the installed EscapeSource when there
+  // is one, else the keyboard on Windows; POSIX has no keyboard of its own here (false).
   virtual bool EscapeDown() = 0;
-  // The clipboard's text, or nullopt when it holds none or cannot be read.
-  virtual std::optional<std::u16string> ClipboardText() = 0;
 };
+
+// A tool's own answer to "is Escape down now".
+using EscapeSource = bool (*)();
+// Installs the source the native EscapeDown asks (nullptr: none); returns the previous one.
+EscapeSource SetEscapeSource(EscapeSource source);
+// The installed source, or nullptr.
+EscapeSource CurrentEscapeSource();
 
 // The services in force: a test's override, else the native backend.
 Services& Current();
@@ -61,7 +77,8 @@ class ScopedServices {
 };
 
 // Forwards every call to another Services object; tests derive from it and override only
-// what they fake.
+// what they fake. ReadFileInPieces is left to its default, which asks this object's
+// ReadFile, so an override of ReadFile is seen by both.
 class ForwardingServices : public Services {
  public:
   explicit ForwardingServices(Services& base) : base_(base) {}
@@ -78,27 +95,9 @@ class ForwardingServices : public Services {
   std::u16string AnsiDecode(std::string_view b) override { return base_.AnsiDecode(b); }
   std::string AnsiEncode(std::u16string_view t) override { return base_.AnsiEncode(t); }
   bool EscapeDown() override { return base_.EscapeDown(); }
-  std::optional<std::u16string> ClipboardText() override { return base_.ClipboardText(); }
 
  protected:
   Services& base_;
-};
-
-// The main window as the application logic sees it. The backend owns the real (or
-// headless) window and calls the form's show and close handlers.
-class FormWindow {
- public:
-  virtual ~FormWindow() = default;
-  // Outer placement in screen pixels; setters take any value without a range check.
-  virtual void SetPlacement(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
-  virtual int32_t Left() const = 0;
-  virtual int32_t Top() const = 0;
-  virtual int32_t Width() const = 0;
-  virtual int32_t Height() const = 0;
-  virtual void SetLabelText(const std::u16string& text) = 0;
-  // The multi-line text box: whole text, exactly as set.
-  virtual void SetMemoText(const std::u16string& text) = 0;
-  virtual std::u16string MemoText() const = 0;
 };
 
 }  // namespace platform

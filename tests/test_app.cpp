@@ -1,5 +1,11 @@
 // The tool's run: show, read, close, clipboard transfer or no-data comment, placement file.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 
 #include "app/Unit1.h"
 #include "platform/HeadlessWindow.h"
@@ -84,15 +90,134 @@ TEST(Tool, ClipboardThatCannotBeReadGivesTheComment) {
   EXPECT_EQ(ReadBytes(run.Exchange()), kBom + kCommentUtf8);
 }
 
-TEST(Tool, FailedTransferLeavesTheOldFileWhole) {
+TEST(Tool, FailedTransferRemovesTheHostFile) {
   ToolRun run;
   const std::string host = kBom + "hk 0\r\n0 0 1 1\r\n";
   WriteBytes(run.Exchange(), host);
   run.fake.clipboard = u"1 2 3 4\r\n";
   run.fake.fail_write = [&](const std::u16string& p) { return p == run.Exchange(); };
   run.Start();
-  EXPECT_EQ(ReadBytes(run.Exchange()), host) << "nothing half-written, nothing deleted";
+  EXPECT_FALSE(ReadBytes(run.Exchange()).has_value())
+      << "the host must not find its own entities as the answer";
   EXPECT_TRUE(ReadBytes(run.Dat()).has_value()) << "the placement is still stored";
+}
+
+// Hostile or unlucky surroundings of one run, through the platform seam: whatever happens,
+// the run ends, and the files hold a whole answer or none.
+struct HostileCase {
+  const char* name;
+  std::function<void(ToolRun&)> arrange;
+  std::optional<std::string> exchange;  // the exchange file afterwards; nullopt: none
+  std::optional<std::string> dat;       // the placement file afterwards; nullopt: none
+  int32_t left = 50;                    // the placement restored
+};
+
+std::string PlacementText(int32_t left) {
+  return kBom + std::to_string(left) + "\r\n50\r\n320\r\n240\r\n";
+}
+
+TEST(Tool, HostileSurroundings) {
+  const std::string host = kBom + "hq\r\n";
+  const std::string transferred = kBom + "1 2";
+  const auto sparse = [](const std::u16string& path, off_t size) {
+    WriteBytes(path, "100\r\n");
+    ASSERT_EQ(truncate(testing_support::U8(path).c_str(), size), 0);
+  };
+  const std::vector<HostileCase> cases = {
+      {.name = "placement file of 100 GB (sparse)",
+       .arrange = [&](ToolRun& r) { sparse(r.Dat(), off_t{100} << 30); },
+       .exchange = transferred,
+       .dat = PlacementText(50)},
+      {.name = "placement file one byte over its limit",
+       .arrange = [&](ToolRun& r) { sparse(r.Dat(), kMaxDatFileBytes + 1); },
+       .exchange = transferred,
+       .dat = PlacementText(50)},
+      {.name = "placement file at its limit",
+       .arrange = [&](ToolRun& r) { sparse(r.Dat(), kMaxDatFileBytes); },
+       .exchange = transferred,
+       .dat = PlacementText(100),
+       .left = 100},
+      {.name = "reading the placement file throws",
+       .arrange =
+           [](ToolRun& r) {
+             WriteBytes(r.Dat(), PlacementText(100));
+             r.fake.throw_read = [&r](const std::u16string& p) { return p == r.Dat(); };
+           },
+       .exchange = transferred,
+       .dat = PlacementText(50)},
+      {.name = "reading the host file throws",
+       .arrange =
+           [](ToolRun& r) {
+             r.fake.throw_read = [&r](const std::u16string& p) { return p == r.Exchange(); };
+           },
+       .exchange = transferred,
+       .dat = PlacementText(50)},
+      {.name = "clipboard text ends at its first NUL",
+       .arrange = [](ToolRun& r) { r.fake.clipboard = std::u16string(u"1 2\0 3 4", 7); },
+       .exchange = transferred,
+       .dat = PlacementText(50)},
+      {.name = "clipboard text that is only a NUL and more",
+       .arrange =
+           [host](ToolRun& r) {
+             r.fake.clipboard = std::u16string(u"\0 1 2", 5);
+             WriteBytes(r.Exchange(), host);
+           },
+       .exchange = kBom + kCommentUtf8,
+       .dat = PlacementText(50)},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolRun run;
+    run.fake.clipboard = u"1 2";
+    c.arrange(run);
+    run.Start();
+    EXPECT_EQ(ReadBytes(run.Exchange()), c.exchange);
+    EXPECT_EQ(ReadBytes(run.Dat()), c.dat);
+    EXPECT_EQ(run.window.Left(), c.left);
+  }
+}
+
+// Without the executable's path the tool cannot know its folder: it touches no file, not
+// even in the current folder, and reports the failure.
+TEST(Tool, UnknownExecutablePathTouchesNoFile) {
+  ToolRun run;
+  WriteBytes(run.Exchange(), kBom + "hq\r\n");
+  run.fake.exe_path = u"";
+  run.fake.clipboard = u"1 2 3 4";
+  TempDir cwd;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(cwd.path());
+  TForm1 form(run.window);
+  form.FormShow();
+  std::filesystem::current_path(previous);
+  EXPECT_FALSE(form.FolderFound());
+  EXPECT_TRUE(form.Closed());
+  EXPECT_EQ(form.JG, nullptr);
+  EXPECT_EQ(run.fake.writes, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
+  EXPECT_EQ(ReadBytes(run.Exchange()), kBom + "hq\r\n");
+  EXPECT_FALSE(ReadBytes(run.Dat()).has_value());
+}
+
+// A folder whose name is not UTF-8: the path the system gave leads back to that folder, not
+// to one named after a decoding of it.
+TEST(Tool, FolderNameThatIsNotUtf8IsKeptExactly) {
+  ToolRun run;
+  const std::string raw_name = "\xFF\xFE-\xE6\x97";
+  std::filesystem::create_directory(run.dir.path() / raw_name);
+  const std::filesystem::path folder = run.dir.path() / raw_name;
+  run.fake.exe_path = run.dir.File(u"\xDCFF\xDCFE-\xDCE6\xDC97/kt53");
+  run.fake.clipboard = u"1 2";
+  run.Start();
+  std::ifstream answer(folder / "JWC_TEMP.TXT", std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(answer)), {});
+  EXPECT_EQ(got, kBom + "1 2");
+  EXPECT_TRUE(std::filesystem::exists(folder / "kt53.dat"));
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(run.dir.path())) {
+    names.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::set<std::string>{raw_name}) << "nothing written beside the folder";
 }
 
 struct PlacementCase {

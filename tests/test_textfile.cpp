@@ -10,6 +10,46 @@ using testing_support::U16;
 
 namespace {
 
+// The three uses of the one UTF-8 decoding step, on the same inputs: strict (all or
+// nothing), lenient (U+FFFD per bad byte) and escaped (the bad byte kept as U+DC00 + byte).
+TEST(Utf8Codecs, StrictLenientAndEscapedAgreeOnTheDecodingStep) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+    std::u16string lenient;
+    std::u16string escaped;
+  };
+  const std::vector<Case> cases = {
+      {"ascii", "abc", true, u"abc", u"abc"},
+      {"two, three and four bytes", "\xC3\xA9\xE6\x97\xA5\xF0\xA0\x80\x8B", true,
+       u"\u00E9\u65E5\U0002000B", u"\u00E9\u65E5\U0002000B"},
+      {"stray continuation", "a\x80z", false, u"a\uFFFDz", u"a\xDC80z"},
+      {"overlong", "\xC1\x81", false, u"\uFFFD\uFFFD", u"\xDCC1\xDC81"},
+      {"encoded surrogate", "\xED\xA0\x80", false, u"\uFFFD\uFFFD\uFFFD", u"\xDCED\xDCA0\xDC80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD",
+       u"\xDCF4\xDC90\xDC80\xDC80"},
+      {"truncated at the end", "ok\xE6\x97", false, u"ok\uFFFD\uFFFD", u"ok\xDCE6\xDC97"},
+      {"latin-1 byte", "caf\xE9", false, u"caf\uFFFD", u"caf\xDCE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string strict = u"stale";
+    EXPECT_EQ(unicode::DecodeUtf8(c.bytes, strict), c.valid);
+    EXPECT_EQ(unicode::IsValidUtf8(c.bytes), c.valid);
+    EXPECT_EQ(strict, c.valid ? c.lenient : u"");
+    EXPECT_EQ(unicode::DecodeUtf8Lenient(c.bytes), c.lenient);
+    EXPECT_EQ(unicode::DecodeUtf8Escaped(c.bytes), c.escaped);
+    // The escaped form gives back exactly the bytes it came from.
+    EXPECT_EQ(unicode::EncodeUtf8Escaped(c.escaped), c.bytes);
+  }
+  // A lone surrogate outside the escape range is no byte: it goes out as U+FFFD either way.
+  std::string plain;
+  unicode::AppendUtf8(plain, u"\xDC80\xD800");
+  EXPECT_EQ(plain, "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(unicode::EncodeUtf8Escaped(u"\xDC7F\xD800"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 struct LoadCase {
   const char* name;
   std::string bytes;

@@ -10,6 +10,9 @@ step() { printf '\n== %s\n' "$*"; }
 step "format"
 git -c safe.directory="$root" ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+step "layers"
+bash tools/check-layers.sh
+
 step "POSIX build and unit tests"
 cmake --preset posix >/dev/null
 cmake --build --preset posix

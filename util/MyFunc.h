@@ -1,6 +1,7 @@
 // Number <-> text conversions of the exchange format, 0-based string routines and small
 // file, keyboard and colour helpers. Stateless; nothing here throws or touches the OS
-// directly (file and keyboard routines ask platform/Platform.h).
+// directly. The file and keyboard routines are declared here, where tool authors look for
+// them, and defined by the platform layer (platform/MyFuncSys.cpp), which asks the OS.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Program.h"
 
 namespace kt53win {
 

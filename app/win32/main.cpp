@@ -2,6 +2,8 @@
 // whose close event writes the answer; destroying the window ends the message loop.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "app/Unit1.h"
 #include "app/win32/MainWindow.h"
 
@@ -14,7 +16,12 @@ class Application final : public kt53win::FormEvents {
   int Run(HINSTANCE instance, int show_command) {
     if (!window_.Create(instance, *this)) return 1;
     window_.Show(show_command);
-    return window_.RunMessageLoop();
+    const int code = window_.RunMessageLoop();
+    if (!form_.FolderFound()) {
+      std::fputs("kt53: the program's own path cannot be found; no file was touched\n", stderr);
+      return 1;
+    }
+    return code;
   }
 
   void Shown() override {

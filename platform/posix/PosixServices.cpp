@@ -1,5 +1,6 @@
 #include "platform/posix/PosixServices.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -8,12 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
-#include "exchange/TextFile.h"
-#include "platform/posix/X11Clipboard.h"
+#include "util/Unicode.h"
 
 namespace platform {
 namespace {
@@ -58,16 +59,125 @@ std::string Iconv(const std::string& to, const std::string& from, std::string_vi
   return out;
 }
 
+// Temporaries of a save: this prefix and the six characters mkstemp adds.
+constexpr std::string_view kTempPrefix = ".kt53-";
+constexpr size_t kTempNameLength = kTempPrefix.size() + 6;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when name still leads to the file open as fd.
+bool NameLeadsTo(const std::string& name, int fd) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 && SameFile(held, named);
+}
+
+// Opens a file for reading, with writers that honour locks shut out while it is read
+// (advisory); -1 on failure.
+int OpenForReading(const std::u16string& path) {
+  const std::string p = PathBytes(path);
+  if (p.empty()) return -1;
+  const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) flock(fd, LOCK_SH | LOCK_NB);
+  return fd;
+}
+
+// Hands the bytes of fd to sink in full pieces (the last one may be short).
+bool ReadPieces(int fd, size_t piece_size, const std::function<bool(std::string_view)>& sink) {
+  std::string piece(std::max<size_t>(piece_size, 1), '\0');
+  size_t filled = 0;
+  for (;;) {
+    const ssize_t n = read(fd, piece.data() + filled, piece.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+    if (filled == piece.size()) {
+      if (!sink(piece)) return true;
+      filled = 0;
+    }
+  }
+  if (filled > 0) sink(std::string_view(piece).substr(0, filled));
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Removes the temporaries that killed saves left in dir. A save holds a lock on its
+// temporary while it writes, so one whose lock can be taken belongs to nobody.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* entry = readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != kTempNameLength || !name.starts_with(kTempPrefix)) continue;
+    const std::string path = dir + std::string(name);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        NameLeadsTo(path, fd)) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(d);
+}
+
+// Creates and locks a fresh temporary in dir; -1 with errno set on failure. Another run's
+// cleaner may remove the name between mkstemp and flock: then the name no longer leads to
+// this file, and another name is tried.
+int CreateTemporary(const std::string& dir, std::string& temp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = dir + std::string(kTempPrefix) + "XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(temp, fd)) return fd;
+    close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes an existing file in place, for a folder that takes no new file. Not atomic, so it
+// is only the fallback; a file whose set-ID bits cannot be cleared is left alone.
+bool WriteInPlace(const std::string& target, std::string_view bytes) {
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && (st.st_mode & 07000) != 0) ok = fchmod(fd, st.st_mode & 0777) == 0;
+  ok = ok && ftruncate(fd, 0) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  return (close(fd) == 0) && ok;
+}
+
 class PosixServices final : public Services {
  public:
   explicit PosixServices(std::string codeset) : codeset_(std::move(codeset)) {}
 
+  // The path exactly as the system gives it: bytes that are not UTF-8 are kept (escaped), so
+  // the folder found is the folder the program lies in.
   std::u16string ExecutablePath() override {
-    std::string buf(PATH_MAX, '\0');
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n <= 0) return {};
-    buf.resize(static_cast<size_t>(n));
-    return textfile::DecodeUtf8Lenient(buf);
+    std::string buf(256, '\0');
+    for (;;) {
+      const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+      if (n <= 0) return {};
+      if (static_cast<size_t>(n) < buf.size()) {
+        buf.resize(static_cast<size_t>(n));
+        return unicode::DecodeUtf8Escaped(buf);
+      }
+      if (buf.size() >= (size_t{1} << 16)) return {};
+      buf.resize(buf.size() * 2);
+    }
   }
 
   bool FileExists(const std::u16string& path) override {
@@ -82,28 +192,29 @@ class PosixServices final : public Services {
   }
 
   std::optional<std::string> ReadFile(const std::u16string& path) override {
-    const int fd = open(PathBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenForReading(path);
     if (fd < 0) return std::nullopt;
-    // Advisory: writers that honour locks wait until the whole file is read.
-    flock(fd, LOCK_SH | LOCK_NB);
     std::string data;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
       data.reserve(static_cast<size_t>(st.st_size));
     }
-    char chunk[1 << 16];
-    for (;;) {
-      const ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        close(fd);
-        return std::nullopt;
-      }
-      if (n == 0) break;
-      data.append(chunk, static_cast<size_t>(n));
-    }
+    const bool ok = ReadPieces(fd, size_t{1} << 16, [&data](std::string_view piece) {
+      data.append(piece);
+      return true;
+    });
     close(fd);
+    if (!ok) return std::nullopt;
     return data;
+  }
+
+  bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
+                        const std::function<bool(std::string_view)>& sink) override {
+    const int fd = OpenForReading(path);
+    if (fd < 0) return false;
+    const bool ok = ReadPieces(fd, piece_size, sink);
+    close(fd);
+    return ok;
   }
 
   bool WriteFile(const std::u16string& path, std::string_view bytes) override {
@@ -112,44 +223,36 @@ class PosixServices final : public Services {
     const size_t slash = target.rfind('/');
     const std::string dir =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    RemoveStaleTemporaries(dir);
     // A short name of its own: the target's name plus a suffix could pass the name limit.
-    std::string temp = dir + ".kt53-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    // Keep the permissions an existing file had; a new file gets the usual umask'ed 0666.
+    std::string temp;
+    const int fd = CreateTemporary(dir, temp);
+    if (fd < 0) {
+      return (errno == EACCES || errno == EPERM) && WriteInPlace(target, bytes);
+    }
+    // Keep the permissions an existing file had, but never its set-ID or sticky bits; a new
+    // file gets the usual umask'ed 0666.
     struct stat st;
     mode_t mode;
     if (stat(target.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
+      mode = st.st_mode & 0777;
     } else {
       const mode_t mask = umask(0);
       umask(mask);
       mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (ok && left > 0) {
-      const ssize_t n = write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
+    // Closing drops the lock, after the rename: a cleaner never sees this file unlocked.
+    close(fd);
     return ok;
   }
 
   bool AnsiIsUtf8() override { return IsUtf8Name(codeset_); }
 
   std::u16string AnsiDecode(std::string_view bytes) override {
-    if (AnsiIsUtf8()) return textfile::DecodeUtf8Lenient(bytes);
+    if (AnsiIsUtf8()) return unicode::DecodeUtf8Lenient(bytes);
     const std::string u16 = Iconv("UTF-16LE", codeset_, bytes, "\xFD\xFF", 1);
     std::u16string out(u16.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
@@ -162,7 +265,7 @@ class PosixServices final : public Services {
   std::string AnsiEncode(std::u16string_view text) override {
     if (AnsiIsUtf8()) {
       std::string out;
-      textfile::AppendUtf8(out, text);
+      unicode::AppendUtf8(out, text);
       return out;
     }
     std::string u16(text.size() * 2, '\0');
@@ -173,12 +276,10 @@ class PosixServices final : public Services {
     return Iconv(codeset_, "UTF-16LE", u16, "?", 2);
   }
 
-  bool EscapeDown() override { return X11EscapeDown(); }
-
-  std::optional<std::u16string> ClipboardText() override {
-    std::optional<std::string> utf8 = X11ClipboardUtf8();
-    if (!utf8) return std::nullopt;
-    return textfile::DecodeUtf8Lenient(*utf8);
+  // The library reads no keyboard of its own here: a tool that has one installs a source.
+  bool EscapeDown() override {
+    const EscapeSource source = CurrentEscapeSource();
+    return source != nullptr && source();
   }
 
  private:
@@ -190,9 +291,7 @@ class PosixServices final : public Services {
 std::string PathBytes(const std::u16string& path) {
   // A NUL would cut the path short and name another file: such a path names none.
   if (path.find(u'\0') != std::u16string::npos) return {};
-  std::string out;
-  textfile::AppendUtf8(out, path);
-  return out;
+  return unicode::EncodeUtf8Escaped(path);
 }
 
 std::string LocaleCodeset() {

@@ -16,6 +16,8 @@ std::unique_ptr<Services> MakePosixServices(const std::string& codeset);
 std::string LocaleCodeset();
 
 // The bytes the file system takes for a UTF-16 path; empty (no file) when it holds a NUL.
+// A lone U+DC80..U+DCFF stands for the byte it escapes, so a name the system gave that was
+// not UTF-8 leads back to the same file.
 std::string PathBytes(const std::u16string& path);
 
 }  // namespace platform

@@ -1,12 +1,12 @@
-#include "platform/posix/X11Clipboard.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <poll.h>
 
 #include <chrono>
 #include <climits>
+
+#include "platform/Program.h"
+#include "util/Unicode.h"
 
 namespace platform {
 namespace {
@@ -168,8 +168,6 @@ std::optional<std::string> AsText(Display* d, std::optional<SelectionData> data)
   return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<std::string> X11ClipboardUtf8() {
   X11Connection* s = X11Connection::Get();
   if (s == nullptr) return std::nullopt;
@@ -182,14 +180,20 @@ std::optional<std::string> X11ClipboardUtf8() {
   return text;
 }
 
-bool X11EscapeDown() {
-  X11Connection* s = X11Connection::Get();
-  if (s == nullptr) return false;
-  char keys[32];
-  XQueryKeymap(s->display(), keys);
-  const KeyCode code = XKeysymToKeycode(s->display(), XK_Escape);
-  if (code == 0) return false;
-  return (keys[code / 8] & (1 << (code % 8))) != 0;
+class X11Clipboard final : public Clipboard {
+ public:
+  std::optional<std::u16string> Text() override {
+    std::optional<std::string> utf8 = X11ClipboardUtf8();
+    if (!utf8) return std::nullopt;
+    return unicode::DecodeUtf8Lenient(*utf8);
+  }
+};
+
+}  // namespace
+
+Clipboard& NativeClipboard() {
+  static X11Clipboard clipboard;
+  return clipboard;
 }
 
 }  // namespace platform

@@ -31,43 +31,6 @@ class Handle {
   HANDLE h_;
 };
 
-// Holds the clipboard open for one read; a failed open means "no text".
-class ClipboardLock {
- public:
-  ClipboardLock() {
-    // Another program may hold the clipboard for a moment (a clipboard viewer, the one
-    // that just copied); a few short retries ride that out.
-    for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
-      open_ = ::OpenClipboard(nullptr) != 0;
-      if (!open_) ::Sleep(10);
-    }
-  }
-  ~ClipboardLock() {
-    if (open_) ::CloseClipboard();
-  }
-  ClipboardLock(const ClipboardLock&) = delete;
-  ClipboardLock& operator=(const ClipboardLock&) = delete;
-  bool Open() const { return open_; }
-
- private:
-  bool open_ = false;
-};
-
-// The text of a clipboard handle up to its first NUL, never reading past the block.
-template <typename Char>
-std::basic_string<Char> ReadGlobalText(HANDLE data) {
-  if (data == nullptr) return {};
-  const SIZE_T bytes = ::GlobalSize(data);
-  const auto* p = static_cast<const Char*>(::GlobalLock(data));
-  if (p == nullptr) return {};
-  const size_t max_chars = bytes / sizeof(Char);
-  size_t n = 0;
-  while (n < max_chars && p[n] != 0) ++n;
-  std::basic_string<Char> text(p, n);
-  ::GlobalUnlock(data);
-  return text;
-}
-
 class Win32Services final : public Services {
  public:
   std::u16string ExecutablePath() override {
@@ -207,29 +170,8 @@ class Win32Services final : public Services {
   }
 
   bool EscapeDown() override {
+    if (const EscapeSource source = CurrentEscapeSource()) return source();
     return (static_cast<unsigned short>(::GetAsyncKeyState(VK_ESCAPE)) & 0x8000u) != 0;
-  }
-
-  std::optional<std::u16string> ClipboardText() override {
-    try {
-      ClipboardLock lock;
-      if (!lock.Open()) return std::nullopt;
-      // The system converts between its text formats on demand, so text placed as
-      // CF_TEXT or CF_OEMTEXT is handed out as CF_UNICODETEXT too.
-      if (::IsClipboardFormatAvailable(CF_UNICODETEXT)) {
-        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-          return win32::ToU16(ReadGlobalText<wchar_t>(data));
-        }
-      }
-      if (::IsClipboardFormatAvailable(CF_TEXT)) {
-        if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-          return AnsiDecode(ReadGlobalText<char>(data));
-        }
-      }
-      return std::nullopt;
-    } catch (...) {
-      return std::nullopt;
-    }
   }
 
  private:

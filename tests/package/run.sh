@@ -11,6 +11,12 @@ cmake --install "$work/build" --prefix "$work/prefix" >/dev/null
 cmake -S "$src/tests/package/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" \
   >/dev/null
 cmake --build "$work/consumer" -j2 >/dev/null
+# A tool that only reads and writes drawings needs no window system.
+if ldd "$work/consumer/consumer" | grep -Ei 'libX11|libxcb'; then
+  echo "the consumer links an X11 library"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 out=$("$work/consumer/consumer")
 expected=$'lg0\nly0\nlc1\nlt1\n0 0 10.5 0'
 if [ "$out" = "$expected" ]; then

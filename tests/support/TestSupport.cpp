@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -50,7 +51,8 @@ void WriteBytes(const std::u16string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-FakeServices::FakeServices() : platform::ForwardingServices(platform::Native()), scope_(*this) {}
+FakeServices::FakeServices()
+    : platform::ForwardingServices(platform::Native()), scope_(*this), clipboard_scope_(*this) {}
 
 FakeServices::~FakeServices() = default;
 
@@ -68,8 +70,16 @@ bool FakeServices::DeleteFile(const std::u16string& p) {
 }
 
 std::optional<std::string> FakeServices::ReadFile(const std::u16string& p) {
+  if (throw_read && throw_read(p)) throw std::bad_alloc();
   if (fail_read && fail_read(p)) return std::nullopt;
   return base_.ReadFile(p);
+}
+
+bool FakeServices::ReadFileInPieces(const std::u16string& p, size_t piece_size,
+                                    const std::function<bool(std::string_view)>& sink) {
+  if (throw_read && throw_read(p)) throw std::bad_alloc();
+  if (fail_read && fail_read(p)) return false;
+  return base_.ReadFileInPieces(p, piece_size, sink);
 }
 
 bool FakeServices::WriteFile(const std::u16string& p, std::string_view b) {
@@ -88,7 +98,7 @@ std::string FakeServices::AnsiEncode(std::u16string_view t) {
   return ansi_ ? ansi_->AnsiEncode(t) : base_.AnsiEncode(t);
 }
 
-std::optional<std::u16string> FakeServices::ClipboardText() {
+std::optional<std::u16string> FakeServices::Text() {
   if (clipboard_fails) return std::nullopt;
   return clipboard;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "platform/Program.h"
 
 namespace testing_support {
 
@@ -37,9 +38,9 @@ std::string U8(std::u16string_view text);
 std::optional<std::string> ReadBytes(const std::u16string& path);
 void WriteBytes(const std::u16string& path, std::string_view bytes);
 
-// Native services with switches for what a test wants to fake. Installs itself on
-// construction and restores the previous services when it goes.
-class FakeServices : public platform::ForwardingServices {
+// Native services and a clipboard with switches for what a test wants to fake. Installs
+// itself on construction and restores the previous services and clipboard when it goes.
+class FakeServices : public platform::ForwardingServices, public platform::Clipboard {
  public:
   FakeServices();
   ~FakeServices() override;
@@ -52,6 +53,7 @@ class FakeServices : public platform::ForwardingServices {
   bool clipboard_fails = false;                            // ClipboardText cannot be read
   std::function<bool()> escape = [] { return false; };     // EscapeDown
   std::function<bool(const std::u16string&)> fail_read;    // ReadFile fails when true
+  std::function<bool(const std::u16string&)> throw_read;   // reading throws bad_alloc when true
   std::function<bool(const std::u16string&)> fail_write;   // WriteFile fails when true
   std::function<bool(const std::u16string&)> fail_delete;  // DeleteFile fails when true
   int writes = 0;                                          // WriteFile calls
@@ -59,16 +61,20 @@ class FakeServices : public platform::ForwardingServices {
   std::u16string ExecutablePath() override;
   bool DeleteFile(const std::u16string& p) override;
   std::optional<std::string> ReadFile(const std::u16string& p) override;
+  // The native reading in pieces, with the read switches above.
+  bool ReadFileInPieces(const std::u16string& p, size_t piece_size,
+                        const std::function<bool(std::string_view)>& sink) override;
   bool WriteFile(const std::u16string& p, std::string_view b) override;
   bool AnsiIsUtf8() override;
   std::u16string AnsiDecode(std::string_view b) override;
   std::string AnsiEncode(std::u16string_view t) override;
   bool EscapeDown() override { return escape(); }
-  std::optional<std::u16string> ClipboardText() override;
+  std::optional<std::u16string> Text() override;
 
  private:
   std::unique_ptr<platform::Services> ansi_;
   platform::ScopedServices scope_;
+  platform::ScopedClipboard clipboard_scope_;
 };
 
 }  // namespace testing_support

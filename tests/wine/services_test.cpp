@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/Program.h"
 #include "platform/win32/Win32Path.h"
 #include "tests/wine/WineCheck.h"
 
@@ -198,32 +199,32 @@ DWORD WINAPI HoldClipboard(void* param) {
   return 0;
 }
 
-void CheckClipboard(platform::Services& s) {
+void CheckClipboard(platform::Clipboard& s) {
   const std::wstring text = L"1 2 3 4\r\n\u5EA7\u6A19\t\U0001F600";
   PutClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  Check(s.ClipboardText() == ToU16(text), "Unicode clipboard text");
+  Check(s.Text() == ToU16(text), "Unicode clipboard text");
 
   const wchar_t with_nul[] = L"ab\0cd";
   PutClipboard(CF_UNICODETEXT, with_nul, sizeof with_nul);
-  Check(s.ClipboardText() == u"ab", "the text ends at its first NUL");
+  Check(s.Text() == u"ab", "the text ends at its first NUL");
 
   const char sjis[] = "\x8D\xC0\x95\x57 1\r\n";  // "座標 1"
   PutClipboard(CF_TEXT, sjis, sizeof sjis);
-  Check(s.ClipboardText() == u"\u5EA7\u6A19 1\r\n", "8-bit text is handed out converted");
+  Check(s.Text() == u"\u5EA7\u6A19 1\r\n", "8-bit text is handed out converted");
 
   PutClipboard(0, nullptr, 0);
-  Check(!s.ClipboardText(), "an emptied clipboard holds no text");
+  Check(!s.Text(), "an emptied clipboard holds no text");
 
   const UINT private_format = ::RegisterClipboardFormatW(L"kt53 test picture");
   PutClipboard(private_format, "\x89PNG", 4);
-  Check(!s.ClipboardText(), "a clipboard without a text format holds no text");
+  Check(!s.Text(), "a clipboard without a text format holds no text");
 
   // Another program keeps the clipboard open: no text, and no long wait.
   HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE holder = ::CreateThread(nullptr, 0, &HoldClipboard, done, 0, nullptr);
   ::Sleep(200);
   const ULONGLONG start = ::GetTickCount64();
-  const bool none = !s.ClipboardText();
+  const bool none = !s.Text();
   const ULONGLONG took = ::GetTickCount64() - start;
   ::SetEvent(done);
   ::WaitForSingleObject(holder, 5000);
@@ -258,7 +259,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CheckExecutablePath(s);
   CheckFiles(s, CurrentFolder());
   CheckAnsi(s);
-  CheckClipboard(s);
+  CheckClipboard(platform::NativeClipboard());
   CheckEscape(s);
   ::LocalFree(argv);
   return winecheck::Finish();
