@@ -294,7 +294,12 @@ void TJGdata::S_EntAllEnd(bool aborted) {
 // lines); the closing group and layer go out all the same.
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                        int32_t a7, int32_t a8) {
-  const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
+  S_EntAll(kt53::EntOverrides{a1, a2, a3, a4, a5, a6, a7, a8});
+}
+
+bool TJGdata::S_EntAll(const kt53::EntOverrides& named) noexcept {
+  const EntOverrides o{named.group, named.layer,     named.color, named.lineType,
+                       named.width, named.textColor, named.mbs,   named.solidColor};
   bool aborted = false;
   cmdline::NoThrow([&] {
     if (Zusun) SendMem(u"bz");
@@ -309,11 +314,17 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
     }
   });
   S_EntAllEnd(aborted);
+  return !aborted;
 }
 
 void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                         int32_t a7, int32_t a8) {
-  const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
+  S_EntAllp(kt53::EntOverrides{a1, a2, a3, a4, a5, a6, a7, a8});
+}
+
+bool TJGdata::S_EntAllp(const kt53::EntOverrides& named) noexcept {
+  const EntOverrides o{named.group, named.layer,     named.color, named.lineType,
+                       named.width, named.textColor, named.mbs,   named.solidColor};
   bool aborted = false;
   cmdline::NoThrow([&] {
     if (Zusun) SendMem(u"bz");
@@ -360,4 +371,5 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     }
   });
   S_EntAllEnd(aborted);
+  return !aborted;
 }

@@ -11,9 +11,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "exchange/ToolkitTypes.h"
 
 // A numbered point of the host ("hp" line).
 struct TJwwIndPoint {
@@ -209,11 +212,14 @@ class TJGdata {
   // Discards every buffered line.
   void StopJwwGaibu();
   // Reads the exchange file fn and adds what it holds; true when the file was read.
+  // Call S_Init after it and before any command: the reader leaves the pen state on the
+  // file's last attributes, and commands would leave out lines the host still needs.
   bool OpenTempFile(const std::u16string& fn);
   // Writes the buffer (or "hq" when empty) as fn in the host's encoding; true on success.
   // A failed save removes fn so that the host never reads a half-written answer.
   bool SaveTempFile(const std::u16string& fn);
-  // Resets the pen state for output: the first command of each kind sends its line.
+  // Resets the pen state for output: the first command of each kind sends its line. Call it
+  // after OpenTempFile and before the first command (S_EntAll included).
   void S_Init();
   // Appends one line to the command buffer, unchanged.
   void SendMem(const std::u16string& s);
@@ -282,7 +288,8 @@ class TJGdata {
   // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts.
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
                 int32_t a8);
-  // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block.
+  // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block, and every
+  // curve is sent after all other entities, in rising curve number.
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
                  int32_t a8);
 
@@ -347,6 +354,33 @@ class TJGdata {
                 double ari);
   void A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
                 double ada, double ari);
+
+  // ---- Toolkit: counting, deleting, polylines, one entity, detailed results ----
+  // (walking and replacing by kind: exchange/Toolkit.h)
+
+  // Number of live entities: index entries of a kind 1..15 whose record exists.
+  int32_t EntCount() const noexcept;
+  // Removes the entity at index position index: its record leaves its list, its entry the
+  // index, and the later records of its kind move up one; false when there is none.
+  bool DeleteEnt(int32_t index) noexcept;
+  // Removes, in one pass, every live entity whose index position pick accepts; the number
+  // removed. Nothing changes if pick throws or memory runs out.
+  int32_t DeleteEntIf(const std::function<bool(int32_t index)>& pick) noexcept;
+  // Adds a polyline through pts (closed: back to the first point) as lines with a new curve
+  // number, the largest CrvNo + 1; coinciding points add no segment. 0 when nothing was added.
+  int32_t A_PLine(const std::vector<kt53::Point>& pts, bool closed) noexcept;
+  int32_t A_PLine(TJwwEntAttr at, const std::vector<kt53::Point>& pts, bool closed) noexcept;
+  // Sends the entity at index position index as S_EntAll does (a line as a plain line); false
+  // when there is none there or it is a block placement, which is never sent.
+  bool S_Ent(int32_t index) noexcept;
+  bool S_Ent(int32_t index, const kt53::EntOverrides& o) noexcept;
+  // S_EntAll and S_EntAllp with named overrides; false when Escape cut the walk short.
+  bool S_EntAll(const kt53::EntOverrides& o) noexcept;
+  bool S_EntAllp(const kt53::EntOverrides& o) noexcept;
+  // OpenTempFile that tells why reading failed and which encoding the file had.
+  kt53::OpenResult OpenTempFileEx(const std::u16string& fn) noexcept;
+  // SaveTempFile in the encoding chosen; Auto is SaveTempFile(fn) itself.
+  bool SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) noexcept;
 
   // ---- Public state (defaults: kt53::defaults; the constructor runs DataInit) ----
 

@@ -24,6 +24,21 @@ void ReleaseList(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
+// The encoding of the toolkit's results for the encoding a mark tells.
+kt53::TextEncoding EncodingOf(textfile::Encoding e) {
+  switch (e) {
+    case textfile::Encoding::kUtf8:
+      return kt53::TextEncoding::Utf8;
+    case textfile::Encoding::kUtf16LE:
+      return kt53::TextEncoding::Utf16LE;
+    case textfile::Encoding::kUtf16BE:
+      return kt53::TextEncoding::Utf16BE;
+    case textfile::Encoding::kAnsi:
+      break;
+  }
+  return kt53::TextEncoding::Ansi;
+}
+
 }  // namespace
 
 TJGdata::TJGdata() { DataInit(); }
@@ -133,29 +148,50 @@ void TJGdata::S_Comment(const std::u16string& s) {
   });
 }
 
-bool TJGdata::OpenTempFile(const std::u16string& fn) {
+bool TJGdata::OpenTempFile(const std::u16string& fn) { return OpenTempFileEx(fn).ok(); }
+
+kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
+  using kt53::OpenStatus;
+  kt53::OpenResult result;
   MojiCode = false;
-  if (!ExistsFile(fn)) return false;
   textfile::FileLines read;
   try {
-    // Decoded a line at a time: the whole text as UTF-16 would take twice the file's size.
+    if (!ExistsFile(fn)) return result;
+    // Decoded a line at a time from bounded pieces: the whole text as UTF-16 would take twice
+    // the file's size.
     const bool loaded = textfile::ForEachLineOfFile(
         fn, read, [this](std::u16string_view line) { ReadTempLine(line); });
-    MojiCode = loaded && read.encoding == textfile::Encoding::kUtf8;
-    return loaded && read.valid;
-  } catch (const std::bad_alloc&) {
+    if (!loaded) {
+      result.status = OpenStatus::Unreadable;
+      return result;
+    }
+    result.encoding = EncodingOf(read.encoding);
     MojiCode = read.encoding == textfile::Encoding::kUtf8;
-    return false;  // a file too large for memory: what was read so far stays
+    result.status = read.valid ? OpenStatus::Ok : OpenStatus::InvalidUtf8;
+  } catch (const std::bad_alloc&) {
+    // A file too large for memory: what was read so far stays.
+    result.encoding = EncodingOf(read.encoding);
+    MojiCode = read.encoding == textfile::Encoding::kUtf8;
+    result.status = OpenStatus::OutOfMemory;
+  } catch (...) {
+    result.status = OpenStatus::Unreadable;
   }
+  return result;
 }
 
 bool TJGdata::SaveTempFile(const std::u16string& fn) {
+  return SaveTempFile(fn, kt53::AnswerEncoding::Auto);
+}
+
+bool TJGdata::SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) noexcept {
+  const bool utf8 =
+      enc == kt53::AnswerEncoding::Auto ? MojiCode : enc == kt53::AnswerEncoding::Utf8WithMark;
   static const std::u16string kQuit = u"hq";
   const size_t count = std::min(static_cast<size_t>(std::max(t_MemN, 0)), t_Mem.size());
   bool saved = false;
   try {
-    saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, MojiCode)
-                       : textfile::SaveLines(fn, t_Mem.data(), count, MojiCode);
+    saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, utf8)
+                       : textfile::SaveLines(fn, t_Mem.data(), count, utf8);
   } catch (const std::bad_alloc&) {
     saved = false;  // the answer could not even be encoded: a failed save like any other
   }
