@@ -208,9 +208,9 @@ class TJGdata {
   void DataInit();
   // Releases the storage of every list; counts keep their values. Only DataInit or
   // destruction may follow.
-  void DataFree();
+  void DataFree() noexcept;
   // Discards every buffered line.
-  void StopJwwGaibu();
+  void StopJwwGaibu() noexcept;
   // Reads the exchange file fn and adds what it holds; true when the file was read.
   // Call S_Init after it and before any command: the reader leaves the pen state on the
   // file's last attributes, and commands would leave out lines the host still needs.
@@ -222,138 +222,143 @@ class TJGdata {
   // after OpenTempFile and before the first command (S_EntAll included).
   void S_Init();
   // Appends one line to the command buffer, unchanged.
-  void SendMem(const std::u16string& s);
+  void SendMem(const std::u16string& s) noexcept;
   // Appends the comment line "h#" + s; line breaks and NULs in s become blanks.
-  void S_Comment(const std::u16string& s);
+  void S_Comment(const std::u16string& s) noexcept;
 
   // ---- Entity index and conversions ----
 
   // Appends (a_yn, a_no) to the entity index.
-  void SetEntNo(int32_t a_yn, int32_t a_no);
+  void SetEntNo(int32_t a_yn, int32_t a_no) noexcept;
   // Fills at from the pen state (IPNo, LGrp, Lay, Col, Ltp, Wid, Attr).
-  void SetEntAttr(TJwwEntAttr& at) const;
+  void SetEntAttr(TJwwEntAttr& at) const noexcept;
   // Copies all seven attributes of a2 into a1.
-  void CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) const;
+  void CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) const noexcept;
   // Display colour value of colour number col; 0 outside the table.
-  int32_t GetColorDisp(int32_t col) const;
+  int32_t GetColorDisp(int32_t col) const noexcept;
 
   // ---- Attribute commands: a line only when the value changes what the host holds ----
 
-  void S_Area();                          // "hn" with the area rectangle
-  void S_LGrp(int32_t lgrp);              // "lg" + hex digit
-  void S_Lay(int32_t lay);                // "ly" + hex digit
-  void S_Col(int32_t col, int32_t mode);  // "lc"; mode 1: extended numbering
-  void S_Ltp(int32_t ltp, int32_t mode);  // "lt"; mode 1: extended numbering
-  void S_Wid(int32_t wid);                // "lw", only once widths were read
+  void S_Area() noexcept;                          // "hn" with the area rectangle
+  void S_LGrp(int32_t lgrp) noexcept;              // "lg" + hex digit
+  void S_Lay(int32_t lay) noexcept;                // "ly" + hex digit
+  void S_Col(int32_t col, int32_t mode) noexcept;  // "lc"; mode 1: extended numbering
+  void S_Ltp(int32_t ltp, int32_t mode) noexcept;  // "lt"; mode 1: extended numbering
+  void S_Wid(int32_t wid) noexcept;                // "lw", only once widths were read
   void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
-             int32_t mode);                         // "cn" text style
-  void S_Mbs(int32_t mbs);                          // "cc"
-  void S_Font(const std::u16string& fnt);           // "cn\"$" + font name
-  void S_PCol(int32_t col, int32_t mode);           // "pn" point colour
-  void S_SCol(int32_t col);                         // "lc10 value" solid colour
-  void S_SColRGB(int32_t r, int32_t g, int32_t b);  // as S_SCol from components
-  void S_Attr(int32_t att);                         // "z1".."z5" for the bits of att
-  void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5);
-  void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5);
+             int32_t mode) noexcept;                         // "cn" text style
+  void S_Mbs(int32_t mbs) noexcept;                          // "cc"
+  void S_Font(const std::u16string& fnt) noexcept;           // "cn\"$" + font name
+  void S_PCol(int32_t col, int32_t mode) noexcept;           // "pn" point colour
+  void S_SCol(int32_t col) noexcept;                         // "lc10 value" solid colour
+  void S_SColRGB(int32_t r, int32_t g, int32_t b) noexcept;  // as S_SCol from components
+  void S_Attr(int32_t att) noexcept;                         // "z1".."z5" for the bits of att
+  void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) noexcept;
+  void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) noexcept;
 
   // ---- Entity commands: degenerate geometry is dropped ----
 
-  void S_Line(double x1, double y1, double x2, double y2);
-  void S_PLineStart();  // "pl"
-  void S_PLineEnd();    // "#"
-  void S_PLine();       // the polyline buffer as lines
-  void S_PLineReset();  // empties the polyline buffer
-  void S_PLineSet(double px1, double py1, double px2, double py2);
-  void S_Ten(double x, double y);
-  void S_Mark(double x, double y, double bai, double ang, int32_t cod);
-  void S_Circle(double x, double y, double r);
-  void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka);
-  void S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m);
+  void S_Line(double x1, double y1, double x2, double y2) noexcept;
+  void S_PLineStart() noexcept;  // "pl"
+  void S_PLineEnd() noexcept;    // "#"
+  void S_PLine() noexcept;       // the polyline buffer as lines
+  void S_PLineReset() noexcept;  // empties the polyline buffer
+  void S_PLineSet(double px1, double py1, double px2, double py2) noexcept;
+  void S_Ten(double x, double y) noexcept;
+  void S_Mark(double x, double y, double bai, double ang, int32_t cod) noexcept;
+  void S_Circle(double x, double y, double r) noexcept;
+  void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) noexcept;
+  void S_Text(int32_t no, double x1, double y1, double x2, double y2,
+              const std::u16string& m) noexcept;
   void S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2,
-             double ty2, const std::u16string& m);
-  void S_Solid2(double x1, double y1, double x2, double y2);
-  void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3);
+             double ty2, const std::u16string& m) noexcept;
+  void S_Solid2(double x1, double y1, double x2, double y2) noexcept;
+  void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) noexcept;
   void S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                double y4);
+                double y4) noexcept;
   void S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
-                int32_t cod);
+                int32_t cod) noexcept;
   void S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
-                int32_t cod);
-  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri);
-  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri);
+                int32_t cod) noexcept;
+  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
+                double ri) noexcept;
+  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
+                double ri) noexcept;
 
   // ---- Whole-drawing output (overrides: -1 or out of range keeps the entity's own) ----
 
   // Every entity in index order; a1 group, a2 layer, a3 colour, a4 line type, a5 width,
   // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts.
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
-                int32_t a8);
+                int32_t a8) noexcept;
   // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block, and every
   // curve is sent after all other entities, in rising curve number.
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
-                 int32_t a8);
+                 int32_t a8) noexcept;
 
   // ---- Attribute setters for the builders (no line is buffered) ----
 
-  void A_LGrp(int32_t lgrp);
-  void A_Lay(int32_t lay);
-  void A_Col(int32_t col, int32_t mode);
-  void A_Ltp(int32_t ltp, int32_t mode);
-  void A_Wid(int32_t wid);
-  void A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
-  void A_Mbs(int32_t mbs);
-  void A_Font(const std::u16string& fnt);
-  void A_PCol(int32_t col, int32_t mode);
-  void A_SCol(int32_t col);
-  void A_SColRGB(int32_t r, int32_t g, int32_t b);
-  void A_Attr(int32_t att);
+  void A_LGrp(int32_t lgrp) noexcept;
+  void A_Lay(int32_t lay) noexcept;
+  void A_Col(int32_t col, int32_t mode) noexcept;
+  void A_Ltp(int32_t ltp, int32_t mode) noexcept;
+  void A_Wid(int32_t wid) noexcept;
+  void A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) noexcept;
+  void A_Mbs(int32_t mbs) noexcept;
+  void A_Font(const std::u16string& fnt) noexcept;
+  void A_PCol(int32_t col, int32_t mode) noexcept;
+  void A_SCol(int32_t col) noexcept;
+  void A_SColRGB(int32_t r, int32_t g, int32_t b) noexcept;
+  void A_Attr(int32_t att) noexcept;
 
   // ---- Entity builders: add to the lists with the pen state, or with explicit at ----
 
-  void A_Line(double ax1, double ay1, double ax2, double ay2);
-  void A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2);
-  void A_Ten(double ax, double ay);
-  void A_Ten(TJwwEntAttr at, double ax, double ay);
-  void A_Mark(double ax, double ay, double abai, double aang, int32_t acod);
-  void A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang, int32_t acod);
-  void A_Circle(double ax, double ay, double ar);
-  void A_Circle(TJwwEntAttr at, double ax, double ay, double ar);
-  void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka);
+  void A_Line(double ax1, double ay1, double ax2, double ay2) noexcept;
+  void A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept;
+  void A_Ten(double ax, double ay) noexcept;
+  void A_Ten(TJwwEntAttr at, double ax, double ay) noexcept;
+  void A_Mark(double ax, double ay, double abai, double aang, int32_t acod) noexcept;
+  void A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang,
+              int32_t acod) noexcept;
+  void A_Circle(double ax, double ay, double ar) noexcept;
+  void A_Circle(TJwwEntAttr at, double ax, double ay, double ar) noexcept;
+  void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
+             double aka) noexcept;
   void A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea, double ah,
-             double aka);
+             double aka) noexcept;
   void A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
-              const std::u16string& am);
+              const std::u16string& am) noexcept;
   void A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
-              const std::u16string& am);
+              const std::u16string& am) noexcept;
   void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2,
-             double ty2, const std::u16string& m);
+             double ty2, const std::u16string& m) noexcept;
   void A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
-             double tx2, double ty2, const std::u16string& m);
-  void A_Solid2(double ax1, double ay1, double ax2, double ay2);
-  void A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2);
-  void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3);
+             double tx2, double ty2, const std::u16string& m) noexcept;
+  void A_Solid2(double ax1, double ay1, double ax2, double ay2) noexcept;
+  void A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept;
+  void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) noexcept;
   void A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
-                double ay3);
+                double ay3) noexcept;
   void A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3, double ax4,
-                double ay4);
+                double ay4) noexcept;
   void A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
-                double ay3, double ax4, double ay4);
+                double ay3, double ax4, double ay4) noexcept;
   void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                int32_t acod);
+                int32_t acod) noexcept;
   void A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, int32_t acod);
+                double ada, int32_t acod) noexcept;
   void A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                int32_t acod);
+                int32_t acod) noexcept;
   void A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, int32_t acod);
+                double ada, int32_t acod) noexcept;
   void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                double ari);
+                double ari) noexcept;
   void A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, double ari);
+                double ada, double ari) noexcept;
   void A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                double ari);
+                double ari) noexcept;
   void A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, double ari);
+                double ada, double ari) noexcept;
 
   // ---- Toolkit: counting, deleting, polylines, one entity, detailed results ----
   // (walking and replacing by kind: exchange/Toolkit.h)

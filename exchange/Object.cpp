@@ -93,7 +93,7 @@ void TJGdata::DataInit() {
   aSCol = 0;
 }
 
-void TJGdata::DataFree() {
+void TJGdata::DataFree() noexcept {
   ReleaseList(t_Mem);
   ReleaseList(LGrpStat);
   ReleaseList(LGrpName);
@@ -105,7 +105,7 @@ void TJGdata::DataFree() {
   ReleaseList(t_PLine);
 }
 
-void TJGdata::StopJwwGaibu() {
+void TJGdata::StopJwwGaibu() noexcept {
   t_MemN = 0;
   ReleaseList(t_Mem);
 }
@@ -130,7 +130,7 @@ void TJGdata::S_Init() {
 }
 
 // The count is raised only once the line is in place, so it never covers a lost line.
-void TJGdata::SendMem(const std::u16string& s) {
+void TJGdata::SendMem(const std::u16string& s) noexcept {
   cmdline::NoThrow([&] {
     const size_t n = kt53::detail::NextSlot(t_MemN, t_Mem.size());
     if (n == 0 || !kt53::detail::GrowTo(t_Mem, n)) return;
@@ -139,7 +139,7 @@ void TJGdata::SendMem(const std::u16string& s) {
   });
 }
 
-void TJGdata::S_Comment(const std::u16string& s) {
+void TJGdata::S_Comment(const std::u16string& s) noexcept {
   cmdline::NoThrow([&] {
     // A line break would let the comment's text become a command line of its own.
     std::u16string line = u"h#";
