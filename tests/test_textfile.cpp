@@ -1,5 +1,8 @@
 // Byte rules of loading and saving text files as lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "exchange/TextFile.h"
 #include "support/TestSupport.h"
@@ -262,6 +265,71 @@ TEST(TextFileSave, RoundTripThroughDiskAndFailure) {
   EXPECT_FALSE(textfile::SaveLines(name, lines, 1, true));
   EXPECT_EQ(textfile::LoadLines(name)->size(), 3u) << "a failed save keeps the old file whole";
   EXPECT_FALSE(textfile::LoadLines(dir.File(u"missing.txt")).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// The native reading in pieces, counting the bytes it hands over.
+class CountingServices : public platform::ForwardingServices {
+ public:
+  CountingServices() : platform::ForwardingServices(platform::Native()), scope_(*this) {}
+  bool ReadFileInPieces(const std::u16string& p, size_t piece_size,
+                        const std::function<bool(std::string_view)>& sink) override {
+    return base_.ReadFileInPieces(p, piece_size, [&](std::string_view piece) {
+      bytes_read += piece.size();
+      return sink(piece);
+    });
+  }
+  uint64_t bytes_read = 0;
+
+ private:
+  platform::ScopedServices scope_;
+};
+
+// A host file without a mark ends at its first NUL, so the rest of it is never read: a file of
+// gigabytes of zero bytes costs one piece. A file with a mark is read whole, as UTF-8 must be
+// valid throughout.
+TEST(TextFileLoad, FileWithoutMarkIsReadNoFurtherThanItsFirstNul) {
+  struct Case {
+    const char* name;
+    std::string head;    // the file's first bytes; zero bytes follow up to `size`
+    uint64_t size;       // sparse on disk
+    uint64_t most_read;  // at most this many bytes read
+    std::vector<std::u16string> lines;
+  };
+  const uint64_t gib = uint64_t{1} << 30;
+  const std::vector<Case> cases = {
+      {"4 GiB of zero bytes", "", 4 * gib, kAnsiPiece, {}},
+      {"a line, then 4 GiB of zero bytes", "hq\r\nab", 4 * gib, kAnsiPiece, {u"hq", u"ab"}},
+      {"lines over several pieces, then zeros", Repeat("0 0 1 1\r\n", kAnsiPiece / 4),
+       8 * kAnsiPiece, 4 * kAnsiPiece, std::vector<std::u16string>(kAnsiPiece / 4, u"0 0 1 1")},
+      {"with a mark: read whole",
+       "\xEF\xBB\xBFhq\r\n",
+       4 * kAnsiPiece,
+       4 * kAnsiPiece + 3,
+       {u"hq"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+    testing_support::WriteBytes(file, c.head);
+    ASSERT_EQ(truncate(testing_support::U8(file).c_str(), static_cast<off_t>(c.size)), 0);
+    CountingServices counting;
+    textfile::FileLines info;
+    std::vector<std::u16string> lines;
+    ASSERT_TRUE(textfile::ForEachLineOfFile(
+        file, info, [&lines](std::u16string_view line) { lines.emplace_back(line); }));
+    EXPECT_TRUE(lines == c.lines);
+    EXPECT_LE(counting.bytes_read, c.most_read);
+  }
+  EXPECT_FALSE([] {
+    textfile::FileLines info;
+    return textfile::ForEachLineOfFile(u"/nonexistent/JWC_TEMP.TXT", info,
+                                       [](std::u16string_view) {});
+  }());
 }
 
 }  // namespace

@@ -116,12 +116,18 @@ class Win32Services final : public Services {
     try {
       const std::wstring target = win32::ExtendedPath(path);
       if (target.empty()) return false;
+      RemoveStaleTemporaries(path);
       // The temporary's own path gets the long-path prefix when it needs it.
       temp = win32::ExtendedPath(TemporaryName(path));
       if (temp.empty()) return false;
+      // Opened without sharing: no other run can delete it while it is written.
       Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (!h.Valid()) return false;
+      if (!h.Valid()) {
+        const DWORD error = ::GetLastError();
+        temp.clear();
+        return error == ERROR_ACCESS_DENIED && WriteInPlace(target, bytes);
+      }
       bool ok = WriteAll(h.Get(), bytes) && ::FlushFileBuffers(h.Get()) != 0;
       ok = h.Close() && ok;
       ok = ok && ::MoveFileExW(temp.c_str(), target.c_str(),
@@ -185,12 +191,52 @@ class Win32Services final : public Services {
   // target near the length limit does not push the temporary past it.
   static std::u16string TemporaryName(const std::u16string& target) {
     static unsigned counter = 0;
-    const size_t slash = target.find_last_of(u"\\/:");
-    const std::u16string folder = slash == std::u16string::npos ? u"" : target.substr(0, slash + 1);
-    if (slash != std::u16string::npos && slash + 1 == target.size()) return {};
+    const std::u16string folder = FolderOf(target);
+    if (!folder.empty() && folder.size() == target.size()) return {};
     return folder + win32::ToU16(L"~kt53." + std::to_wstring(::GetCurrentProcessId()) + L"." +
                                  std::to_wstring(::GetTickCount64()) + L"." +
                                  std::to_wstring(++counter) + L".tmp");
+  }
+
+  // The folder part of a path, with its separator; empty for a bare name.
+  static std::u16string FolderOf(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u"\\/:");
+    return slash == std::u16string::npos ? u"" : path.substr(0, slash + 1);
+  }
+
+  // Removes the temporaries that killed saves left beside path. One that a running save
+  // writes is open without sharing and cannot be deleted; the age guards the moment between
+  // its closing and its rename.
+  static void RemoveStaleTemporaries(const std::u16string& path) {
+    const std::u16string folder = FolderOf(path);
+    const std::wstring pattern = win32::ExtendedPath(folder + u"~kt53.*.tmp");
+    if (pattern.empty()) return;
+    FILETIME now_ft;
+    ::GetSystemTimeAsFileTime(&now_ft);
+    const ULONGLONG now = (ULONGLONG{now_ft.dwHighDateTime} << 32) | now_ft.dwLowDateTime;
+    constexpr ULONGLONG kMinuteIn100ns = 60ULL * 10000000ULL;
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      const ULONGLONG written = (ULONGLONG{found.ftLastWriteTime.dwHighDateTime} << 32) |
+                                found.ftLastWriteTime.dwLowDateTime;
+      if (written + kMinuteIn100ns > now) continue;
+      const std::wstring name = found.cFileName;
+      ::DeleteFileW(win32::ExtendedPath(folder + std::u16string(name.begin(), name.end())).c_str());
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+  }
+
+  // Writes an existing file in place, for a folder that takes no new file. Not atomic, so it
+  // is only the fallback.
+  static bool WriteInPlace(const std::wstring& target, std::string_view bytes) {
+    Handle h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.Valid()) return false;
+    const bool ok = WriteAll(h.Get(), bytes) && ::FlushFileBuffers(h.Get()) != 0;
+    return h.Close() && ok;
   }
 
   static bool WriteAll(HANDLE h, std::string_view bytes) {

@@ -103,5 +103,41 @@ cp "$dir/kt53.dat" "$work/expected"
 (cd "$dir" && LANG=C.UTF-8 ./kt53)
 check "placement file is restored and written back unchanged" "$work/expected" "$dir/kt53.dat"
 
+# A folder whose name is not UTF-8: the tool answers in that very folder.
+odd="$work/odd-"$'\xff\xfe'
+mkdir -p "$odd"
+cp "$exe" "$odd/kt53"
+printf '%shq\r\n' "$bom" >"$odd/JWC_TEMP.TXT"
+printf '1 2 3 4' | xclip -selection clipboard -i 2>/dev/null
+(cd "$odd" && LANG=C.UTF-8 ./kt53)
+printf '%s1 2 3 4' "$bom" >"$work/expected"
+check "a folder name that is not UTF-8 is kept exactly" "$work/expected" "$odd/JWC_TEMP.TXT"
+
+# A placement file of 100 GB (sparse): defaults, and the file is rewritten.
+new_case hugedat
+truncate -s 100G "$dir/kt53.dat"
+(cd "$dir" && LANG=C.UTF-8 ./kt53)
+printf '%s50\r\n50\r\n320\r\n240\r\n' "$bom" >"$work/expected"
+check "a 100 GB placement file counts as absent and is rewritten" "$work/expected" "$dir/kt53.dat"
+
+# Clipboard text with a NUL ends there.
+new_case nul
+printf '1 2\0003 4' | xclip -selection clipboard -i 2>/dev/null
+(cd "$dir" && LANG=C.UTF-8 ./kt53)
+printf '%s1 2' "$bom" >"$work/expected"
+check "clipboard text ends at its first NUL" "$work/expected" "$dir/JWC_TEMP.TXT"
+
+# A temporary a killed save left behind is removed by the next run.
+new_case stale
+printf 'part' >"$dir/.kt53-AbC123"
+(cd "$dir" && LANG=C.UTF-8 ./kt53)
+if [ ! -e "$dir/.kt53-AbC123" ]; then
+  echo "ok   a temporary left by a killed save is removed"
+  passed=$((passed + 1))
+else
+  echo "FAIL a temporary left by a killed save is removed"
+  failed=$((failed + 1))
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -147,6 +147,45 @@ void CheckFiles(platform::Services& s, const std::wstring& base) {
   Check(s.DeleteFile(long_file) && !s.FileExists(long_file), "delete under a long path");
 }
 
+// Creates a file with the given age in minutes; its handle is returned when keep_open (a save
+// still writing it), else closed.
+HANDLE MakeAged(const std::wstring& path, int minutes, bool keep_open) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  DWORD wrote = 0;
+  ::WriteFile(h, "part", 4, &wrote, nullptr);
+  FILETIME ft;
+  ::GetSystemTimeAsFileTime(&ft);
+  ULARGE_INTEGER t{};
+  t.LowPart = ft.dwLowDateTime;
+  t.HighPart = ft.dwHighDateTime;
+  t.QuadPart -= static_cast<ULONGLONG>(minutes) * 60ULL * 10000000ULL;
+  ft.dwLowDateTime = t.LowPart;
+  ft.dwHighDateTime = t.HighPart;
+  ::SetFileTime(h, nullptr, nullptr, &ft);
+  if (keep_open) return h;
+  ::CloseHandle(h);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Temporaries that killed saves left are removed by the next save in that folder; one that a
+// save still writes stays, and so does a name that is not a temporary of ours.
+void CheckStaleTemporaries(platform::Services& s, const std::wstring& base) {
+  const std::wstring folder = base + L"stale\\";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  MakeAged(folder + L"~kt53.1.2.3.tmp", 120, false);
+  MakeAged(folder + L"~kt53.4.5.6.tmp", 120, false);
+  HANDLE writing = MakeAged(folder + L"~kt53.7.8.9.tmp", 120, true);
+  MakeAged(folder + L"~kt53.notes.txt", 120, false);
+  const std::u16string file = ToU16(folder + L"JWC_TEMP.TXT");
+  Check(s.WriteFile(file, "new") && s.ReadFile(file) == std::optional<std::string>("new"),
+        "a save beside stale temporaries");
+  CheckOnly(folder, {L"JWC_TEMP.TXT", L"~kt53.7.8.9.tmp", L"~kt53.notes.txt"},
+            "stale temporaries are removed, one still written stays");
+  if (writing != INVALID_HANDLE_VALUE) ::CloseHandle(writing);
+}
+
 void CheckExecutablePath(platform::Services& s) {
   const std::wstring p = ToWide(s.ExecutablePath());
   const std::wstring tail = L"\\kt53_services_test.exe";
@@ -258,6 +297,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   platform::Services& s = platform::Native();
   CheckExecutablePath(s);
   CheckFiles(s, CurrentFolder());
+  CheckStaleTemporaries(s, CurrentFolder());
   CheckAnsi(s);
   CheckClipboard(platform::NativeClipboard());
   CheckEscape(s);

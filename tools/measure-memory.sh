@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Peak memory of the tool against two hostile inputs, measured by /usr/bin/time -v:
+#   1. a clipboard owner whose INCR answer never ends (the paste stops at its limits);
+#   2. a host file of 4 GiB of zero bytes without a mark (the text ends at its first byte).
+# Usage: measure-memory.sh [BUILD_DIR]  (default build/posix; needs kt53 and
+# tests/kt53_hostile_owner built there, Xvfb and the package "time").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(readlink -f "${1:-build/posix}")
+work=$(mktemp -d)
+xvfb_pid=
+owner_pid=
+cleanup() {
+  [ -n "$owner_pid" ] && kill "$owner_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# measure NAME: runs ./kt53 in $dir under /usr/bin/time and prints its peak and wall time.
+measure() {
+  (cd "$dir" && /usr/bin/time -v ./kt53) 2>"$work/time.txt" >/dev/null || true
+  local rss elapsed
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  elapsed=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
+  printf '%-55s peak %7d KiB  wall %s\n' "$1" "$rss" "$elapsed"
+}
+
+dir="$work/zeros"
+mkdir -p "$dir"
+cp "$build/kt53" "$dir/"
+truncate -s 4G "$dir/JWC_TEMP.TXT"
+DISPLAY= measure "4 GiB host file of zero bytes, no mark"
+
+fifo="$work/displayfd"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 64x64x24 3>"$fifo" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r number <"$fifo"
+export DISPLAY=":$number"
+"$build/tests/kt53_hostile_owner" endless >"$work/owner.txt" &
+owner_pid=$!
+for _ in $(seq 50); do
+  grep -q ready "$work/owner.txt" 2>/dev/null && break
+  sleep 0.1
+done
+dir="$work/endless"
+mkdir -p "$dir"
+cp "$build/kt53" "$dir/"
+printf '\xef\xbb\xbfhq\r\n' >"$dir/JWC_TEMP.TXT"
+measure "clipboard owner with an INCR answer without end"
+# The paste failed as "no text": the answer is the no-data comment, whole.
+grep -q 'h#' "$dir/JWC_TEMP.TXT" && echo "answer: the no-data comment"
