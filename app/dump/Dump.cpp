@@ -209,7 +209,10 @@ std::string Inline(const Json& v) {
       if (!out.empty()) out += ' ';
       out += key;
       out += ' ';
-      out += value.is_object() ? "{" + Inline(value) + "}" : Inline(value);
+      // Appended piece by piece: GCC 12 warns (-Wrestrict) about "{" + std::string&&.
+      if (value.is_object()) out += '{';
+      out += Inline(value);
+      if (value.is_object()) out += '}';
     }
     return out;
   }
