@@ -13,16 +13,22 @@ inline constexpr int32_t kKeep = -1;
 // Overrides of the whole-drawing output by name; every field keeps the entity's own value by
 // default. Each means exactly what the same argument of the eight-argument S_EntAll means.
 struct EntOverrides {
-  int32_t group = kKeep;       // layer group; any value outside 0..15 keeps
-  int32_t layer = kKeep;       // layer; any value outside 0..15 keeps
-  int32_t color = kKeep;       // line colour (point colour for points and marks; solids: 10
-                               // sends solidColor)
-  int32_t lineType = kKeep;    // line type
-  int32_t width = kKeep;       // line width
-  int32_t textColor = kKeep;   // texts go out in the free style with this colour
-  int32_t mbs = kKeep;         // the texts' "cc" value
-  int32_t solidColor = kKeep;  // solid colour value r + g*256 + b*65536, read only when color
-                               // is 10
+  // Layer group; any value outside 0..15 keeps.
+  int32_t group = kKeep;
+  // Layer; any value outside 0..15 keeps.
+  int32_t layer = kKeep;
+  // Line colour; the point colour for points and marks; for solids 10 sends solidColor.
+  int32_t color = kKeep;
+  // Line type.
+  int32_t lineType = kKeep;
+  // Line width.
+  int32_t width = kKeep;
+  // Text colour: texts go out in the free style with their own sizes and this colour.
+  int32_t textColor = kKeep;
+  // The texts' "cc" value.
+  int32_t mbs = kKeep;
+  // Solid colour value r + g*256 + b*65536, read only when color is 10.
+  int32_t solidColor = kKeep;
 };
 
 // A point of a polyline given to A_PLine.
