@@ -118,8 +118,9 @@ void TForm1::FormClose() {
 
 void TForm1::Transfer() {
   if (!OKflag || !JG) return;
-  const std::u16string target = AppPath + kExchangeFileName;
+  std::u16string target;  // empty until made: nothing to remove before then
   try {
+    target = AppPath + kExchangeFileName;
     window_.SetMemoText(u"");
     if (std::optional<std::u16string> text = platform::CurrentClipboard().Text()) {
       // Clipboard text ends at its first NUL, as Windows hands it out and as the host reads.

@@ -102,16 +102,6 @@ bool ReadPieces(int fd, size_t piece_size, const std::function<bool(std::string_
   return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // Removes the temporaries that killed saves left in dir. A save holds a lock on its
 // temporary while it writes, so one whose lock can be taken belongs to nobody.
 void RemoveStaleTemporaries(const std::string& dir) {
@@ -156,7 +146,7 @@ bool WriteInPlace(const std::string& target, std::string_view bytes) {
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok && (st.st_mode & 07000) != 0) ok = fchmod(fd, st.st_mode & 0777) == 0;
-  ok = ok && ftruncate(fd, 0) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  ok = ok && ftruncate(fd, 0) == 0 && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
   return (close(fd) == 0) && ok;
 }
 
@@ -241,7 +231,7 @@ class PosixServices final : public Services {
       umask(mask);
       mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
     // Closing drops the lock, after the rename: a cleaner never sees this file unlocked.
@@ -287,6 +277,16 @@ class PosixServices final : public Services {
 };
 
 }  // namespace
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
 
 std::string PathBytes(const std::u16string& path) {
   // A NUL would cut the path short and name another file: such a path names none.

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Platform.h"
 
@@ -14,6 +15,9 @@ std::unique_ptr<Services> MakePosixServices(const std::string& codeset);
 // The code set of the environment's locale (LC_ALL / LC_CTYPE / LANG). The plain ASCII code
 // set of the C locale counts as UTF-8: it cannot hold the tool's own Japanese texts.
 std::string LocaleCodeset();
+
+// Writes all of bytes to fd, going on after signals; false on any failure.
+bool WriteAllBytes(int fd, std::string_view bytes);
 
 // The bytes the file system takes for a UTF-16 path; empty (no file) when it holds a NUL.
 // A lone U+DC80..U+DCFF stands for the byte it escapes, so a name the system gave that was

@@ -15,6 +15,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/posix/PosixServices.h"
 #include "util/Unicode.h"
 
 namespace platform {
@@ -131,13 +132,7 @@ class Requestor {
     } else if (type != utf8_) {
       return false;
     }
-    while (!piece.empty()) {
-      const ssize_t n = write(out_, piece.data(), piece.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      piece.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return WriteAllBytes(out_, piece);
   }
 
   // Asks the owner for the selection as target; refused tells an owner's "no" from silence.
