@@ -1,9 +1,12 @@
 # Runs an example on a copy of a host file in a fresh folder and compares the answer with
 # the expected file byte for byte.
 #   cmake -DEXE=... -DINPUT=... -DEXPECTED=... -DWORK=... [-DFILE=name] [-DPASS_PATH=ON]
-#         [-DEXTRA_ARGS="a b"] -P run_example.cmake
+#         [-DEXTRA_ARGS="a b"] [-DFILE_OPTION=ON] [-DNO_INPUT=ON] [-DEXPECT_RC=n]
+#         [-DEXPECTED_STDOUT=...] -P run_example.cmake
 # FILE is the name the copy gets (default JWC_TEMP.TXT); with PASS_PATH its full path is the
-# first argument, otherwise the example finds it in its current folder.
+# first argument, with FILE_OPTION it follows --file, otherwise the example finds it in its
+# current folder. NO_INPUT leaves the folder empty (the file is missing). The example runs
+# in the C locale, so that an answer in the code page does not depend on the caller's.
 foreach(var EXE INPUT EXPECTED WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} not given")
@@ -12,13 +15,20 @@ endforeach()
 if(NOT DEFINED FILE)
   set(FILE "JWC_TEMP.TXT")
 endif()
+if(NOT DEFINED EXPECT_RC)
+  set(EXPECT_RC 0)
+endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-file(COPY_FILE "${INPUT}" "${WORK}/${FILE}")
+if(NOT NO_INPUT)
+  file(COPY_FILE "${INPUT}" "${WORK}/${FILE}")
+endif()
 
 set(args "")
-if(PASS_PATH)
+if(FILE_OPTION)
+  list(APPEND args --file "${WORK}/${FILE}")
+elseif(PASS_PATH)
   list(APPEND args "${WORK}/${FILE}")
 endif()
 if(DEFINED EXTRA_ARGS)
@@ -26,9 +36,18 @@ if(DEFINED EXTRA_ARGS)
   list(APPEND args ${extra})
 endif()
 
-execute_process(COMMAND "${EXE}" ${args} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${EXE} exited with ${rc}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C "${EXE}" ${args}
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_FILE "${WORK}/stdout.txt")
+if(NOT rc EQUAL EXPECT_RC)
+  message(FATAL_ERROR "${EXE} exited with ${rc}, not ${EXPECT_RC}")
+endif()
+if(DEFINED EXPECTED_STDOUT)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${EXPECTED_STDOUT}"
+                          "${WORK}/stdout.txt" RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    file(READ "${WORK}/stdout.txt" got)
+    message(FATAL_ERROR "standard output differs from ${EXPECTED_STDOUT}; it holds:\n${got}")
+  endif()
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${EXPECTED}" "${WORK}/${FILE}"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ExampleArgs.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/ToolSupport.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -105,4 +105,4 @@ int Run(const std::vector<std::u16string>& args) {
 
 }  // namespace
 
-KT53_EXAMPLE_MAIN
+KT53_TOOL_MAIN

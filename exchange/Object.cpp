@@ -157,20 +157,21 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
   textfile::FileLines read;
   try {
     if (!ExistsFile(fn)) return result;
-    // Decoded a line at a time: the whole text as UTF-16 would take twice the file's size.
+    // Decoded a line at a time from bounded pieces: the whole text as UTF-16 would take twice
+    // the file's size.
     const bool loaded = textfile::ForEachLineOfFile(
         fn, read, [this](std::u16string_view line) { ReadTempLine(line); });
-    result.encoding = EncodingOf(read.encoding);
-    MojiCode = loaded && result.encoding == kt53::TextEncoding::Utf8;
     if (!loaded) {
       result.status = OpenStatus::Unreadable;
       return result;
     }
+    result.encoding = EncodingOf(read.encoding);
+    MojiCode = read.encoding == textfile::Encoding::kUtf8;
     result.status = read.valid ? OpenStatus::Ok : OpenStatus::InvalidUtf8;
   } catch (const std::bad_alloc&) {
     // A file too large for memory: what was read so far stays.
-    MojiCode = read.encoding == textfile::Encoding::kUtf8;
     result.encoding = EncodingOf(read.encoding);
+    MojiCode = read.encoding == textfile::Encoding::kUtf8;
     result.status = OpenStatus::OutOfMemory;
   } catch (...) {
     result.status = OpenStatus::Unreadable;

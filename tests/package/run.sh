@@ -1,28 +1,81 @@
 #!/usr/bin/env bash
-# Installs the library into a temporary prefix and builds a consumer with find_package.
+# Installs the library into temporary prefixes and builds, from the installed package alone,
+# the consumer and the example tools: natively, where the examples then answer the
+# hand-written host files of examples/testdata, and in the mingw-w64 cross build.
 set -euo pipefail
 src=$(readlink -f "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DKT53_BUILD_TESTS=OFF \
-  -DKT53_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$work/build" --target jwwgaibu -j2 >/dev/null
-cmake --install "$work/build" --prefix "$work/prefix" >/dev/null
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: runs a check and counts it
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $name"
+    failed=$((failed + 1))
+  fi
+}
+
+# install BUILD PREFIX [cmake options]: the library and kt53-dump, nothing else built.
+install_package() {
+  local build=$1 prefix=$2
+  shift 2
+  cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKT53_BUILD_TESTS=OFF \
+    -DKT53_BUILD_EXAMPLES=OFF "$@" >/dev/null
+  cmake --build "$build" --target jwwgaibu kt53-dump -j2 >/dev/null
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+}
+
+# ---- native ----
+install_package "$work/build" "$work/prefix"
 cmake -S "$src/tests/package/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" \
   >/dev/null
 cmake --build "$work/consumer" -j2 >/dev/null
 # A tool that only reads and writes drawings needs no window system.
-if ldd "$work/consumer/consumer" | grep -Ei 'libX11|libxcb'; then
-  echo "the consumer links an X11 library"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-out=$("$work/consumer/consumer")
-expected=$'lg0\nly0\nlc1\nlt1\n0 0 10.5 0'
-if [ "$out" = "$expected" ]; then
-  echo "1 passed, 0 failed"
-else
-  printf 'consumer printed:\n%s\n' "$out"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
+no_x11() { ! ldd "$work/consumer/consumer" | grep -Ei 'libX11|libxcb'; }
+check "the consumer links no X11 library" no_x11
+consumer_prints() {
+  local out expected=$'lg0\nly0\nlc1\nlt1\n0 0 10.5 0'
+  out=$("$work/consumer/consumer")
+  [ "$out" = "$expected" ] || printf 'consumer printed:\n%s\n' "$out"
+  [ "$out" = "$expected" ]
+}
+check "the consumer's commands" consumer_prints
+
+# The examples as a tool author builds them: their own CMake project on the installed
+# package, warnings as errors; their tests compare answers with the hand-checked ones.
+cmake -S "$src/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DKT53_WERROR=ON >/dev/null
+check "examples built from the installed package" cmake --build "$work/examples" -j2 >/dev/null
+examples_answer() { (cd "$work/examples" && ctest --output-on-failure >/dev/null); }
+check "examples answer the hand-written host files" examples_answer
+dump_runs() {
+  "$work/prefix/bin/kt53-dump" --json "$src/examples/testdata/tools_in.txt" | grep -q '"total": 11'
+}
+check "the installed kt53-dump" dump_runs
+
+# ---- mingw-w64 cross build ----
+toolchain="$src/cmake/mingw-w64-x86_64.cmake"
+install_package "$work/wbuild" "$work/wprefix" --toolchain "$toolchain"
+# The toolchain confines package searches to the target's root; kt53_DIR names the prefix.
+wcmake() {
+  cmake -S "$1" -B "$2" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -Dkt53_DIR="$work/wprefix/lib/cmake/kt53" "${@:3}" >/dev/null &&
+    cmake --build "$2" -j2 >/dev/null
+}
+check "cross-built consumer" wcmake "$src/tests/package/consumer" "$work/wconsumer"
+check "cross-built examples" wcmake "$src/examples" "$work/wexamples" -DKT53_WERROR=ON
+cross_files() {
+  local f
+  for f in wconsumer/consumer.exe wexamples/move_all.exe wexamples/layer_report.exe \
+    wexamples/circles_to_polylines.exe wprefix/bin/kt53-dump.exe; do
+    [ -f "$work/$f" ] || { echo "missing $f"; return 1; }
+  done
+}
+check "cross-built executables present" cross_files
+
+echo "$passed passed, $failed failed"
+((failed == 0))

@@ -316,6 +316,20 @@ printf '%s100\r\n200\r\n400\r\n300\r\n' "$bom" >"$work/expected"
 check "Japanese folder name: placement restored and kept" "$work/expected" "$dir/kt53.dat"
 set_clipboard none
 
+# An example tool built on the installed helpers finds the host's file beside its executable
+# (a Japanese folder, started from another one) and answers it as the POSIX build does.
+move_all="$(dirname "$exe")/../../examples/move_all.exe"
+examples_data="$(dirname "$(readlink -f "$0")")/../../examples/testdata"
+if [ -f "$move_all" ]; then
+  dir="$work/cases/座標ファイル 変換/move"
+  mkdir -p "$dir"
+  cp "$move_all" "$dir/move_all.exe"
+  cp "$examples_data/tools_in.txt" "$dir/JWC_TEMP.TXT"
+  (cd "$work" && wine_ja timeout 120 "$wine" "$dir/move_all.exe" 10 -2.5)
+  check "move_all.exe answers the file beside it" "$examples_data/move_all_out.txt" \
+    "$dir/JWC_TEMP.TXT"
+fi
+
 # merge_report PREFIX FILE: the lines of a test program's report join this run's.
 merge_report() {
   if [ -f "$2" ]; then

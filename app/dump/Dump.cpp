@@ -1,0 +1,263 @@
+#include "app/dump/Dump.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "exchange/ToolSupport.h"
+#include "exchange/Toolkit.h"
+#include "util/MyFunc.h"
+
+namespace kt53::dump {
+namespace {
+
+std::string U8(std::u16string_view s) { return ToUtf8(s); }
+
+// Group and layer as the host shows them: one hexadecimal digit each.
+std::string LayerName(int32_t group, int32_t layer) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {kHex[group & 15], '-', kHex[layer & 15]};
+}
+
+Json Fields(const TJwwEntAttr& a) {
+  return Json{{"LGrp", a.LGrp}, {"Lay", a.Lay},   {"Col", a.Col},  {"Ltp", a.Ltp},
+              {"Wid", a.Wid},   {"Attr", a.Attr}, {"IPNo", a.IPNo}};
+}
+
+// The fields of each record besides its attributes, named as the record's members.
+Json Fields(const TJwwEntLine& e) {
+  return Json{{"CrvNo", e.CrvNo}, {"x1", e.x1}, {"y1", e.y1}, {"x2", e.x2}, {"y2", e.y2}};
+}
+Json Fields(const TJwwEntCircle& e) { return Json{{"cx", e.cx}, {"cy", e.cy}, {"cr", e.cr}}; }
+Json Fields(const TJwwEntArc& e) {
+  return Json{{"cx", e.cx}, {"cy", e.cy}, {"cr", e.cr}, {"sa", e.sa},
+              {"ea", e.ea}, {"he", e.he}, {"ka", e.ka}};
+}
+Json Fields(const TJwwEntText& e) {
+  return Json{{"no", e.no}, {"cc", e.cc}, {"cn", e.cn},     {"mw", e.mw},
+              {"mh", e.mh}, {"md", e.md}, {"x1", e.x1},     {"y1", e.y1},
+              {"x2", e.x2}, {"y2", e.y2}, {"fo", U8(e.fo)}, {"st", U8(e.st)}};
+}
+Json Fields(const TJwwEntPnt& e) { return Json{{"px", e.px}, {"py", e.py}}; }
+Json Fields(const TJwwEntMark& e) {
+  return Json{{"px", e.px}, {"py", e.py}, {"bai", e.bai}, {"ang", e.ang}, {"cod", e.cod}};
+}
+Json Fields(const TJwwEntDim& e) {
+  Json lin = Fields(e.lin);
+  lin["att"] = Fields(e.lin.att);
+  Json txt = Fields(e.txt);
+  txt["att"] = Fields(e.txt.att);
+  return Json{{"lin", std::move(lin)}, {"txt", std::move(txt)}};
+}
+Json Fields(const TJwwEntBlk& e) { return Json{{"px", e.px}, {"py", e.py}, {"nam", U8(e.nam)}}; }
+Json Fields(const TJwwEntSld2& e) {
+  return Json{{"Color", e.Color}, {"x1", e.x1}, {"y1", e.y1}, {"x2", e.x2}, {"y2", e.y2}};
+}
+Json Fields(const TJwwEntSld3& e) {
+  return Json{{"Color", e.Color}, {"x1", e.x1}, {"y1", e.y1}, {"x2", e.x2},
+              {"y2", e.y2},       {"x3", e.x3}, {"y3", e.y3}};
+}
+Json Fields(const TJwwEntSld4& e) {
+  return Json{{"Color", e.Color}, {"x1", e.x1}, {"y1", e.y1}, {"x2", e.x2}, {"y2", e.y2},
+              {"x3", e.x3},       {"y3", e.y3}, {"x4", e.x4}, {"y4", e.y4}};
+}
+Json Fields(const TJwwEntSldC& e) {
+  return Json{{"Color", e.Color}, {"cx", e.cx}, {"cy", e.cy}, {"cr", e.cr}, {"he", e.he},
+              {"ka", e.ka},       {"sa", e.sa}, {"da", e.da}, {"fl", e.fl}};
+}
+Json Fields(const TJwwEntSldD& e) {
+  return Json{{"Color", e.Color}, {"cx", e.cx}, {"cy", e.cy}, {"cr", e.cr}, {"he", e.he},
+              {"ka", e.ka},       {"sa", e.sa}, {"da", e.da}, {"ri", e.ri}};
+}
+
+template <typename T>
+const T* Slot(const std::vector<T>& v, int32_t i) {
+  return i >= 0 && static_cast<size_t>(i) < v.size() ? &v[static_cast<size_t>(i)] : nullptr;
+}
+
+Json Settings(const TJGdata& jg) {
+  Json s;
+  s["drawingFile"] = U8(jg.ZumenFile);
+  s["axisAngle"] = jg.Jikukaku;
+  s["sheetSize"] = Json{{"width", jg.ZumenXsize}, {"height", jg.ZumenYsize}};
+  s["scales"] = Json(jg.LGrpScale);
+  s["textStyles"] = Json::array();
+  for (size_t k = 1; k < jg.Mojisyu.size(); ++k) {
+    const TJwwMojisyu& m = jg.Mojisyu[k];
+    s["textStyles"].push_back(Json{{"style", k},
+                                   {"width", m.MjsW},
+                                   {"height", m.MjsH},
+                                   {"spacing", m.MjsD},
+                                   {"colour", m.MjsC}});
+  }
+  s["colourValues"] = Json::array();
+  for (size_t k = 1; k < jg.RGB.size(); ++k) {
+    if (jg.RGB[k] != 0) s["colourValues"].push_back(Json{{"entry", k}, {"value", jg.RGB[k]}});
+  }
+  s["zusun"] = jg.Zusun;
+  s["area"] = Json{{"x1", jg.AreaX1}, {"y1", jg.AreaY1}, {"x2", jg.AreaX2}, {"y2", jg.AreaY2}};
+  // Only the groups and layers the host named or gave a state; the rest are blank and 0.
+  s["groups"] = Json::array();
+  for (int32_t g = 0; g < 16; ++g) {
+    const std::u16string* name = Slot(jg.LGrpName, g);
+    const int32_t* state = Slot(jg.LGrpStat, g);
+    if ((name == nullptr || name->empty()) && (state == nullptr || *state == 0)) continue;
+    s["groups"].push_back(Json{
+        {"group", g}, {"name", name ? U8(*name) : std::string()}, {"state", state ? *state : 0}});
+  }
+  s["layers"] = Json::array();
+  for (int32_t i = 0; i < 256; ++i) {
+    const std::u16string* name = Slot(jg.LayName, i);
+    const int32_t* state = Slot(jg.LayStat, i);
+    if ((name == nullptr || name->empty()) && (state == nullptr || *state == 0)) continue;
+    s["layers"].push_back(Json{{"layer", LayerName(i / 16, i % 16)},
+                               {"name", name ? U8(*name) : std::string()},
+                               {"state", state ? *state : 0}});
+  }
+  return s;
+}
+
+Json Current(const TJGdata& jg) {
+  return Json{{"group", jg.CurLGrp},      {"layer", jg.CurLay},       {"colour", jg.CurCol},
+              {"lineType", jg.CurLtp},    {"width", jg.CurWid},       {"textStyle", jg.CurMjs},
+              {"textWidth", jg.CurMjsW},  {"textHeight", jg.CurMjsH}, {"textSpacing", jg.CurMjsD},
+              {"textColour", jg.CurMjsC}, {"font", U8(jg.CurFont)},   {"widthLines", jg.WidF}};
+}
+
+Json Points(const TJGdata& jg) {
+  Json pts = Json::array();
+  for (size_t n = 1; n < jg.IPoints.size(); ++n) {
+    const TJwwIndPoint& p = jg.IPoints[n];
+    if (!p.flg) continue;
+    pts.push_back(Json{{"number", n}, {"x", p.x}, {"y", p.y}, {"marker", p.sta}});
+  }
+  return pts;
+}
+
+}  // namespace
+
+const char* EncodingName(TextEncoding e) noexcept {
+  switch (e) {
+    case TextEncoding::Utf8:
+      return "UTF-8";
+    case TextEncoding::Utf16LE:
+      return "UTF-16LE";
+    case TextEncoding::Utf16BE:
+      return "UTF-16BE";
+    case TextEncoding::Ansi:
+      break;
+  }
+  return "ANSI";
+}
+
+Json Describe(const TJGdata& jg, const std::u16string& file, const OpenResult& opened) {
+  Json doc;
+  doc["file"] = U8(file);
+  doc["encoding"] = EncodingName(opened.encoding);
+  doc["settings"] = Settings(jg);
+  doc["current"] = Current(jg);
+  doc["points"] = Points(jg);
+
+  std::array<int32_t, kEntityKindCount + 1> by_kind{};
+  std::array<int32_t, 256> by_layer{};
+  Json entities = Json::array();
+  ForEachEntity(jg, [&](EntityRef ref, const auto& rec) {
+    ++by_kind[static_cast<size_t>(Code(ref.kind))];
+    ++by_layer[static_cast<size_t>((rec.att.LGrp & 15) * 16 + (rec.att.Lay & 15))];
+    entities.push_back(Json{{"index", ref.index},
+                            {"kind", KindName(Code(ref.kind))},
+                            {"no", ref.no},
+                            {"att", Fields(rec.att)},
+                            {"fields", Fields(rec)}});
+  });
+  Json counts;
+  counts["total"] = entities.size();
+  counts["kinds"] = Json::object();
+  for (int32_t k = 1; k <= kEntityKindCount; ++k) {
+    if (by_kind[static_cast<size_t>(k)] != 0) {
+      counts["kinds"][std::string(KindName(k))] = by_kind[static_cast<size_t>(k)];
+    }
+  }
+  counts["layers"] = Json::object();
+  for (int32_t i = 0; i < 256; ++i) {
+    if (by_layer[static_cast<size_t>(i)] != 0) {
+      counts["layers"][LayerName(i / 16, i % 16)] = by_layer[static_cast<size_t>(i)];
+    }
+  }
+  doc["counts"] = std::move(counts);
+  doc["entities"] = std::move(entities);
+  return doc;
+}
+
+namespace {
+
+// A scalar as the exchange file writes it: reals by RealToText; strings unchanged in double
+// quotes, so that blanks at their ends show.
+std::string Scalar(const Json& v) {
+  if (v.is_string()) return '"' + v.get<std::string>() + '"';
+  if (v.is_number_float()) return U8(RealToText(v.get<double>()));
+  return v.dump();
+}
+
+// An object on one line: "key value key value", nested objects in braces, arrays as values
+// separated by blanks.
+std::string Inline(const Json& v) {
+  if (v.is_object()) {
+    std::string out;
+    for (const auto& [key, value] : v.items()) {
+      if (!out.empty()) out += ' ';
+      out += key;
+      out += ' ';
+      // Appended piece by piece: GCC 12 warns (-Wrestrict) about "{" + std::string&&.
+      if (value.is_object()) out += '{';
+      out += Inline(value);
+      if (value.is_object()) out += '}';
+    }
+    return out;
+  }
+  if (v.is_array()) {
+    std::string out;
+    for (const Json& e : v) {
+      if (!out.empty()) out += ' ';
+      out += Inline(e);
+    }
+    return out;
+  }
+  return Scalar(v);
+}
+
+bool AllScalars(const Json& v) {
+  for (const Json& e : v) {
+    if (e.is_structured()) return false;
+  }
+  return true;
+}
+
+// Sections: an object gets a line per key, one of scalars only stays on one line; an array
+// of objects gets a line per element.
+void Section(std::string& out, const std::string& indent, const Json& v) {
+  for (const auto& [key, value] : v.items()) {
+    if (value.is_array() && !value.empty() && value.front().is_object()) {
+      out += indent + key + " (" + std::to_string(value.size()) + "):\n";
+      for (const Json& e : value) out += indent + "  " + Inline(e) + "\n";
+    } else if (value.is_array() && value.empty()) {
+      out += indent + key + ": none\n";
+    } else if (value.is_object() && !AllScalars(value)) {
+      out += indent + key + ":\n";
+      Section(out, indent + "  ", value);
+    } else {
+      out += indent + key + ": " + Inline(value) + "\n";
+    }
+  }
+}
+
+}  // namespace
+
+std::string ToText(const Json& doc) {
+  std::string out;
+  Section(out, "", doc);
+  return out;
+}
+
+}  // namespace kt53::dump

@@ -1,0 +1,86 @@
+// The helpers of tools: text conversions on the codecs of util/Unicode.h, and the exchange
+// file's place through the platform seam.
+#include "exchange/ToolSupport.h"
+
+#include <utility>
+
+#include "exchange/JwwGaibu.h"
+#include "platform/Platform.h"
+#include "util/Unicode.h"
+
+namespace kt53 {
+
+std::u16string FromUtf8(std::string_view text) { return unicode::DecodeUtf8Lenient(text); }
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  unicode::AppendUtf8(out, text);
+  return out;
+}
+
+std::vector<std::u16string> Arguments(int argc, char** argv) {
+  std::vector<std::u16string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(unicode::DecodeUtf8Escaped(argv[i]));
+  return args;
+}
+
+std::vector<std::u16string> Arguments(int argc, wchar_t** argv) {
+  std::vector<std::u16string> args;
+  for (int i = 1; i < argc; ++i) {
+    // wchar_t holds UTF-16 on Windows, where this form is used.
+    std::u16string a;
+    for (const wchar_t* p = argv[i]; *p != 0; ++p) a.push_back(static_cast<char16_t>(*p));
+    args.push_back(std::move(a));
+  }
+  return args;
+}
+
+std::u16string ExchangeFilePath() {
+  const std::u16string exe = platform::Current().ExecutablePath();
+#ifdef _WIN32
+  const size_t sep = exe.find_last_of(u"\\/");
+#else
+  const size_t sep = exe.find_last_of(u'/');
+#endif
+  if (exe.empty() || sep == std::u16string::npos) return {};
+  return exe.substr(0, sep + 1) + std::u16string(kExchangeFileName);
+}
+
+std::u16string TakeExchangeFile(std::vector<std::u16string>& args) {
+  if (args.size() >= 2 && args[0] == u"--file") {
+    std::u16string file = std::move(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+    return file;
+  }
+  return ExchangeFilePath();
+}
+
+std::string_view OpenStatusText(OpenStatus status) noexcept {
+  switch (status) {
+    case OpenStatus::Ok:
+      return "read";
+    case OpenStatus::Missing:
+      return "no such file";
+    case OpenStatus::Unreadable:
+      return "cannot be read";
+    case OpenStatus::InvalidUtf8:
+      return "invalid UTF-8";
+    case OpenStatus::OutOfMemory:
+      return "out of memory";
+  }
+  return "unknown";
+}
+
+std::u16string OpenFailureMessage(std::u16string_view tool, OpenStatus status) {
+  return std::u16string(tool) + u": cannot read the host's file (" +
+         FromUtf8(OpenStatusText(status)) + u")";
+}
+
+bool SaveFailureAnswer(TJGdata& jg, const std::u16string& file, std::u16string_view message) {
+  jg.StopJwwGaibu();
+  jg.S_Init();
+  jg.S_Comment(std::u16string(message));
+  return jg.SaveTempFile(file);
+}
+
+}  // namespace kt53

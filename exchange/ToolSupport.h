@@ -1,0 +1,61 @@
+// What every tool for the host needs around the exchange object: its arguments and output as
+// UTF-16 and UTF-8, the exchange file beside its executable, and the answer it leaves when
+// the host's file cannot be read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/ToolkitTypes.h"
+
+class TJGdata;
+
+namespace kt53 {
+
+// The name of the exchange file that the host writes beside the tool.
+inline constexpr std::u16string_view kExchangeFileName = u"JWC_TEMP.TXT";
+
+// UTF-8 text as UTF-16; each byte that starts no valid sequence becomes U+FFFD.
+std::u16string FromUtf8(std::string_view text);
+// UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+
+// The arguments after the program's name as UTF-16. POSIX hands them over as bytes: a byte
+// of no valid UTF-8 sequence is kept (as U+DC80 + byte), so a file name opens the same file.
+std::vector<std::u16string> Arguments(int argc, char** argv);
+// The same for wmain's UTF-16 arguments (Windows).
+std::vector<std::u16string> Arguments(int argc, wchar_t** argv);
+
+// The folder of the running executable followed by JWC_TEMP.TXT; empty when the
+// executable's path is unknown.
+std::u16string ExchangeFilePath();
+
+// Takes a leading "--file PATH" off args and gives PATH, else ExchangeFilePath(): tools
+// answer the host beside their executable and take another file for tests.
+std::u16string TakeExchangeFile(std::vector<std::u16string>& args);
+
+// A short English phrase for status, such as "no such file" or "invalid UTF-8".
+std::string_view OpenStatusText(OpenStatus status) noexcept;
+
+// "tool: cannot read the host's file (reason)": the comment a tool answers with when
+// OpenTempFileEx fails.
+std::u16string OpenFailureMessage(std::u16string_view tool, OpenStatus status);
+
+// Replaces whatever jg buffered by one comment line ("h#" message) and saves it as file in
+// the encoding jg found (UTF-8 when the file had the UTF-8 mark): the answer of a tool that
+// could not do its work, so that the host shows why. True when the answer was written.
+bool SaveFailureAnswer(TJGdata& jg, const std::u16string& file, std::u16string_view message);
+
+}  // namespace kt53
+
+// Defines the entry point of the platform, which calls
+// `int Run(const std::vector<std::u16string>& args)` with the arguments as UTF-16. Windows
+// tools link with -municode, since the entry point is wmain there.
+#ifdef _WIN32
+#define KT53_TOOL_MAIN \
+  int wmain(int argc, wchar_t** argv) { return Run(kt53::Arguments(argc, argv)); }
+#else
+#define KT53_TOOL_MAIN \
+  int main(int argc, char** argv) { return Run(kt53::Arguments(argc, argv)); }
+#endif

@@ -1,0 +1,96 @@
+// The helpers installed for tools: argument decoding, the exchange file beside the
+// executable, the --file option and the failure answer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "exchange/ToolSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing_support::FakeServices;
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+
+TEST(ToolSupport, ExchangeFileBesideTheExecutable) {
+  struct Case {
+    std::u16string exe;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"/opt/cad tools/move_all", u"/opt/cad tools/JWC_TEMP.TXT"},
+      {u"/図面/bin/tool", u"/図面/bin/JWC_TEMP.TXT"},
+      {u"/tool", u"/JWC_TEMP.TXT"},
+      {u"", u""},      // the executable's path is unknown
+      {u"tool", u""},  // no folder at all
+  };
+  FakeServices fake;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing_support::U8(c.exe));
+    fake.exe_path = c.exe;
+    EXPECT_EQ(kt53::ExchangeFilePath(), c.expected);
+  }
+}
+
+TEST(ToolSupport, ArgumentsKeepEveryByteOfAFileName) {
+  char prog[] = "tool";
+  char good[] = "\xE5\x9B\xB3 1";  // 図 1
+  char bad[] = "a\xFF.txt";        // not UTF-8: kept as U+DCFF
+  char* argv[] = {prog, good, bad};
+  const std::vector<std::u16string> args = kt53::Arguments(3, argv);
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(args[0], u"\u56F3 1");
+  EXPECT_EQ(args[1], u"a\xDCFF.txt");
+  // Text for output goes the lenient way: U+FFFD for what UTF-8 cannot hold.
+  EXPECT_EQ(kt53::FromUtf8("a\xFF"), u"a\uFFFD");
+  EXPECT_EQ(kt53::ToUtf8(u"\u56F3\xD800"), "\xE5\x9B\xB3\xEF\xBF\xBD");
+}
+
+TEST(ToolSupport, FileOptionIsTakenOffTheArguments) {
+  FakeServices fake;
+  fake.exe_path = u"/bin/tool";
+  struct Case {
+    std::vector<std::u16string> args;
+    std::u16string file;
+    std::vector<std::u16string> rest;
+  };
+  const Case cases[] = {
+      {{u"--file", u"a b.txt", u"10", u"5"}, u"a b.txt", {u"10", u"5"}},
+      {{u"10", u"5"}, u"/bin/JWC_TEMP.TXT", {u"10", u"5"}},
+      {{u"--file"}, u"/bin/JWC_TEMP.TXT", {u"--file"}},  // no path follows: left for the tool
+      {{u"10", u"--file", u"x"}, u"/bin/JWC_TEMP.TXT", {u"10", u"--file", u"x"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::u16string> args = c.args;
+    EXPECT_EQ(kt53::TakeExchangeFile(args), c.file);
+    EXPECT_EQ(args, c.rest);
+  }
+}
+
+TEST(ToolSupport, FailureAnswerReplacesTheBufferInTheFoundEncoding) {
+  TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  testing_support::WriteBytes(file, "\xEF\xBB\xBFhk 0\r\n\xFF\r\n");
+  TJGdata jg;
+  const kt53::OpenResult r = jg.OpenTempFileEx(file);
+  ASSERT_EQ(r.status, kt53::OpenStatus::InvalidUtf8);
+  jg.S_Line(0, 0, 1, 0);  // work buffered before the failure is not sent
+  const std::u16string why = kt53::OpenFailureMessage(u"tool", r.status);
+  EXPECT_EQ(why, u"tool: cannot read the host's file (invalid UTF-8)");
+  ASSERT_TRUE(kt53::SaveFailureAnswer(jg, file, why));
+  EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFh#tool: cannot read the host's file (invalid UTF-8)\r\n");
+}
+
+TEST(ToolSupport, EveryOpenStatusHasAPhrase) {
+  using S = kt53::OpenStatus;
+  for (S s : {S::Ok, S::Missing, S::Unreadable, S::InvalidUtf8, S::OutOfMemory}) {
+    EXPECT_FALSE(kt53::OpenStatusText(s).empty());
+    EXPECT_NE(kt53::OpenStatusText(s), "unknown");
+  }
+  EXPECT_EQ(kt53::OpenStatusText(S::Missing), "no such file");
+}
+
+}  // namespace
