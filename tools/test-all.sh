@@ -33,6 +33,10 @@ cmake --build --preset windows
 step "Windows end to end under Wine"
 bash tests/wine/run-e2e.sh "$root/build/windows"
 
+step "documentation: guide snippets and the reference (Doxygen)"
+bash tools/check-doc-snippets.sh "$root/build/posix"
+bash tools/check-docs.sh
+
 if [ -f tools/fuzz-smoke.sh ]; then
   step "fuzz smoke runs"
   bash tools/fuzz-smoke.sh
