@@ -2,8 +2,10 @@
 // command sends and the value a setter stores never drift apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
@@ -35,9 +37,22 @@ inline int32_t AttrBits(int32_t att) {
   return bits;
 }
 
-// The font name: the drawing's own for an empty name or a bare "<>".
-inline const std::u16string& FontArg(const std::u16string& fnt, const std::u16string& curFont) {
-  return (fnt.empty() || fnt == u"<>") ? curFont : fnt;
+// Font names on the host's system have at most 31 characters. A longer name is cut at this
+// bound wherever it enters the pen state, since every text keeps its own copy of its font.
+constexpr size_t kFontNameLimit = 255;
+
+// name cut to kFontNameLimit code units, never between the halves of a surrogate pair.
+inline std::u16string_view BoundedFontName(std::u16string_view name) {
+  if (name.size() <= kFontNameLimit) return name;
+  size_t n = kFontNameLimit;
+  const char16_t last = name[n - 1];
+  if (last >= 0xD800 && last <= 0xDBFF) --n;
+  return name.substr(0, n);
+}
+
+// The font name: the drawing's own for an empty name or a bare "<>"; cut to the bound.
+inline std::u16string_view FontArg(const std::u16string& fnt, const std::u16string& curFont) {
+  return BoundedFontName((fnt.empty() || fnt == u"<>") ? curFont : fnt);
 }
 
 // Text style arguments, the colour already an internal number.

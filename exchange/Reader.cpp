@@ -14,6 +14,7 @@
 #include "exchange/EntityKinds.h"
 #include "exchange/Fields.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -259,7 +260,7 @@ bool TJGdata::LineReader::ReadL() {
 
 bool TJGdata::LineReader::ReadC() {
   if (f0.starts_with(u"cn$")) {
-    const View name = From(f0, 3);
+    const View name = kt53_detail::BoundedFontName(From(f0, 3));
     // An empty name leaves the drawing's font for the next font line to set.
     if (d.CurFont.empty()) d.CurFont.assign(name);
     d.w_Font.assign(name);
