@@ -70,8 +70,11 @@ struct TJwwEntText {
   double mw = 0.0, mh = 0.0, md = 0.0;  // character width, height, spacing
   double x1 = 0.0, y1 = 0.0;            // the text's point
   double x2 = 0.0, y2 = 0.0;            // direction vector
-  std::u16string fo;                    // font name (at most 255 code units, see S_Font)
+  std::u16string fo;                    // font name, at most 255 code units (see below)
   std::u16string st;                    // the string
+  // A font name longer than 255 UTF-16 code units (real ones have at most 31 characters) is
+  // cut there when read and when set by S_Font or A_Font, so that texts, each holding its
+  // font's name, never multiply a huge one.
 };
 
 // Point (kind 5).
@@ -206,10 +209,7 @@ class TJGdata {
   void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
              int32_t mode);                         // "cn" text style
   void S_Mbs(int32_t mbs);                          // "cc"
-  // "cn\"$" + font name. Font names are bounded: a name longer than 255 UTF-16 code units
-  // (real ones have at most 31 characters) is cut there by S_Font, A_Font and the reader,
-  // so that texts, each holding its font's name, never multiply a huge name.
-  void S_Font(const std::u16string& fnt);
+  void S_Font(const std::u16string& fnt);           // "cn\"$" + font name, cut as `fo` says
   void S_PCol(int32_t col, int32_t mode);           // "pn" point colour
   void S_SCol(int32_t col);                         // "lc10 value" solid colour
   void S_SColRGB(int32_t r, int32_t g, int32_t b);  // as S_SCol from components
