@@ -1,6 +1,7 @@
 // The line reader: one line of the host's exchange file into drawing state, pen state and
 // entity lists. Every value comes straight from a view of its field; nothing a file holds
 // can index outside an array.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -13,6 +14,7 @@
 
 #include "exchange/EntityKinds.h"
 #include "exchange/Fields.h"
+#include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
 #include "util/MyFunc.h"
@@ -30,8 +32,6 @@ View From(View s, size_t i) { return i < s.size() ? s.substr(i) : View(); }
 
 // At most len code units of s from position i.
 View Mid(View s, size_t i, size_t len) { return i < s.size() ? s.substr(i, len) : View(); }
-
-bool Contains(View s, View sub) { return s.find(sub) != View::npos; }
 
 // The hexadecimal digit at position i of s; 0 when there is none.
 int32_t HexDigitAt(View s, size_t i) {
@@ -79,24 +79,49 @@ struct TJGdata::LineReader {
   Point Pt(int32_t k) const { return {Real(k), Real(k + 1)}; }
 
   void Read();
+  void Apply(const kt53_detail::Effect& e);
 
-  // Dispatch by the first character of field 0, keeping the order of the tests among the
-  // keywords that share it; whatever none takes may still be a four-field line.
-  bool ReadH();
-  bool ReadL();
-  bool ReadC();
-  bool ReadP();
-  bool ReadS();
-
+  // One handler per rule of the grammar (exchange/Grammar.h).
+  void FileNameLine();
+  void AxisAngleLine();
+  void GroupScalesLine();
+  void SheetSizeLine();
+  void StyleWidthsLine();
+  void StyleHeightsLine();
+  void StyleSpacingsLine();
+  void StyleColoursLine();
+  void ScaleMarkLine();
+  void AreaLine();
+  void ColourValuesLine();
+  void GroupNameLine() { NameLine(false); }
+  void LayerNameLine() { NameLine(true); }
   void GroupLine();
   void LayerLine();
-  void NameLine(bool layer);
   void ColourLine();
+  void LineTypeLine();
+  void WidthLine();
+  void FontLine();
   void StyleLine();
+  void TextValueLine();
+  void AttrBitLine();
+  void PointColourLine();
+  void ModeLine() {}
   void PointLine();
   void NextIPNoLine();
+  void CircleLine();
+  void ArcLine();
+  void TextLine();
+  void PntLine();
+  void MarkLine();
+  void BlockLine();
+  void Solid2Line();
+  void Solid3Line();
+  void Solid4Line();
+  template <EntityKind K>
+  void RoundSolidLine();
+  void FourFieldLine();
 
-  void EndEntity();
+  void NameLine(bool layer);
   struct TextStrings {
     std::u16string font, text;
   };
@@ -106,10 +131,6 @@ struct TJGdata::LineReader {
   void AddSolid2(Point p1, Point p2);
   void AddSolid3(Point p1, Point p2, Point p3);
   void AddSolid4(Point p1, Point p2, Point p3, Point p4);
-  void SolidLine();
-  template <EntityKind K>
-  void AddRoundSolid();
-  void FourFieldLine();
 };
 
 void TJGdata::ReadTempLine(std::u16string_view line) {
@@ -125,230 +146,219 @@ void TJGdata::ReadTempLine(std::u16string_view line) {
 }
 
 void TJGdata::LineReader::Read() {
-  if (Contains(f0, u"file=")) {
-    d.ZumenFile.assign(From(f0, 5));
-    return;
-  }
-  bool done = false;
-  switch (f0[0]) {
-    case u'h':
-      done = ReadH();
-      break;
-    case u'b':
-      if (f0 == u"bz") {
-        d.Zusun = true;
-        done = true;
-      }
-      break;
-    case u'l':
-      done = ReadL();
-      break;
-    case u'c':
-      done = ReadC();
-      break;
-    case u'z':
-      if (f0.size() == 2 && f0[1] >= u'1' && f0[1] <= u'5') {
-        d.w_Attr |= 1 << (f0[1] - u'1');
-        done = true;
-      }
-      break;
-    case u'p':
-      done = ReadP();
-      break;
-    case u'm':
-      if (f0 == u"msg") {
-        d.w_CrvFl = false;
-        d.w_DimFl = true;
-        done = true;
-      }
-      break;
-    case u'#':
-      if (f0.size() == 1) {
-        d.w_CrvFl = false;
-        d.w_DimFl = false;
-        done = true;
-      }
-      break;
-    case u'B':
-      if (f0 == u"BL" && n >= 4) {
-        if (auto* r = AddRecord<EntityKind::Block>(d)) {
-          r->px = Real(1);
-          r->py = Real(2);
-          r->nam.assign(f[3]);
+  using kt53_detail::LineRule;
+  using Handler = void (LineReader::*)();
+  static constexpr auto kHandlers = [] {
+    std::array<Handler, static_cast<size_t>(LineRule::kCount)> t{};
+    const auto set = [&t](LineRule r, Handler h) { t[static_cast<size_t>(r)] = h; };
+    set(LineRule::kFileName, &LineReader::FileNameLine);
+    set(LineRule::kAxisAngle, &LineReader::AxisAngleLine);
+    set(LineRule::kGroupScales, &LineReader::GroupScalesLine);
+    set(LineRule::kSheetSize, &LineReader::SheetSizeLine);
+    set(LineRule::kStyleWidths, &LineReader::StyleWidthsLine);
+    set(LineRule::kStyleHeights, &LineReader::StyleHeightsLine);
+    set(LineRule::kStyleSpacings, &LineReader::StyleSpacingsLine);
+    set(LineRule::kStyleColours, &LineReader::StyleColoursLine);
+    set(LineRule::kScaleMark, &LineReader::ScaleMarkLine);
+    set(LineRule::kArea, &LineReader::AreaLine);
+    set(LineRule::kColourValues, &LineReader::ColourValuesLine);
+    set(LineRule::kGroupName, &LineReader::GroupNameLine);
+    set(LineRule::kLayerName, &LineReader::LayerNameLine);
+    set(LineRule::kGroup, &LineReader::GroupLine);
+    set(LineRule::kLayer, &LineReader::LayerLine);
+    set(LineRule::kColour, &LineReader::ColourLine);
+    set(LineRule::kLineType, &LineReader::LineTypeLine);
+    set(LineRule::kWidth, &LineReader::WidthLine);
+    set(LineRule::kFont, &LineReader::FontLine);
+    set(LineRule::kStyle, &LineReader::StyleLine);
+    set(LineRule::kTextValue, &LineReader::TextValueLine);
+    set(LineRule::kAttrBit, &LineReader::AttrBitLine);
+    set(LineRule::kPointColour, &LineReader::PointColourLine);
+    set(LineRule::kModeOnly, &LineReader::ModeLine);
+    set(LineRule::kNumberedPoint, &LineReader::PointLine);
+    set(LineRule::kNextPointNumber, &LineReader::NextIPNoLine);
+    set(LineRule::kCircle, &LineReader::CircleLine);
+    set(LineRule::kArc, &LineReader::ArcLine);
+    set(LineRule::kText, &LineReader::TextLine);
+    set(LineRule::kPoint, &LineReader::PntLine);
+    set(LineRule::kMark, &LineReader::MarkLine);
+    set(LineRule::kBlock, &LineReader::BlockLine);
+    set(LineRule::kSolid2, &LineReader::Solid2Line);
+    set(LineRule::kSolid3, &LineReader::Solid3Line);
+    set(LineRule::kSolid4, &LineReader::Solid4Line);
+    set(LineRule::kSolidC, &LineReader::RoundSolidLine<EntityKind::SolidC>);
+    set(LineRule::kSolidE, &LineReader::RoundSolidLine<EntityKind::SolidE>);
+    set(LineRule::kSolidO, &LineReader::RoundSolidLine<EntityKind::SolidO>);
+    set(LineRule::kSolidG, &LineReader::RoundSolidLine<EntityKind::SolidG>);
+    set(LineRule::kLine, &LineReader::FourFieldLine);
+    return t;
+  }();
+  static_assert(
+      [] {
+        for (const Handler h : kHandlers) {
+          if (h == nullptr) return false;
         }
-        EndEntity();
-        done = true;
-      }
-      break;
-    case u's':
-      done = ReadS();
-      break;
-    default:
-      break;
-  }
-  if (!done && n == 4) FourFieldLine();
+        return true;
+      }(),
+      "every rule of the grammar has its handler");
+
+  const kt53_detail::GrammarRow* row = kt53_detail::FindRule(f0, n);
+  if (row == nullptr) return;  // a line that no rule takes has no effect
+  (this->*kHandlers[static_cast<size_t>(row->rule)])();
+  Apply(row->effect);
 }
 
-bool TJGdata::LineReader::ReadH() {
-  if (f0 == u"hk" && n >= 2) {
-    d.Jikukaku = Real(1);
-  } else if (f0 == u"hs" && n >= 17) {
-    for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = Real(g + 1);
-  } else if (f0 == u"hzs" && n >= 3) {
-    d.ZumenXsize = Real(1);
-    d.ZumenYsize = Real(2);
-  } else if (f0 == u"hcw" && n >= 11) {
-    for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsW = Real(k);
-  } else if (f0 == u"hch" && n >= 11) {
-    for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsH = Real(k);
-  } else if (f0 == u"hcd" && n >= 11) {
-    for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsD = Real(k);
-  } else if (f0 == u"hcc" && n >= 11) {
-    for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsC = Int(k);
-  } else if (f0 == u"hn" && n >= 5) {
-    d.AreaX1 = Real(1);
-    d.AreaY1 = Real(2);
-    d.AreaX2 = Real(3);
-    d.AreaY2 = Real(4);
-  } else if (f0 == u"hrgb" && n >= 9) {
-    // Values beyond the table's last entry have nowhere to go and are ignored.
-    const int32_t last = static_cast<int32_t>(d.RGB.size()) - 1;
-    for (int32_t k = 1; k < n && k <= last; ++k) d.RGB[static_cast<size_t>(k)] = Int(k);
-  } else if (f0.starts_with(u"hp") && n >= 3) {
-    PointLine();
-  } else if (f0.starts_with(u"hhp")) {
-    NextIPNoLine();
-  } else {
-    return false;
+// The one place where a line ends or starts the open polyline and the dimension sequence,
+// and uses up what "z" and "hhp" lines prepared for the next entity.
+void TJGdata::LineReader::Apply(const kt53_detail::Effect& e) {
+  using kt53_detail::Mode;
+  if (e.takesNext) {
+    d.w_Attr = 0;
+    d.w_IPNo = 0;
   }
-  return true;
-}
-
-bool TJGdata::LineReader::ReadL() {
-  if (f0.starts_with(u"lgn")) {
-    NameLine(false);
-  } else if (f0.starts_with(u"lyn")) {
-    NameLine(true);
-  } else if (f0.starts_with(u"lg")) {
-    GroupLine();
-  } else if (f0.starts_with(u"ly")) {
-    LayerLine();
-  } else if (f0.starts_with(u"lc")) {
-    ColourLine();
-  } else if (f0.starts_with(u"lt")) {
-    const int32_t v = TextToInt(From(f0, 2));
-    if (d.w_FlgLtp) {
-      d.CurLtp = v;
-      d.w_FlgLtp = false;
-    }
-    d.w_Ltp = v;
-    d.w_CrvFl = false;
-  } else if (f0.starts_with(u"lw")) {
-    const int32_t v = TextToInt(From(f0, 2));
-    if (d.w_FlgWid) {
-      d.CurWid = v;
-      d.w_FlgWid = false;
-    }
-    d.w_Wid = v;
-    d.w_CrvFl = false;
-    d.WidF = true;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool TJGdata::LineReader::ReadC() {
-  if (f0.starts_with(u"cn$")) {
-    const View name = kt53_detail::BoundedFontName(From(f0, 3));
-    // An empty name leaves the drawing's font for the next font line to set.
-    if (d.CurFont.empty()) d.CurFont.assign(name);
-    d.w_Font.assign(name);
-    d.w_CrvFl = false;
-  } else if (f0.starts_with(u"cn")) {
-    StyleLine();
-  } else if (f0.starts_with(u"cc")) {
-    const char16_t c = f0.size() > 2 ? f0[2] : u'0';
-    d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
-    d.w_CrvFl = false;
-  } else if (f0 == u"ci" && n == 4) {
-    if (auto* r = AddRecord<EntityKind::Circle>(d)) {
-      r->cx = Real(1);
-      r->cy = Real(2);
-      r->cr = Real(3);
-    }
-    EndEntity();
-  } else if (f0 == u"ci" && n >= 8) {
-    if (auto* r = AddRecord<EntityKind::Arc>(d)) {
-      r->cx = Real(1);
-      r->cy = Real(2);
-      r->cr = Real(3);
-      r->sa = Real(4);
-      r->ea = Real(5);
-      r->he = Real(6);
-      r->ka = Real(7);
-    }
-    EndEntity();
-  } else if (const int32_t kind = TextKind(f0); kind >= 0 && n >= 6) {
-    if (d.w_DimFl && kind == 2) {
-      AddDimension();
-    } else {
-      AddText(kind);
-    }
-    EndEntity();
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool TJGdata::LineReader::ReadP() {
-  if (f0.starts_with(u"pn")) {
-    d.w_PtCol = TextToInt(From(f0, 2));
-    d.w_CrvFl = false;
-  } else if (f0 == u"pl") {
+  if (e.polyline == Mode::kStart) {
     Increment(d.w_CrvNo);
     d.w_CrvFl = true;
-    d.w_DimFl = false;
-  } else if (f0 == u"pt" && n == 3) {
-    if (auto* r = AddRecord<EntityKind::Point>(d)) {
-      r->att.Col = d.w_PtCol;
-      r->px = Real(1);
-      r->py = Real(2);
-    }
-    EndEntity();
-  } else if (f0 == u"pt" && n >= 6) {
-    if (auto* r = AddRecord<EntityKind::Mark>(d)) {
-      r->att.Col = d.w_PtCol;
-      r->px = Real(1);
-      r->py = Real(2);
-      r->bai = Real(3);
-      r->ang = Real(4);
-      r->cod = Int(5);
-    }
-    EndEntity();
-  } else {
-    return false;
+  } else if (e.polyline == Mode::kEnd) {
+    d.w_CrvFl = false;
   }
-  return true;
+  if (e.dimension != Mode::kKeep) d.w_DimFl = e.dimension == Mode::kStart;
 }
 
-bool TJGdata::LineReader::ReadS() {
-  if (f0 == u"sl" && (n == 5 || n == 7 || n >= 9)) {
-    SolidLine();
-  } else if (f0 == u"sc" && n >= 9) {
-    AddRoundSolid<EntityKind::SolidC>();
-  } else if (f0 == u"se" && n >= 9) {
-    AddRoundSolid<EntityKind::SolidE>();
-  } else if (f0 == u"so" && n >= 9) {
-    AddRoundSolid<EntityKind::SolidO>();
-  } else if (f0 == u"sg" && n >= 9) {
-    AddRoundSolid<EntityKind::SolidG>();
-  } else {
-    return false;
+void TJGdata::LineReader::FileNameLine() { d.ZumenFile.assign(From(f0, 5)); }
+
+void TJGdata::LineReader::AxisAngleLine() { d.Jikukaku = Real(1); }
+
+void TJGdata::LineReader::GroupScalesLine() {
+  for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = Real(g + 1);
+}
+
+void TJGdata::LineReader::SheetSizeLine() {
+  d.ZumenXsize = Real(1);
+  d.ZumenYsize = Real(2);
+}
+
+void TJGdata::LineReader::StyleWidthsLine() {
+  for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsW = Real(k);
+}
+
+void TJGdata::LineReader::StyleHeightsLine() {
+  for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsH = Real(k);
+}
+
+void TJGdata::LineReader::StyleSpacingsLine() {
+  for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsD = Real(k);
+}
+
+void TJGdata::LineReader::StyleColoursLine() {
+  for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsC = Int(k);
+}
+
+void TJGdata::LineReader::ScaleMarkLine() { d.Zusun = true; }
+
+void TJGdata::LineReader::AreaLine() {
+  d.AreaX1 = Real(1);
+  d.AreaY1 = Real(2);
+  d.AreaX2 = Real(3);
+  d.AreaY2 = Real(4);
+}
+
+void TJGdata::LineReader::ColourValuesLine() {
+  // Values beyond the table's last entry have nowhere to go and are ignored.
+  const int32_t last = static_cast<int32_t>(d.RGB.size()) - 1;
+  for (int32_t k = 1; k < n && k <= last; ++k) d.RGB[static_cast<size_t>(k)] = Int(k);
+}
+
+void TJGdata::LineReader::LineTypeLine() {
+  const int32_t v = TextToInt(From(f0, 2));
+  if (d.w_FlgLtp) {
+    d.CurLtp = v;
+    d.w_FlgLtp = false;
   }
-  EndEntity();
-  return true;
+  d.w_Ltp = v;
+}
+
+void TJGdata::LineReader::WidthLine() {
+  const int32_t v = TextToInt(From(f0, 2));
+  if (d.w_FlgWid) {
+    d.CurWid = v;
+    d.w_FlgWid = false;
+  }
+  d.w_Wid = v;
+  d.WidF = true;
+}
+
+void TJGdata::LineReader::FontLine() {
+  const View name = kt53_detail::BoundedFontName(From(f0, 3));
+  // An empty name leaves the drawing's font for the next font line to set.
+  if (d.CurFont.empty()) d.CurFont.assign(name);
+  d.w_Font.assign(name);
+}
+
+void TJGdata::LineReader::TextValueLine() {
+  const char16_t c = f0.size() > 2 ? f0[2] : u'0';
+  d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
+}
+
+void TJGdata::LineReader::AttrBitLine() { d.w_Attr |= 1 << (f0[1] - u'1'); }
+
+void TJGdata::LineReader::PointColourLine() { d.w_PtCol = TextToInt(From(f0, 2)); }
+
+void TJGdata::LineReader::CircleLine() {
+  if (auto* r = AddRecord<EntityKind::Circle>(d)) {
+    r->cx = Real(1);
+    r->cy = Real(2);
+    r->cr = Real(3);
+  }
+}
+
+void TJGdata::LineReader::ArcLine() {
+  if (auto* r = AddRecord<EntityKind::Arc>(d)) {
+    r->cx = Real(1);
+    r->cy = Real(2);
+    r->cr = Real(3);
+    r->sa = Real(4);
+    r->ea = Real(5);
+    r->he = Real(6);
+    r->ka = Real(7);
+  }
+}
+
+// An "cs" line inside a dimension sequence is the dimension's text.
+void TJGdata::LineReader::TextLine() {
+  const int32_t kind = TextKind(f0);
+  if (d.w_DimFl && kind == 2) {
+    AddDimension();
+  } else {
+    AddText(kind);
+  }
+}
+
+void TJGdata::LineReader::PntLine() {
+  if (auto* r = AddRecord<EntityKind::Point>(d)) {
+    r->att.Col = d.w_PtCol;
+    r->px = Real(1);
+    r->py = Real(2);
+  }
+}
+
+void TJGdata::LineReader::MarkLine() {
+  if (auto* r = AddRecord<EntityKind::Mark>(d)) {
+    r->att.Col = d.w_PtCol;
+    r->px = Real(1);
+    r->py = Real(2);
+    r->bai = Real(3);
+    r->ang = Real(4);
+    r->cod = Int(5);
+  }
+}
+
+void TJGdata::LineReader::BlockLine() {
+  if (auto* r = AddRecord<EntityKind::Block>(d)) {
+    r->px = Real(1);
+    r->py = Real(2);
+    r->nam.assign(f[3]);
+  }
 }
 
 void TJGdata::LineReader::GroupLine() {
@@ -361,7 +371,6 @@ void TJGdata::LineReader::GroupLine() {
   if (n >= 2 && static_cast<size_t>(g) < d.LGrpStat.size()) {
     d.LGrpStat[static_cast<size_t>(g)] = Int(1);
   }
-  d.w_CrvFl = false;
 }
 
 void TJGdata::LineReader::LayerLine() {
@@ -376,7 +385,6 @@ void TJGdata::LineReader::LayerLine() {
     const auto at = static_cast<size_t>(d.w_LGrp * 16 + l);
     if (at < d.LayStat.size()) d.LayStat[at] = Int(1);
   }
-  d.w_CrvFl = false;
 }
 
 void TJGdata::LineReader::NameLine(bool layer) {
@@ -406,7 +414,6 @@ void TJGdata::LineReader::ColourLine() {
   }
   d.w_Col = c;
   if (c == 10 && n >= 2) d.w_SlCol = Int(1);
-  d.w_CrvFl = false;
 }
 
 void TJGdata::LineReader::StyleLine() {
@@ -430,7 +437,6 @@ void TJGdata::LineReader::StyleLine() {
     d.w_MjsD = Real(3);
     d.w_MjsC = Int(4);
   }
-  d.w_CrvFl = false;
 }
 
 void TJGdata::LineReader::PointLine() {
@@ -466,13 +472,6 @@ void TJGdata::LineReader::NextIPNoLine() {
     if (p != View::npos && p >= 3) len = p - 3;
   }
   d.w_IPNo = TextToInt(Mid(f0, 3, len));
-}
-
-void TJGdata::LineReader::EndEntity() {
-  d.w_Attr = 0;
-  d.w_IPNo = 0;
-  d.w_CrvFl = false;
-  d.w_DimFl = false;
 }
 
 // The strings come ready-made: copied before the record is added, so that running out of
@@ -544,25 +543,22 @@ void TJGdata::LineReader::AddSolid4(Point p1, Point p2, Point p3, Point p4) {
   }
 }
 
-void TJGdata::LineReader::SolidLine() {
-  // Coinciding corners reduce the solid; none is ever dropped.
-  const Point p1 = Pt(1), p2 = Pt(3);
-  if (n == 5) {
+// Coinciding corners reduce a solid; none is ever dropped.
+void TJGdata::LineReader::Solid2Line() { AddSolid2(Pt(1), Pt(3)); }
+
+void TJGdata::LineReader::Solid3Line() {
+  const Point p1 = Pt(1), p2 = Pt(3), p3 = Pt(5);
+  if (Same(p1, p2)) {
+    AddSolid2(p1, p3);
+  } else if (Same(p2, p3)) {
     AddSolid2(p1, p2);
-    return;
+  } else {
+    AddSolid3(p1, p2, p3);
   }
-  const Point p3 = Pt(5);
-  if (n == 7) {
-    if (Same(p1, p2)) {
-      AddSolid2(p1, p3);
-    } else if (Same(p2, p3)) {
-      AddSolid2(p1, p2);
-    } else {
-      AddSolid3(p1, p2, p3);
-    }
-    return;
-  }
-  const Point p4 = Pt(7);
+}
+
+void TJGdata::LineReader::Solid4Line() {
+  const Point p1 = Pt(1), p2 = Pt(3), p3 = Pt(5), p4 = Pt(7);
   if (Same(p1, p2) && Same(p1, p3)) {
     AddSolid2(p1, p4);
   } else if (Same(p2, p3) && Same(p2, p4)) {
@@ -581,7 +577,7 @@ void TJGdata::LineReader::SolidLine() {
 }
 
 template <EntityKind K>
-void TJGdata::LineReader::AddRoundSolid() {
+void TJGdata::LineReader::RoundSolidLine() {
   kt53::Record<K>* r = AddRecord<K>(d);
   if (r == nullptr) return;
   r->Color = d.w_SlCol;
@@ -618,7 +614,4 @@ void TJGdata::LineReader::FourFieldLine() {
     sun.x2 = Real(2);
     sun.y2 = Real(3);
   }
-  // A polyline or a dimension goes on after a four-field line.
-  d.w_Attr = 0;
-  d.w_IPNo = 0;
 }

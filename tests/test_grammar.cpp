@@ -1,0 +1,137 @@
+// The reader's grammar table: every row is reachable, overlapping keywords are tried in the
+// intended order, and the rows' effects on the open polyline are the intended ones.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "exchange/Grammar.h"
+#include "exchange/JwwGaibu.h"
+#include "support/TestAccess.h"
+
+namespace {
+
+using kt53_detail::FindRule;
+using kt53_detail::GrammarRow;
+using kt53_detail::kGrammar;
+using kt53_detail::LineRule;
+using kt53_detail::Match;
+using kt53_detail::Mode;
+
+std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+
+// A field 0 that the row takes: its keyword, or a number for the row that takes any.
+std::u16string FieldOf(const GrammarRow& r) {
+  return r.match == Match::kAny ? std::u16string(u"12.5") : std::u16string(r.keyword);
+}
+
+TEST(Grammar, EveryRowIsReachedByItsOwnKeyword) {
+  for (const GrammarRow& r : kGrammar) {
+    SCOPED_TRACE(Narrow(r.keyword));
+    const std::u16string f0 = FieldOf(r);
+    EXPECT_EQ(FindRule(f0, r.minFields), &r);
+    if (r.maxFields != kt53_detail::kAnyCount) {
+      EXPECT_EQ(FindRule(f0, r.maxFields), &r);
+    }
+    // A prefix row takes whatever follows its keyword.
+    if (r.match == Match::kPrefix) {
+      EXPECT_EQ(FindRule(f0 + u"7", r.minFields), &r);
+    }
+  }
+}
+
+// A row that an earlier prefix row would take whole could never be reached; where the
+// keywords overlap, the longer keyword must come first.
+TEST(Grammar, NoRowIsShadowedByAnEarlierPrefix) {
+  for (size_t i = 0; i < std::size(kGrammar); ++i) {
+    const GrammarRow& a = kGrammar[i];
+    if (a.match != Match::kPrefix) continue;
+    for (size_t j = i + 1; j < std::size(kGrammar); ++j) {
+      const GrammarRow& b = kGrammar[j];
+      if (b.match == Match::kAny || !b.keyword.starts_with(a.keyword)) continue;
+      const bool counts_overlap = a.minFields <= b.maxFields && b.minFields <= a.maxFields;
+      EXPECT_FALSE(counts_overlap) << Narrow(a.keyword) << " hides " << Narrow(b.keyword);
+    }
+  }
+}
+
+TEST(Grammar, KeywordTrapsAndFieldCounts) {
+  struct Case {
+    const char* name;
+    std::u16string_view f0;
+    int32_t n;
+    LineRule rule;  // kCount: no row takes the line
+  };
+  const Case cases[] = {
+      {"lgn is a name, not group n", u"lgn", 1, LineRule::kGroupName},
+      {"lg with a digit is a group", u"lg3", 2, LineRule::kGroup},
+      {"lyn is a name", u"lynx", 3, LineRule::kLayerName},
+      {"cn$ is a font", u"cn$", 1, LineRule::kFont},
+      {"cn with a style", u"cn0", 5, LineRule::kStyle},
+      {"file= wins over a keyword", u"lc3file=x", 1, LineRule::kFileName},
+      {"hn with three values is a line", u"hn", 4, LineRule::kLine},
+      {"hn with two values is nothing", u"hn", 3, LineRule::kCount},
+      {"hp with too few fields falls through", u"hp5", 2, LineRule::kCount},
+      {"hhp is no numbered point", u"hhp7", 1, LineRule::kNextPointNumber},
+      {"ci of four fields is a circle", u"ci", 4, LineRule::kCircle},
+      {"ci of five to seven fields is nothing", u"ci", 6, LineRule::kCount},
+      {"ci of eight fields is an arc", u"ci", 8, LineRule::kArc},
+      {"pt of four fields is a line", u"pt", 4, LineRule::kLine},
+      {"sl of six fields is nothing", u"sl", 6, LineRule::kCount},
+      {"sl of four fields is a line", u"sl", 4, LineRule::kLine},
+      {"z6 is no attribute bit", u"z6", 1, LineRule::kCount},
+      {"ch needs six fields", u"ch", 5, LineRule::kCount},
+      {"upper case is another keyword", u"CI", 4, LineRule::kLine},
+      {"a keyword beyond ASCII", u"\u00e9t", 2, LineRule::kCount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GrammarRow* r = FindRule(c.f0, c.n);
+    if (c.rule == LineRule::kCount) {
+      EXPECT_EQ(r, nullptr);
+    } else {
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->rule, c.rule);
+    }
+  }
+}
+
+// The lines that leave an open polyline open: settings, names, "z" and "hhp" lines,
+// numbered points and the four-field lines of the polyline itself; "pl" opens one.
+TEST(Grammar, WhichRowsLeaveThePolylineOpen) {
+  std::set<std::u16string_view> keep, start;
+  for (const GrammarRow& r : kGrammar) {
+    if (r.effect.polyline == Mode::kKeep) keep.insert(r.keyword);
+    if (r.effect.polyline == Mode::kStart) start.insert(r.keyword);
+  }
+  const std::set<std::u16string_view> want_keep = {
+      u"file=", u"hk",  u"hs", u"hzs", u"hcw", u"hch", u"hcd", u"hcc", u"bz",  u"hn", u"hrgb",
+      u"lgn",   u"lyn", u"z1", u"z2",  u"z3",  u"z4",  u"z5",  u"hp",  u"hhp", u""};
+  EXPECT_EQ(keep, want_keep);
+  EXPECT_EQ(start, (std::set<std::u16string_view>{u"pl"}));
+}
+
+// The effect applied after each row, seen on the reader: a polyline survives a "z" line
+// and a four-field line, and ends at an attribute line.
+TEST(Grammar, EffectsAreAppliedAfterTheHandler) {
+  using A = TJGdataTestAccess;
+  TJGdata d;
+  A::ReadTempLine(d, u"pl");
+  A::ReadTempLine(d, u"z1");
+  A::ReadTempLine(d, u"1 2 3 4");
+  EXPECT_TRUE(A::w_CrvFl(d));
+  EXPECT_EQ(A::w_Attr(d), 0);  // the line took the bit
+  A::ReadTempLine(d, u"hhp5");
+  A::ReadTempLine(d, u"5 6 7 8");
+  EXPECT_EQ(d.EntLine[1].att.IPNo, 5);
+  EXPECT_EQ(d.EntLine[1].CrvNo, 1);
+  A::ReadTempLine(d, u"lc3");
+  EXPECT_FALSE(A::w_CrvFl(d));
+  A::ReadTempLine(d, u"msg");
+  EXPECT_TRUE(A::w_DimFl(d));
+  A::ReadTempLine(d, u"ci 0 0 1");
+  EXPECT_FALSE(A::w_DimFl(d));
+}
+
+}  // namespace
