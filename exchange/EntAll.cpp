@@ -291,12 +291,12 @@ void TJGdata::S_EntAllEnd(bool aborted) {
 }
 
 // A lack of memory may cut the walk short (the commands themselves drop only their own
-// lines); the closing group and layer go out all the same.
+// lines) and marks the buffer incomplete; the closing group and layer go out all the same.
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                        int32_t a7, int32_t a8) {
   const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   bool aborted = false;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
     for (int32_t i = 0; i < count; ++i) {
@@ -315,7 +315,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
                         int32_t a7, int32_t a8) {
   const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   bool aborted = false;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
     // The lines that belong to a curve, sent after everything else.

@@ -29,12 +29,12 @@ std::u16string RealLine(std::u16string_view keyword, std::initializer_list<doubl
 
 // Sends the one line of an entity: keyword and reals, then the integer code if there is one.
 void SendReals(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values) {
-  cmdline::NoThrow([&] { d.SendMem(RealLine(keyword, values)); });
+  cmdline::Sending(d, [&] { d.SendMem(RealLine(keyword, values)); });
 }
 
 void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values,
                       int32_t code) {
-  cmdline::NoThrow([&] {
+  cmdline::Sending(d, [&] {
     std::u16string s = RealLine(keyword, values);
     s += u' ';
     AppendIntText(s, code);
@@ -122,7 +122,7 @@ void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h
 void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
                      const std::u16string& m) {
   if (IsZero(x2) && IsZero(y2)) return;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (StripBlanks(m).empty()) return;
     std::u16string s = RealLine(TextKeyword(no), {x1, y1, x2, y2});
     AppendQuoted(s, m);
@@ -134,7 +134,7 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
                     double tx2, double ty2, const std::u16string& m) {
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     std::u16string text;
     if (StripBlanks(m).empty()) {
       AppendRealText(text, kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2));

@@ -156,6 +156,9 @@ struct TJwwMojisyu {
 
 // Test access to the private pen state (defined only by the tests).
 struct TJGdataTestAccess;
+namespace cmdline {
+struct BufferMark;
+}
 
 class TJGdata {
  public:
@@ -173,16 +176,20 @@ class TJGdata {
   // Releases the storage of every list; counts keep their values. Only DataInit or
   // destruction may follow.
   void DataFree();
-  // Discards every buffered line.
+  // Discards every buffered line; the buffer is complete again.
   void StopJwwGaibu();
-  // Reads the exchange file fn and adds what it holds; true when the file was read.
+  // Reads the exchange file fn and adds what it holds; true when the whole file was read.
+  // A line that cannot be stored (memory ran out, or a list is at its limit) ends the
+  // reading there with false; what was read before it stays.
   bool OpenTempFile(const std::u16string& fn);
   // Writes the buffer (or "hq" when empty) as fn in the host's encoding; true on success.
+  // A buffer that lost a line because memory ran out is not written: that is a failure too.
   // A failed save removes fn so that the host never reads a half-written answer.
   bool SaveTempFile(const std::u16string& fn);
   // Resets the pen state for output: the first command of each kind sends its line.
   void S_Init();
-  // Appends one line to the command buffer, unchanged.
+  // Appends one line to the command buffer, unchanged. A line that cannot be stored marks
+  // the buffer incomplete (see SaveTempFile).
   void SendMem(const std::u16string& s);
   // Appends the comment line "h#" + s; line breaks and NULs in s become blanks.
   void S_Comment(const std::u16string& s);
@@ -395,6 +402,13 @@ class TJGdata {
 
  private:
   friend struct TJGdataTestAccess;
+  friend struct cmdline::BufferMark;
+
+  // The command buffer lost a line when memory ran out: SaveTempFile refuses to write such
+  // an answer until StopJwwGaibu or DataInit starts a fresh buffer.
+  bool t_MemLost = false;
+  // The file being read lost a line: OpenTempFile reads no further and fails.
+  bool r_LineLost = false;
 
   // Overrides of the whole-drawing output, passed to each per-kind emitter.
   struct EntOverrides {

@@ -42,6 +42,8 @@ void TJGdata::DataInit() {
   S_Init();
   t_MemN = 0;
   ReleaseList(t_Mem);
+  t_MemLost = false;
+  r_LineLost = false;
 
   Jikukaku = 0.0;
   ZumenFile.clear();
@@ -99,6 +101,7 @@ void TJGdata::DataFree() {
 void TJGdata::StopJwwGaibu() {
   t_MemN = 0;
   ReleaseList(t_Mem);
+  t_MemLost = false;
 }
 
 void TJGdata::S_Init() {
@@ -120,18 +123,24 @@ void TJGdata::S_Init() {
   w_SlCol = 0;
 }
 
-// The count is raised only once the line is in place, so it never covers a lost line.
+// The count is raised only once the line is in place, so it never covers a lost line. A
+// line lost for want of memory marks the buffer, which is then never saved as an answer; a
+// caller's stray count that leaves no slot stores nothing and marks nothing.
 void TJGdata::SendMem(const std::u16string& s) {
+  const size_t n = kt53::detail::NextSlot(t_MemN, t_Mem.size());
+  if (n == 0) return;
+  bool stored = false;
   cmdline::NoThrow([&] {
-    const size_t n = kt53::detail::NextSlot(t_MemN, t_Mem.size());
-    if (n == 0 || !kt53::detail::GrowTo(t_Mem, n)) return;
+    if (!kt53::detail::GrowTo(t_Mem, n)) return;
     t_Mem[n - 1] = s;
     t_MemN = static_cast<int32_t>(n);
+    stored = true;
   });
+  if (!stored) t_MemLost = true;
 }
 
 void TJGdata::S_Comment(const std::u16string& s) {
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     // A line break would let the comment's text become a command line of its own.
     std::u16string line = u"h#";
     cmdline::AppendSafeText(line, s);
@@ -141,15 +150,20 @@ void TJGdata::S_Comment(const std::u16string& s) {
 
 bool TJGdata::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
-  if (!ExistsFile(fn)) return false;
   try {
+    // Even the test for the file may need memory for the path.
+    if (!ExistsFile(fn)) return false;
     const std::optional<std::string> bytes = platform::Current().ReadFile(fn);
     if (!bytes) return false;
     MojiCode = textfile::EncodingOf(*bytes) == textfile::Encoding::kUtf8;
     // Decoded a line at a time: the whole text as UTF-16 would take twice the file's size.
-    const textfile::FileLines read =
-        textfile::ForEachFileLine(*bytes, [this](std::u16string_view line) { ReadTempLine(line); });
-    return read.valid;
+    // Once a line is lost the drawing is incomplete: the lines after it are passed over.
+    r_LineLost = false;
+    const textfile::FileLines read = textfile::ForEachFileLine(
+        *bytes, [this](std::u16string_view line) {
+          if (!r_LineLost) ReadTempLine(line);
+        });
+    return read.valid && !r_LineLost;
   } catch (const std::bad_alloc&) {
     return false;  // a file too large for memory: what was read so far stays
   }
@@ -159,15 +173,22 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
   static const std::u16string kQuit = u"hq";
   const size_t count = std::min(static_cast<size_t>(std::max(t_MemN, 0)), t_Mem.size());
   bool saved = false;
-  try {
-    saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, MojiCode)
-                       : textfile::SaveLines(fn, t_Mem.data(), count, MojiCode);
-  } catch (const std::bad_alloc&) {
-    saved = false;  // the answer could not even be encoded: a failed save like any other
+  // A buffer that lost a line would have the host carry out part of the answer.
+  if (!t_MemLost) {
+    try {
+      saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, MojiCode)
+                         : textfile::SaveLines(fn, t_Mem.data(), count, MojiCode);
+    } catch (const std::bad_alloc&) {
+      saved = false;  // the answer could not even be encoded: a failed save like any other
+    }
   }
   if (!saved) {
-    // Never leave the host a half-written answer, nor its own input to run again.
-    if (ExistsFile(fn)) RemoveFile(fn);
+    // Never leave the host a half-written answer, nor its own input to run again. Without
+    // memory even for the path there is nothing more to try.
+    try {
+      if (ExistsFile(fn)) RemoveFile(fn);
+    } catch (const std::bad_alloc&) {
+    }
     return false;
   }
   return true;
