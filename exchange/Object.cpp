@@ -159,8 +159,8 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
     // Decoded a line at a time: the whole text as UTF-16 would take twice the file's size.
     // Once a line is lost the drawing is incomplete: the lines after it are passed over.
     r_LineLost = false;
-    const textfile::FileLines read = textfile::ForEachFileLine(
-        *bytes, [this](std::u16string_view line) {
+    const textfile::FileLines read =
+        textfile::ForEachFileLine(*bytes, [this](std::u16string_view line) {
           if (!r_LineLost) ReadTempLine(line);
         });
     return read.valid && !r_LineLost;
