@@ -35,7 +35,7 @@ std::u16string KeywordInt(std::u16string_view keyword, int32_t v) {
 
 }  // namespace
 
-void TJGdata::S_Area() {
+void TJGdata::S_Area() noexcept {
   cmdline::Sending(*this, [&] {
     std::u16string s = u"hn";
     cmdline::AppendReals(s, {AreaX1, AreaY1, AreaX2, AreaY2});
@@ -43,7 +43,7 @@ void TJGdata::S_Area() {
   });
 }
 
-void TJGdata::S_LGrp(int32_t lgrp) {
+void TJGdata::S_LGrp(int32_t lgrp) noexcept {
   cmdline::Sending(*this, [&] {
     if (!w_FlgLGrp && lgrp == w_LGrp) return;
     std::u16string s = u"lg";
@@ -56,7 +56,7 @@ void TJGdata::S_LGrp(int32_t lgrp) {
   });
 }
 
-void TJGdata::S_Lay(int32_t lay) {
+void TJGdata::S_Lay(int32_t lay) noexcept {
   cmdline::Sending(*this, [&] {
     if (!w_FlgLay && lay == w_Lay) return;
     std::u16string s = u"ly";
@@ -69,7 +69,7 @@ void TJGdata::S_Lay(int32_t lay) {
 
 // A plain colour line leaves the host's solid colour as it was, so the solid-colour cache
 // keeps its flag: clearing it here would claim a value the host was never sent.
-void TJGdata::S_Col(int32_t col, int32_t mode) {
+void TJGdata::S_Col(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   cmdline::Sending(*this, [&] {
     if (!w_FlgCol && col == w_Col) return;
@@ -79,7 +79,7 @@ void TJGdata::S_Col(int32_t col, int32_t mode) {
   });
 }
 
-void TJGdata::S_Ltp(int32_t ltp, int32_t mode) {
+void TJGdata::S_Ltp(int32_t ltp, int32_t mode) noexcept {
   if (mode == 1) ltp = GetLtpNo(ltp);
   cmdline::Sending(*this, [&] {
     if (!w_FlgLtp && ltp == w_Ltp) return;
@@ -90,7 +90,7 @@ void TJGdata::S_Ltp(int32_t ltp, int32_t mode) {
 }
 
 // Widths only go out when the host's file used them; otherwise the host draws without.
-void TJGdata::S_Wid(int32_t wid) {
+void TJGdata::S_Wid(int32_t wid) noexcept {
   if (!WidF) return;
   wid = kt53_detail::WidthArg(wid, CurWid);
   cmdline::Sending(*this, [&] {
@@ -101,7 +101,8 @@ void TJGdata::S_Wid(int32_t wid) {
   });
 }
 
-void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
+void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
+                    int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
   // Styles 1 to 10 take their sizes from the host's table; only the free style 0 carries
@@ -126,7 +127,7 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   });
 }
 
-void TJGdata::S_Mbs(int32_t mbs) {
+void TJGdata::S_Mbs(int32_t mbs) noexcept {
   mbs = kt53_detail::MbsArg(mbs);
   cmdline::Sending(*this, [&] {
     if (!w_FlgMbs && mbs == w_Mbs) return;
@@ -136,7 +137,7 @@ void TJGdata::S_Mbs(int32_t mbs) {
   });
 }
 
-void TJGdata::S_Font(const std::u16string& fnt) {
+void TJGdata::S_Font(const std::u16string& fnt) noexcept {
   cmdline::Sending(*this, [&] {
     std::u16string font;
     cmdline::AppendSafeText(font, kt53_detail::FontArg(fnt, CurFont));
@@ -148,7 +149,7 @@ void TJGdata::S_Font(const std::u16string& fnt) {
   });
 }
 
-void TJGdata::S_PCol(int32_t col, int32_t mode) {
+void TJGdata::S_PCol(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   cmdline::Sending(*this, [&] {
     if (!w_FlgPCol && col == w_PtCol) return;
@@ -160,7 +161,7 @@ void TJGdata::S_PCol(int32_t col, int32_t mode) {
 
 // The solid colour travels as line colour 10 with its value, so it is cached only while
 // the host's line colour is known to be 10.
-void TJGdata::S_SCol(int32_t col) {
+void TJGdata::S_SCol(int32_t col) noexcept {
   col = kt53_detail::SolidColourArg(col);
   cmdline::Sending(*this, [&] {
     if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
@@ -172,12 +173,12 @@ void TJGdata::S_SCol(int32_t col) {
   });
 }
 
-void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
+void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) noexcept {
   S_SCol(kt53_detail::SolidColourOf(r, g, b));
 }
 
 // Bits 8 and 16 never go out together: 16 wins.
-void TJGdata::S_Attr(int32_t att) {
+void TJGdata::S_Attr(int32_t att) noexcept {
   const int32_t bits = kt53_detail::AttrBits(att);
   cmdline::Sending(*this, [&] {
     if (bits & 1) SendMem(u"z1");
@@ -188,10 +189,10 @@ void TJGdata::S_Attr(int32_t att) {
   });
 }
 
-void TJGdata::S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) {
+void TJGdata::S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) noexcept {
   S_Attr((at1 ? 1 : 0) | (at2 ? 2 : 0) | (at3 ? 4 : 0) | (at4 ? 8 : 0) | (at5 ? 16 : 0));
 }
 
-void TJGdata::S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) {
+void TJGdata::S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) noexcept {
   S_Attr(at1 != 0, at2 != 0, at3 != 0, at4 != 0, at5 != 0);
 }

@@ -10,6 +10,7 @@
 #include "exchange/EntityKinds.h"
 #include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -61,7 +62,7 @@ void TJGdata::SetTextStyle(TJwwEntText& t) const {
   }
 }
 
-void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
+void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) noexcept {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
   TJwwEntLine* r = AddRecord<EntityKind::Line>(*this);
   if (r == nullptr) return;
@@ -71,7 +72,7 @@ void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
   r->y2 = ay2;
 }
 
-void TJGdata::A_Ten(double ax, double ay) {
+void TJGdata::A_Ten(double ax, double ay) noexcept {
   TJwwEntPnt* r = AddRecord<EntityKind::Point>(*this);
   if (r == nullptr) return;
   r->px = ax;
@@ -79,9 +80,9 @@ void TJGdata::A_Ten(double ax, double ay) {
   r->att.Col = w_PtCol;
 }
 
-void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
-  if (acod < -7 || acod > 11) acod = -3;
-  if (IsZero(abai)) abai = 1.0;
+void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) noexcept {
+  acod = kt53_detail::MarkCodeArg(acod);
+  abai = kt53_detail::MarkScaleArg(abai);
   TJwwEntMark* r = AddRecord<EntityKind::Mark>(*this);
   if (r == nullptr) return;
   r->px = ax;
@@ -92,7 +93,7 @@ void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
   r->cod = acod;
 }
 
-void TJGdata::A_Circle(double ax, double ay, double ar) {
+void TJGdata::A_Circle(double ax, double ay, double ar) noexcept {
   if (!UsableRadius(ar)) return;
   TJwwEntCircle* r = AddRecord<EntityKind::Circle>(*this);
   if (r == nullptr) return;
@@ -102,9 +103,9 @@ void TJGdata::A_Circle(double ax, double ay, double ar) {
 }
 
 void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
-                    double aka) {
+                    double aka) noexcept {
   if (!UsableRadius(ar)) return;
-  if (IsZero(ah)) ah = 1.0;
+  ah = kt53_detail::ArcBuilderFactor(ah);
   TJwwEntArc* r = AddRecord<EntityKind::Arc>(*this);
   if (r == nullptr) return;
   r->cx = ax;
@@ -119,9 +120,9 @@ void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
 // The strings are copied before the record is added, so that running out of memory for
 // them lists nothing rather than a text without its string.
 void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
-                     const std::u16string& am) {
+                     const std::u16string& am) noexcept {
   if (IsZero(ax2) && IsZero(ay2)) return;
-  if (ano < 0 || ano > 9) ano = 0;
+  ano = kt53_detail::TextKindArg(ano);
   cmdline::NoThrow([&] {
     if (StripBlanks(am).empty()) return;
     std::u16string font = w_Font;
@@ -140,7 +141,7 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
 }
 
 void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
-                    double tx2, double ty2, const std::u16string& m) {
+                    double tx2, double ty2, const std::u16string& m) noexcept {
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
   cmdline::NoThrow([&] {
@@ -167,7 +168,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   });
 }
 
-void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
+void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) noexcept {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
   TJwwEntSld2* r = AddRecord<EntityKind::Solid2>(*this);
   if (r == nullptr) return;
@@ -178,7 +179,8 @@ void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
   r->y2 = ay2;
 }
 
-void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
+void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3,
+                       double ay3) noexcept {
   if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) ||
       Coincide(ax3, ay3, ax1, ay1)) {
     return;
@@ -195,7 +197,7 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
 }
 
 void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
-                       double ax4, double ay4) {
+                       double ax4, double ay4) noexcept {
   // A repeated corner leaves a triangle, or nothing when the repeat folds it flat.
   const std::array<double, 8> p{ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
   const kt53_detail::Solid4Corners c = kt53_detail::ReduceSolid4(p);
@@ -243,7 +245,7 @@ void FillRound(T& r, int32_t colour, double ax, double ay, double ar, double ah,
 }  // namespace
 
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
-                       double ada, int32_t acod) {
+                       double ada, int32_t acod) noexcept {
   if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidCCode(acod)) return;
   auto* r = AddRecord<EntityKind::SolidC>(*this);
   if (r == nullptr) return;
@@ -252,7 +254,7 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
 }
 
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
-                       double ada, int32_t acod) {
+                       double ada, int32_t acod) noexcept {
   if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidDCode(acod)) return;
   auto* r = AddRecord<EntityKind::SolidE>(*this);
   if (r == nullptr) return;
@@ -261,7 +263,7 @@ void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
 }
 
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
-                       double ada, double ari) {
+                       double ada, double ari) noexcept {
   if (BadRing(ar, ah, ari)) return;
   auto* r = AddRecord<EntityKind::SolidO>(*this);
   if (r == nullptr) return;
@@ -270,7 +272,7 @@ void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, d
 }
 
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
-                       double ada, double ari) {
+                       double ada, double ari) noexcept {
   if (BadRing(ar, ah, ari)) return;
   auto* r = AddRecord<EntityKind::SolidG>(*this);
   if (r == nullptr) return;
@@ -281,34 +283,35 @@ void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, d
 // Explicit-attribute overloads. `at` is a copy, so it may come from a record of the very
 // list that the addition reallocates.
 
-void TJGdata::A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) {
+void TJGdata::A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept {
   AddWithAttr<EntityKind::Line>(*this, at, [&] { A_Line(ax1, ay1, ax2, ay2); });
 }
 
-void TJGdata::A_Ten(TJwwEntAttr at, double ax, double ay) {
+void TJGdata::A_Ten(TJwwEntAttr at, double ax, double ay) noexcept {
   AddWithAttr<EntityKind::Point>(*this, at, [&] { A_Ten(ax, ay); });
 }
 
-void TJGdata::A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang, int32_t acod) {
+void TJGdata::A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang,
+                     int32_t acod) noexcept {
   AddWithAttr<EntityKind::Mark>(*this, at, [&] { A_Mark(ax, ay, abai, aang, acod); });
 }
 
-void TJGdata::A_Circle(TJwwEntAttr at, double ax, double ay, double ar) {
+void TJGdata::A_Circle(TJwwEntAttr at, double ax, double ay, double ar) noexcept {
   AddWithAttr<EntityKind::Circle>(*this, at, [&] { A_Circle(ax, ay, ar); });
 }
 
 void TJGdata::A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea,
-                    double ah, double aka) {
+                    double ah, double aka) noexcept {
   AddWithAttr<EntityKind::Arc>(*this, at, [&] { A_Arc(ax, ay, ar, asa, aea, ah, aka); });
 }
 
 void TJGdata::A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
-                     const std::u16string& am) {
+                     const std::u16string& am) noexcept {
   AddWithAttr<EntityKind::Text>(*this, at, [&] { A_Text(ano, ax1, ay1, ax2, ay2, am); });
 }
 
 void TJGdata::A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1,
-                    double ty1, double tx2, double ty2, const std::u16string& m) {
+                    double ty1, double tx2, double ty2, const std::u16string& m) noexcept {
   const int32_t before = EntDimN;
   A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, m);
   if (!OverwriteAdded<EntityKind::Dim>(*this, before, at)) return;
@@ -321,19 +324,19 @@ void TJGdata::A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double l
   }
 }
 
-void TJGdata::A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) {
+void TJGdata::A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept {
   AddWithAttr<EntityKind::Solid2>(*this, at, [&] { A_Solid2(ax1, ay1, ax2, ay2); });
 }
 
 void TJGdata::A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
-                       double ay3) {
+                       double ay3) noexcept {
   AddWithAttr<EntityKind::Solid3>(*this, at, [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
 }
 
 // A reduced call adds to EntSld3 instead; that triangle is the caller's entity too and
 // takes the same attributes.
 void TJGdata::A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
-                       double ay3, double ax4, double ay4) {
+                       double ay3, double ax4, double ay4) noexcept {
   const int32_t before4 = EntSld4N;
   const int32_t before3 = EntSld3N;
   A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
@@ -343,23 +346,23 @@ void TJGdata::A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, doubl
 }
 
 void TJGdata::A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
-                       double asa, double ada, int32_t acod) {
+                       double asa, double ada, int32_t acod) noexcept {
   AddWithAttr<EntityKind::SolidC>(*this, at,
                                   [&] { A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TJGdata::A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
-                       double asa, double ada, int32_t acod) {
+                       double asa, double ada, int32_t acod) noexcept {
   AddWithAttr<EntityKind::SolidE>(*this, at,
                                   [&] { A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TJGdata::A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
-                       double asa, double ada, double ari) {
+                       double asa, double ada, double ari) noexcept {
   AddWithAttr<EntityKind::SolidO>(*this, at, [&] { A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari); });
 }
 
 void TJGdata::A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
-                       double asa, double ada, double ari) {
+                       double asa, double ada, double ari) noexcept {
   AddWithAttr<EntityKind::SolidG>(*this, at, [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
 }

@@ -3,7 +3,7 @@
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
-void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) {
+void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) noexcept {
   const size_t n = kt53::detail::NextSlot(EntN, EntNo.size());
   if (n == 0) return;
   if (!kt53::detail::GrowTo(EntNo, n)) return;
@@ -11,7 +11,7 @@ void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) {
   EntNo[n - 1] = TJwwEntNo{a_yn, a_no};
 }
 
-void TJGdata::SetEntAttr(TJwwEntAttr& at) const {
+void TJGdata::SetEntAttr(TJwwEntAttr& at) const noexcept {
   at.IPNo = w_IPNo;
   at.LGrp = w_LGrp;
   at.Lay = w_Lay;
@@ -21,7 +21,7 @@ void TJGdata::SetEntAttr(TJwwEntAttr& at) const {
   at.Attr = w_Attr;
 }
 
-void TJGdata::CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) const { a1 = a2; }
+void TJGdata::CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) const noexcept { a1 = a2; }
 
 int32_t TJGdata::GetColNo(int32_t a) const {
   if (a <= 0) return CurCol;
@@ -36,7 +36,7 @@ int32_t TJGdata::GetLtpNo(int32_t a) const {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + 12u);
 }
 
-int32_t TJGdata::GetColorDisp(int32_t col) const {
+int32_t TJGdata::GetColorDisp(int32_t col) const noexcept {
   struct Rgb {
     int32_t r, g, b;
   };

@@ -293,7 +293,7 @@ void TJGdata::S_EntAllEnd(bool aborted) {
 // A lack of memory may cut the walk short (the commands themselves drop only their own
 // lines) and marks the buffer incomplete; the closing group and layer go out all the same.
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
-                       int32_t a7, int32_t a8) {
+                       int32_t a7, int32_t a8) noexcept {
   const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   bool aborted = false;
   cmdline::Sending(*this, [&] {
@@ -312,7 +312,7 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
 }
 
 void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
-                        int32_t a7, int32_t a8) {
+                        int32_t a7, int32_t a8) noexcept {
   const EntOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   bool aborted = false;
   cmdline::Sending(*this, [&] {

@@ -12,6 +12,7 @@
 #include "exchange/CommandLine.h"
 #include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -52,21 +53,21 @@ void AppendQuoted(std::u16string& line, std::u16string_view text) {
 std::u16string_view TextKeyword(int32_t no) {
   static constexpr std::u16string_view kKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
                                                       u"cp", u"ct", u"ck", u"cz", u"c2"};
-  return (no >= 1 && no <= 9) ? kKeywords[no] : kKeywords[0];
+  return kKeywords[kt53_detail::TextKindArg(no)];
 }
 
 }  // namespace
 
-void TJGdata::S_Line(double x1, double y1, double x2, double y2) {
+void TJGdata::S_Line(double x1, double y1, double x2, double y2) noexcept {
   if (Coincide(x1, y1, x2, y2)) return;
   SendReals(*this, u"", {x1, y1, x2, y2});
 }
 
-void TJGdata::S_PLineStart() { SendMem(u"pl"); }
+void TJGdata::S_PLineStart() noexcept { SendMem(u"pl"); }
 
-void TJGdata::S_PLineEnd() { SendMem(u"#"); }
+void TJGdata::S_PLineEnd() noexcept { SendMem(u"#"); }
 
-void TJGdata::S_PLine() {
+void TJGdata::S_PLine() noexcept {
   // A caller may have stored any count; only segments that exist are sent.
   const auto n = static_cast<std::size_t>(
       std::clamp<int64_t>(t_PLineN, 0, static_cast<int64_t>(t_PLine.size())));
@@ -84,13 +85,13 @@ void TJGdata::S_PLine() {
   S_PLineEnd();
 }
 
-void TJGdata::S_PLineReset() {
+void TJGdata::S_PLineReset() noexcept {
   t_PLineN = 0;
   t_PLine.clear();
   t_PLine.shrink_to_fit();
 }
 
-void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) {
+void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) noexcept {
   // The count is trusted only as far as the array reaches, so the two stay in step.
   const auto n = static_cast<std::size_t>(
       std::clamp<int64_t>(t_PLineN, 0, static_cast<int64_t>(t_PLine.size())));
@@ -101,26 +102,26 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) {
   });
 }
 
-void TJGdata::S_Ten(double x, double y) { SendReals(*this, u"pt", {x, y}); }
+void TJGdata::S_Ten(double x, double y) noexcept { SendReals(*this, u"pt", {x, y}); }
 
-void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
-  if (cod < -7 || cod > 11) cod = -3;
-  if (IsZero(bai)) bai = 1.0;
-  SendRealsAndCode(*this, u"pt", {x, y, bai, ang}, cod);
+void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) noexcept {
+  SendRealsAndCode(*this, u"pt", {x, y, kt53_detail::MarkScaleArg(bai), ang},
+                   kt53_detail::MarkCodeArg(cod));
 }
 
-void TJGdata::S_Circle(double x, double y, double r) {
+void TJGdata::S_Circle(double x, double y, double r) noexcept {
   if (!UsableRadius(r)) return;
   SendReals(*this, u"ci", {x, y, r});
 }
 
-void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
-  if (!UsableRadius(r) || IsZero(h)) return;
+void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h,
+                    double ka) noexcept {
+  if (!UsableRadius(r) || kt53_detail::ArcCommandDrops(h)) return;
   SendReals(*this, u"ci", {x, y, r, sa, ea, h, ka});
 }
 
 void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
-                     const std::u16string& m) {
+                     const std::u16string& m) noexcept {
   if (IsZero(x2) && IsZero(y2)) return;
   cmdline::Sending(*this, [&] {
     if (StripBlanks(m).empty()) return;
@@ -131,7 +132,7 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
 }
 
 void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
-                    double tx2, double ty2, const std::u16string& m) {
+                    double tx2, double ty2, const std::u16string& m) noexcept {
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
   cmdline::Sending(*this, [&] {
@@ -153,12 +154,12 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   });
 }
 
-void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) {
+void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) noexcept {
   if (Coincide(x1, y1, x2, y2)) return;
   SendReals(*this, u"sl", {x1, y1, x2, y2});
 }
 
-void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
+void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) noexcept {
   if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
   SendReals(*this, u"sl", {x1, y1, x2, y2, x3, y3});
 }
@@ -166,7 +167,7 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 // A quadrilateral with two coinciding corners goes out as the triangle that remains, or not
 // at all when the coinciding corners are opposite ones (nothing would be filled).
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                       double y4) {
+                       double y4) noexcept {
   const std::array<double, 8> p{x1, y1, x2, y2, x3, y3, x4, y4};
   const kt53_detail::Solid4Corners c = kt53_detail::ReduceSolid4(p);
   if (c.count == 3) {
@@ -178,27 +179,27 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 }
 
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
-                       int32_t cod) {
+                       int32_t cod) noexcept {
   if (!UsableRadius(r) || IsZero(h)) return;
   if (!kt53_detail::SolidCCode(cod)) return;
   SendRealsAndCode(*this, u"sc", {x, y, r, h, ka, sa, da}, cod);
 }
 
 void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
-                       int32_t cod) {
+                       int32_t cod) noexcept {
   if (!UsableRadius(r) || IsZero(h)) return;
   if (!kt53_detail::SolidDCode(cod)) return;
   SendRealsAndCode(*this, u"se", {x, y, r, h, ka, sa, da}, cod);
 }
 
 void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
-                       double ri) {
+                       double ri) noexcept {
   if (!UsableRadius(r) || !UsableInnerRadius(r, ri) || IsZero(h)) return;
   SendReals(*this, u"so", {x, y, r, h, ka, sa, da, ri});
 }
 
 void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
-                       double ri) {
+                       double ri) noexcept {
   if (!UsableRadius(r) || !UsableInnerRadius(r, ri) || IsZero(h)) return;
   SendReals(*this, u"sg", {x, y, r, h, ka, sa, da, ri});
 }

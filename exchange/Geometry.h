@@ -1,5 +1,7 @@
-// The geometric tests that the entity commands and the builders share, so that what one
-// drops the other drops too. The reader compares solid corners by its own, tighter rule.
+// The geometric tests that the entity commands and the builders share: both drop the same
+// degenerate geometry, except the arc of a zero flattening factor, which the command drops
+// and the builder keeps (PenRules.h). The reader compares solid corners by its own,
+// tighter rule.
 #pragma once
 
 #include <array>

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -154,6 +155,41 @@ struct TJwwMojisyu {
   int32_t MjsC = 0;                           // colour number
 };
 
+// The defaults of TJGdata in one place: the field initialisers below show them, DataInit
+// gives them to the drawing state and S_Init to the pen.
+namespace kt53::defaults {
+
+// The drawing's current attributes (Cur*) and the pen's (w_*) until a file or a command
+// sets them.
+inline constexpr int32_t kLGrp = 0, kLay = 0, kCol = 1, kLtp = 1, kWid = 0, kMjs = 1;
+inline constexpr double kMjsW = 2.0, kMjsH = 2.0, kMjsD = 0.0;
+inline constexpr int32_t kMjsC = 1;
+inline constexpr int32_t kPtCol = 1;  // point colour of the pen
+// "<ＭＳ ゴシック>": the host's default font, the pen's font until one is read or set. The
+// drawing's own font (CurFont) starts empty.
+inline constexpr std::u16string_view kFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
+
+inline constexpr double kZumenXsize = 1189.0, kZumenYsize = 841.0;
+// Every layer group's scale 1.
+inline constexpr std::array<double, 16> kLGrpScale = [] {
+  std::array<double, 16> a{};
+  a.fill(1.0);
+  return a;
+}();
+// Styles 1 to 10 of width and height 3, spacing 0 and colour 2; slot 0 is unused.
+inline constexpr std::array<TJwwMojisyu, 11> kMojisyu = [] {
+  std::array<TJwwMojisyu, 11> a{};
+  for (size_t k = 1; k < a.size(); ++k) a[k] = TJwwMojisyu{3.0, 3.0, 0.0, 2};
+  return a;
+}();
+// The pending dimension line before any is read: (0, 0) to (1, 0), colour and type 1.
+inline constexpr TJwwEntLine kEntSunLine{
+    {0, kLGrp, kLay, kCol, kLtp, kWid, 0}, 0, 0.0, 0.0, 1.0, 0.0};
+// The lengths DataInit gives the tables.
+inline constexpr size_t kIPoints = 100, kGroups = 16, kLayers = 256;
+
+}  // namespace kt53::defaults
+
 // Test access to the private pen state (defined only by the tests).
 struct TJGdataTestAccess;
 namespace cmdline {
@@ -175,9 +211,9 @@ class TJGdata {
   void DataInit();
   // Releases the storage of every list; counts keep their values. Only DataInit or
   // destruction may follow.
-  void DataFree();
+  void DataFree() noexcept;
   // Discards every buffered line; the buffer is complete again.
-  void StopJwwGaibu();
+  void StopJwwGaibu() noexcept;
   // Reads the exchange file fn and adds what it holds; true when the whole file was read.
   // A line that cannot be stored (memory ran out, or a list is at its limit) ends the
   // reading there with false; what was read before it stays.
@@ -190,178 +226,183 @@ class TJGdata {
   void S_Init();
   // Appends one line to the command buffer, unchanged. A line that cannot be stored marks
   // the buffer incomplete (see SaveTempFile).
-  void SendMem(const std::u16string& s);
+  void SendMem(const std::u16string& s) noexcept;
   // Appends the comment line "h#" + s; line breaks and NULs in s become blanks.
-  void S_Comment(const std::u16string& s);
+  void S_Comment(const std::u16string& s) noexcept;
 
   // ---- Entity index and conversions ----
 
   // Appends (a_yn, a_no) to the entity index.
-  void SetEntNo(int32_t a_yn, int32_t a_no);
+  void SetEntNo(int32_t a_yn, int32_t a_no) noexcept;
   // Fills at from the pen state (IPNo, LGrp, Lay, Col, Ltp, Wid, Attr).
-  void SetEntAttr(TJwwEntAttr& at) const;
+  void SetEntAttr(TJwwEntAttr& at) const noexcept;
   // Copies all seven attributes of a2 into a1.
-  void CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) const;
+  void CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) const noexcept;
   // Display colour value of colour number col; 0 outside the table.
-  int32_t GetColorDisp(int32_t col) const;
+  int32_t GetColorDisp(int32_t col) const noexcept;
 
   // ---- Attribute commands: a line only when the value changes what the host holds ----
 
-  void S_Area();                          // "hn" with the area rectangle
-  void S_LGrp(int32_t lgrp);              // "lg" + hex digit
-  void S_Lay(int32_t lay);                // "ly" + hex digit
-  void S_Col(int32_t col, int32_t mode);  // "lc"; mode 1: extended numbering
-  void S_Ltp(int32_t ltp, int32_t mode);  // "lt"; mode 1: extended numbering
-  void S_Wid(int32_t wid);                // "lw", only once widths were read
+  void S_Area() noexcept;                          // "hn" with the area rectangle
+  void S_LGrp(int32_t lgrp) noexcept;              // "lg" + hex digit
+  void S_Lay(int32_t lay) noexcept;                // "ly" + hex digit
+  void S_Col(int32_t col, int32_t mode) noexcept;  // "lc"; mode 1: extended numbering
+  void S_Ltp(int32_t ltp, int32_t mode) noexcept;  // "lt"; mode 1: extended numbering
+  void S_Wid(int32_t wid) noexcept;                // "lw", only once widths were read
   void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
-             int32_t mode);                         // "cn" text style
-  void S_Mbs(int32_t mbs);                          // "cc"
-  void S_Font(const std::u16string& fnt);           // "cn\"$" + font name, cut as `fo` says
-  void S_PCol(int32_t col, int32_t mode);           // "pn" point colour
-  void S_SCol(int32_t col);                         // "lc10 value" solid colour
-  void S_SColRGB(int32_t r, int32_t g, int32_t b);  // as S_SCol from components
-  void S_Attr(int32_t att);                         // "z1".."z5" for the bits of att
-  void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5);
-  void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5);
+             int32_t mode) noexcept;                         // "cn" text style
+  void S_Mbs(int32_t mbs) noexcept;                          // "cc"
+  void S_Font(const std::u16string& fnt) noexcept;           // "cn\"$" + font name (cut: `fo`)
+  void S_PCol(int32_t col, int32_t mode) noexcept;           // "pn" point colour
+  void S_SCol(int32_t col) noexcept;                         // "lc10 value" solid colour
+  void S_SColRGB(int32_t r, int32_t g, int32_t b) noexcept;  // as S_SCol from components
+  void S_Attr(int32_t att) noexcept;                         // "z1".."z5" for the bits of att
+  void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) noexcept;
+  void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) noexcept;
 
   // ---- Entity commands: degenerate geometry is dropped ----
 
-  void S_Line(double x1, double y1, double x2, double y2);
-  void S_PLineStart();  // "pl"
-  void S_PLineEnd();    // "#"
-  void S_PLine();       // the polyline buffer as lines
-  void S_PLineReset();  // empties the polyline buffer
-  void S_PLineSet(double px1, double py1, double px2, double py2);
-  void S_Ten(double x, double y);
-  void S_Mark(double x, double y, double bai, double ang, int32_t cod);
-  void S_Circle(double x, double y, double r);
-  void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka);
-  void S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m);
+  void S_Line(double x1, double y1, double x2, double y2) noexcept;
+  void S_PLineStart() noexcept;  // "pl"
+  void S_PLineEnd() noexcept;    // "#"
+  void S_PLine() noexcept;       // the polyline buffer as lines
+  void S_PLineReset() noexcept;  // empties the polyline buffer
+  void S_PLineSet(double px1, double py1, double px2, double py2) noexcept;
+  void S_Ten(double x, double y) noexcept;
+  void S_Mark(double x, double y, double bai, double ang, int32_t cod) noexcept;
+  void S_Circle(double x, double y, double r) noexcept;
+  void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) noexcept;
+  void S_Text(int32_t no, double x1, double y1, double x2, double y2,
+              const std::u16string& m) noexcept;
   void S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2,
-             double ty2, const std::u16string& m);
-  void S_Solid2(double x1, double y1, double x2, double y2);
-  void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3);
+             double ty2, const std::u16string& m) noexcept;
+  void S_Solid2(double x1, double y1, double x2, double y2) noexcept;
+  void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) noexcept;
   void S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                double y4);
+                double y4) noexcept;
   void S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
-                int32_t cod);
+                int32_t cod) noexcept;
   void S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
-                int32_t cod);
-  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri);
-  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri);
+                int32_t cod) noexcept;
+  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
+                double ri) noexcept;
+  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
+                double ri) noexcept;
 
   // ---- Whole-drawing output (overrides: -1 or out of range keeps the entity's own) ----
 
   // Every entity in index order; a1 group, a2 layer, a3 colour, a4 line type, a5 width,
   // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts.
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
-                int32_t a8);
+                int32_t a8) noexcept;
   // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block.
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
-                 int32_t a8);
+                 int32_t a8) noexcept;
 
   // ---- Attribute setters for the builders (no line is buffered) ----
 
-  void A_LGrp(int32_t lgrp);
-  void A_Lay(int32_t lay);
-  void A_Col(int32_t col, int32_t mode);
-  void A_Ltp(int32_t ltp, int32_t mode);
-  void A_Wid(int32_t wid);
-  void A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
-  void A_Mbs(int32_t mbs);
-  void A_Font(const std::u16string& fnt);
-  void A_PCol(int32_t col, int32_t mode);
-  void A_SCol(int32_t col);
-  void A_SColRGB(int32_t r, int32_t g, int32_t b);
-  void A_Attr(int32_t att);
+  void A_LGrp(int32_t lgrp) noexcept;
+  void A_Lay(int32_t lay) noexcept;
+  void A_Col(int32_t col, int32_t mode) noexcept;
+  void A_Ltp(int32_t ltp, int32_t mode) noexcept;
+  void A_Wid(int32_t wid) noexcept;
+  void A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) noexcept;
+  void A_Mbs(int32_t mbs) noexcept;
+  void A_Font(const std::u16string& fnt) noexcept;
+  void A_PCol(int32_t col, int32_t mode) noexcept;
+  void A_SCol(int32_t col) noexcept;
+  void A_SColRGB(int32_t r, int32_t g, int32_t b) noexcept;
+  void A_Attr(int32_t att) noexcept;
 
   // ---- Entity builders: add to the lists with the pen state, or with explicit at ----
 
-  void A_Line(double ax1, double ay1, double ax2, double ay2);
-  void A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2);
-  void A_Ten(double ax, double ay);
-  void A_Ten(TJwwEntAttr at, double ax, double ay);
-  void A_Mark(double ax, double ay, double abai, double aang, int32_t acod);
-  void A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang, int32_t acod);
-  void A_Circle(double ax, double ay, double ar);
-  void A_Circle(TJwwEntAttr at, double ax, double ay, double ar);
-  void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka);
+  void A_Line(double ax1, double ay1, double ax2, double ay2) noexcept;
+  void A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept;
+  void A_Ten(double ax, double ay) noexcept;
+  void A_Ten(TJwwEntAttr at, double ax, double ay) noexcept;
+  void A_Mark(double ax, double ay, double abai, double aang, int32_t acod) noexcept;
+  void A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang,
+              int32_t acod) noexcept;
+  void A_Circle(double ax, double ay, double ar) noexcept;
+  void A_Circle(TJwwEntAttr at, double ax, double ay, double ar) noexcept;
+  void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
+             double aka) noexcept;
   void A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea, double ah,
-             double aka);
+             double aka) noexcept;
   void A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
-              const std::u16string& am);
+              const std::u16string& am) noexcept;
   void A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
-              const std::u16string& am);
+              const std::u16string& am) noexcept;
   void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2,
-             double ty2, const std::u16string& m);
+             double ty2, const std::u16string& m) noexcept;
   void A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
-             double tx2, double ty2, const std::u16string& m);
-  void A_Solid2(double ax1, double ay1, double ax2, double ay2);
-  void A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2);
-  void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3);
+             double tx2, double ty2, const std::u16string& m) noexcept;
+  void A_Solid2(double ax1, double ay1, double ax2, double ay2) noexcept;
+  void A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept;
+  void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) noexcept;
   void A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
-                double ay3);
+                double ay3) noexcept;
   void A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3, double ax4,
-                double ay4);
+                double ay4) noexcept;
   void A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
-                double ay3, double ax4, double ay4);
+                double ay3, double ax4, double ay4) noexcept;
   void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                int32_t acod);
+                int32_t acod) noexcept;
   void A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, int32_t acod);
+                double ada, int32_t acod) noexcept;
   void A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                int32_t acod);
+                int32_t acod) noexcept;
   void A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, int32_t acod);
+                double ada, int32_t acod) noexcept;
   void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                double ari);
+                double ari) noexcept;
   void A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, double ari);
+                double ada, double ari) noexcept;
   void A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                double ari);
+                double ari) noexcept;
   void A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, double ari);
+                double ada, double ari) noexcept;
 
-  // ---- Public state ----
+  // ---- Public state (defaults: kt53::defaults; the constructor runs DataInit) ----
 
   bool MojiCode = false;  // the last file read began with the UTF-8 mark
 
-  double Jikukaku = 0.0;                  // axis angle ("hk")
-  std::u16string ZumenFile;               // the host's drawing file ("file=")
-  std::array<double, 16> LGrpScale{};     // scale of layer groups 0..15 ("hs")
-  double ZumenXsize = 1189.0;             // sheet width ("hzs")
-  double ZumenYsize = 841.0;              // sheet height
-  std::array<TJwwMojisyu, 11> Mojisyu{};  // text styles 1..10 (slot 0 unused)
-  std::array<int32_t, 357> RGB{};         // "hrgb" values, entries 1..356; DataInit keeps them
-  bool Zusun = false;                     // "bz" read: whole-drawing output starts with "bz"
+  double Jikukaku = 0.0;     // axis angle ("hk")
+  std::u16string ZumenFile;  // the host's drawing file ("file=")
+  std::array<double, 16> LGrpScale = kt53::defaults::kLGrpScale;   // groups 0..15 ("hs")
+  double ZumenXsize = kt53::defaults::kZumenXsize;                 // sheet width ("hzs")
+  double ZumenYsize = kt53::defaults::kZumenYsize;                 // sheet height
+  std::array<TJwwMojisyu, 11> Mojisyu = kt53::defaults::kMojisyu;  // styles 1..10 (slot 0 unused)
+  std::array<int32_t, 357> RGB{};  // "hrgb" values, entries 1..356; DataInit keeps them
+  bool Zusun = false;              // "bz" read: whole-drawing output starts with "bz"
   double AreaX1 = 0.0, AreaY1 = 0.0, AreaX2 = 0.0, AreaY2 = 0.0;  // "hn" rectangle
 
   // The drawing's current attributes: the first line of each kind the host wrote.
-  int32_t CurLGrp = 0;
-  int32_t CurLay = 0;
-  int32_t CurCol = 1;
-  int32_t CurLtp = 1;
-  int32_t CurWid = 0;
-  int32_t CurMjs = 1;
-  double CurMjsW = 2.0;
-  double CurMjsH = 2.0;
-  double CurMjsD = 0.0;
-  int32_t CurMjsC = 1;
-  std::u16string CurFont;
+  int32_t CurLGrp = kt53::defaults::kLGrp;
+  int32_t CurLay = kt53::defaults::kLay;
+  int32_t CurCol = kt53::defaults::kCol;
+  int32_t CurLtp = kt53::defaults::kLtp;
+  int32_t CurWid = kt53::defaults::kWid;
+  int32_t CurMjs = kt53::defaults::kMjs;
+  double CurMjsW = kt53::defaults::kMjsW;
+  double CurMjsH = kt53::defaults::kMjsH;
+  double CurMjsD = kt53::defaults::kMjsD;
+  int32_t CurMjsC = kt53::defaults::kMjsC;
+  std::u16string CurFont;  // empty until a font line is read
 
-  std::vector<TJwwIndPoint> IPoints;     // numbered points 1..99 (length 100, index 0 unused)
+  std::vector<TJwwIndPoint> IPoints;     // numbered points 1..99 (DataInit: length 100)
   int32_t IPointN = 0;                   // number of point lines stored
   bool WidF = false;                     // a line-width line has been read
-  std::vector<int32_t> LGrpStat;         // status of layer groups 0..15
+  std::vector<int32_t> LGrpStat;         // status of layer groups 0..15 (DataInit: 16)
   std::vector<std::u16string> LGrpName;  // names of layer groups 0..15
-  std::vector<int32_t> LayStat;          // status of layers, index group*16 + layer
+  std::vector<int32_t> LayStat;          // status of layers, index group*16 + layer (256)
   std::vector<std::u16string> LayName;   // names of layers, same index
 
   int32_t EntN = 0;              // entities in the index
   std::vector<TJwwEntNo> EntNo;  // every entity in the order it was added
   int32_t EntLineN = 0;
   std::vector<TJwwEntLine> EntLine;
-  TJwwEntLine EntSunLine;  // the dimension line read last
+  TJwwEntLine EntSunLine = kt53::defaults::kEntSunLine;  // the dimension line read last
   int32_t EntCircN = 0;
   std::vector<TJwwEntCircle> EntCirc;
   int32_t EntArcN = 0;
@@ -459,22 +500,22 @@ class TJGdata {
   bool w_FlgPCol = true;
   bool w_FlgSCol = true;
   int32_t w_IPNo = 0;
-  int32_t w_LGrp = 0;
-  int32_t w_Lay = 0;
-  int32_t w_Col = 1;
-  int32_t w_Ltp = 1;
-  int32_t w_Wid = 0;
-  int32_t w_Mjs = 1;
-  double w_MjsW = 2.0;
-  double w_MjsH = 2.0;
-  double w_MjsD = 0.0;
-  int32_t w_MjsC = 1;
+  int32_t w_LGrp = kt53::defaults::kLGrp;
+  int32_t w_Lay = kt53::defaults::kLay;
+  int32_t w_Col = kt53::defaults::kCol;
+  int32_t w_Ltp = kt53::defaults::kLtp;
+  int32_t w_Wid = kt53::defaults::kWid;
+  int32_t w_Mjs = kt53::defaults::kMjs;
+  double w_MjsW = kt53::defaults::kMjsW;
+  double w_MjsH = kt53::defaults::kMjsH;
+  double w_MjsD = kt53::defaults::kMjsD;
+  int32_t w_MjsC = kt53::defaults::kMjsC;
   int32_t w_Mbs = 0;
-  std::u16string w_Font;
+  std::u16string w_Font{kt53::defaults::kFont};
   int32_t w_Attr = 0;
   int32_t w_CrvNo = 0;
   bool w_CrvFl = false;
   bool w_DimFl = false;
-  int32_t w_PtCol = 1;
+  int32_t w_PtCol = kt53::defaults::kPtCol;
   int32_t w_SlCol = 0;
 };

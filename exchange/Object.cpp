@@ -11,8 +11,7 @@
 
 namespace {
 
-// "<ＭＳ ゴシック>": the host's default font.
-constexpr char16_t kDefaultFont[] = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
+namespace defaults = kt53::defaults;
 
 // Resets every element of a list and gives it length n.
 template <typename T>
@@ -47,38 +46,34 @@ void TJGdata::DataInit() {
 
   Jikukaku = 0.0;
   ZumenFile.clear();
-  LGrpScale.fill(1.0);
-  ZumenXsize = 1189.0;
-  ZumenYsize = 841.0;
-  Mojisyu.fill(TJwwMojisyu{3.0, 3.0, 0.0, 2});
-  Mojisyu[0] = TJwwMojisyu{};
+  LGrpScale = defaults::kLGrpScale;
+  ZumenXsize = defaults::kZumenXsize;
+  ZumenYsize = defaults::kZumenYsize;
+  Mojisyu = defaults::kMojisyu;
   Zusun = false;
   AreaX1 = AreaY1 = AreaX2 = AreaY2 = 0.0;
-  CurLGrp = 0;
-  CurLay = 0;
-  CurCol = 1;
-  CurLtp = 1;
-  CurWid = 0;
-  CurMjs = 1;
-  CurMjsW = 2.0;
-  CurMjsH = 2.0;
-  CurMjsD = 0.0;
-  CurMjsC = 1;
+  CurLGrp = defaults::kLGrp;
+  CurLay = defaults::kLay;
+  CurCol = defaults::kCol;
+  CurLtp = defaults::kLtp;
+  CurWid = defaults::kWid;
+  CurMjs = defaults::kMjs;
+  CurMjsW = defaults::kMjsW;
+  CurMjsH = defaults::kMjsH;
+  CurMjsD = defaults::kMjsD;
+  CurMjsC = defaults::kMjsC;
   CurFont.clear();
-  ResetList(IPoints, 100);
+  ResetList(IPoints, defaults::kIPoints);
   IPointN = 0;
   WidF = false;
-  ResetList(LGrpStat, 16);
-  ResetList(LGrpName, 16);
-  ResetList(LayStat, 256);
-  ResetList(LayName, 256);
+  ResetList(LGrpStat, defaults::kGroups);
+  ResetList(LGrpName, defaults::kGroups);
+  ResetList(LayStat, defaults::kLayers);
+  ResetList(LayName, defaults::kLayers);
 
   EntN = 0;
   ReleaseList(EntNo);
-  EntSunLine = TJwwEntLine{};
-  EntSunLine.att.Col = 1;
-  EntSunLine.att.Ltp = 1;
-  EntSunLine.x2 = 1.0;
+  EntSunLine = defaults::kEntSunLine;
   kt53::ReleaseAllKinds(*this);
   t_PLineN = 0;
   ReleaseList(t_PLine);
@@ -86,7 +81,7 @@ void TJGdata::DataInit() {
   aSCol = 0;
 }
 
-void TJGdata::DataFree() {
+void TJGdata::DataFree() noexcept {
   ReleaseList(t_Mem);
   ReleaseList(LGrpStat);
   ReleaseList(LGrpName);
@@ -98,7 +93,7 @@ void TJGdata::DataFree() {
   ReleaseList(t_PLine);
 }
 
-void TJGdata::StopJwwGaibu() {
+void TJGdata::StopJwwGaibu() noexcept {
   t_MemN = 0;
   ReleaseList(t_Mem);
   t_MemLost = false;
@@ -107,26 +102,26 @@ void TJGdata::StopJwwGaibu() {
 void TJGdata::S_Init() {
   w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
   w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
-  w_LGrp = 0;
-  w_Lay = 0;
-  w_Col = 1;
-  w_Ltp = 1;
-  w_Wid = 0;
-  w_Mjs = 1;
-  w_MjsW = 2.0;
-  w_MjsH = 2.0;
-  w_MjsD = 0.0;
-  w_MjsC = 1;
+  w_LGrp = defaults::kLGrp;
+  w_Lay = defaults::kLay;
+  w_Col = defaults::kCol;
+  w_Ltp = defaults::kLtp;
+  w_Wid = defaults::kWid;
+  w_Mjs = defaults::kMjs;
+  w_MjsW = defaults::kMjsW;
+  w_MjsH = defaults::kMjsH;
+  w_MjsD = defaults::kMjsD;
+  w_MjsC = defaults::kMjsC;
   w_Mbs = 0;
-  w_Font = kDefaultFont;
-  w_PtCol = 1;
+  w_Font = defaults::kFont;
+  w_PtCol = defaults::kPtCol;
   w_SlCol = 0;
 }
 
 // The count is raised only once the line is in place, so it never covers a lost line. A
 // line lost for want of memory marks the buffer, which is then never saved as an answer; a
 // caller's stray count that leaves no slot stores nothing and marks nothing.
-void TJGdata::SendMem(const std::u16string& s) {
+void TJGdata::SendMem(const std::u16string& s) noexcept {
   const size_t n = kt53::detail::NextSlot(t_MemN, t_Mem.size());
   if (n == 0) return;
   bool stored = false;
@@ -139,7 +134,7 @@ void TJGdata::SendMem(const std::u16string& s) {
   if (!stored) t_MemLost = true;
 }
 
-void TJGdata::S_Comment(const std::u16string& s) {
+void TJGdata::S_Comment(const std::u16string& s) noexcept {
   cmdline::Sending(*this, [&] {
     // A line break would let the comment's text become a command line of its own.
     std::u16string line = u"h#";

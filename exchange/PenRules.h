@@ -1,5 +1,5 @@
-// The argument rules that an attribute command and its setter share, so that the value a
-// command sends and the value a setter stores never drift apart.
+// The argument rules that a command shares with its setter or builder (and the fuzz oracle
+// with both), so that the value a command sends and the value stored never drift apart.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
@@ -75,5 +76,19 @@ inline StyleArgs StyleOrCurrent(StyleArgs a, const TJGdata& d) {
   }
   return a;
 }
+
+// A mark code outside -7 to 11 becomes -3.
+inline int32_t MarkCodeArg(int32_t cod) { return (cod < -7 || cod > 11) ? -3 : cod; }
+
+// A mark scale of zero becomes 1.
+inline double MarkScaleArg(double bai) { return IsZero(bai) ? 1.0 : bai; }
+
+// A text kind outside 0 to 9 becomes 0, the kind of "ch".
+inline int32_t TextKindArg(int32_t no) { return (no < 0 || no > 9) ? 0 : no; }
+
+// The arc's flattening factor is where command and builder part on purpose: the command
+// sends no arc for a zero factor, the builder keeps the arc and stores the factor 1.
+inline bool ArcCommandDrops(double he) { return IsZero(he); }
+inline double ArcBuilderFactor(double he) { return IsZero(he) ? 1.0 : he; }
 
 }  // namespace kt53_detail

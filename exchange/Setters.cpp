@@ -4,26 +4,27 @@
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
 
-void TJGdata::A_LGrp(int32_t lgrp) { w_LGrp = lgrp; }
+void TJGdata::A_LGrp(int32_t lgrp) noexcept { w_LGrp = lgrp; }
 
-void TJGdata::A_Lay(int32_t lay) { w_Lay = lay; }
+void TJGdata::A_Lay(int32_t lay) noexcept { w_Lay = lay; }
 
-void TJGdata::A_Col(int32_t col, int32_t mode) {
+void TJGdata::A_Col(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   w_Col = col;
   aCol = GetColorDisp(col);
 }
 
-void TJGdata::A_Ltp(int32_t ltp, int32_t mode) {
+void TJGdata::A_Ltp(int32_t ltp, int32_t mode) noexcept {
   if (mode == 1) ltp = GetLtpNo(ltp);
   w_Ltp = ltp;
 }
 
-void TJGdata::A_Wid(int32_t wid) { w_Wid = kt53_detail::WidthArg(wid, CurWid); }
+void TJGdata::A_Wid(int32_t wid) noexcept { w_Wid = kt53_detail::WidthArg(wid, CurWid); }
 
 // All five values are stored whatever the style; the builders ignore the free style's for a
 // style of the table.
-void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
+void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
+                    int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
   w_MjsW = a.mw;
@@ -34,14 +35,14 @@ void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   aCol = GetColorDisp(a.col);
 }
 
-void TJGdata::A_Mbs(int32_t mbs) { w_Mbs = kt53_detail::MbsArg(mbs); }
+void TJGdata::A_Mbs(int32_t mbs) noexcept { w_Mbs = kt53_detail::MbsArg(mbs); }
 
 // Out of memory the copy fails as a whole and the old font stays.
-void TJGdata::A_Font(const std::u16string& fnt) {
+void TJGdata::A_Font(const std::u16string& fnt) noexcept {
   cmdline::NoThrow([&] { w_Font = kt53_detail::FontArg(fnt, CurFont); });
 }
 
-void TJGdata::A_PCol(int32_t col, int32_t mode) {
+void TJGdata::A_PCol(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   w_PtCol = col;
   aCol = GetColorDisp(col);
@@ -49,16 +50,16 @@ void TJGdata::A_PCol(int32_t col, int32_t mode) {
 
 // A solid colour is already a colour value, so it is its own display colour; the colour
 // number table of GetColorDisp would map nearly every such value to black.
-void TJGdata::A_SCol(int32_t col) {
+void TJGdata::A_SCol(int32_t col) noexcept {
   col = kt53_detail::SolidColourArg(col);
   w_SlCol = col;
   aSCol = col;
 }
 
-void TJGdata::A_SColRGB(int32_t r, int32_t g, int32_t b) {
+void TJGdata::A_SColRGB(int32_t r, int32_t g, int32_t b) noexcept {
   const int32_t v = kt53_detail::SolidColourOf(r, g, b);
   w_SlCol = v;
   aSCol = v;
 }
 
-void TJGdata::A_Attr(int32_t att) { w_Attr = kt53_detail::AttrBits(att); }
+void TJGdata::A_Attr(int32_t att) noexcept { w_Attr = kt53_detail::AttrBits(att); }

@@ -84,9 +84,9 @@ inline std::string FuzzExchangeFile(const uint8_t* data, size_t size) {
       back = std::make_unique<TJGdata>();
       back->OpenTempFile(answer[k]);
     }
-    // Known exception: a value beyond the double range (or written as
-    // "1.79769313486232E308", which reads as one) goes out as "INF" and comes back as 0, so
-    // it settles one round later, or its entity then drops out.
+    // Known exception: a value beyond the double range goes out as "INF" (or "NAN") and
+    // comes back as 0, so it settles one round later, or its entity then drops out. The
+    // largest doubles, written as "1.79769313486232E308", read back as the largest double.
     const auto non_finite = [&](int k) {
       const std::string& a = fs.files[answer[k]];
       return a.find("INF") != std::string::npos || a.find("NAN") != std::string::npos;

@@ -13,6 +13,7 @@
 
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "fuzz/Checks.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/MemoryServices.h"
@@ -152,8 +153,8 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
       const TJwwEntMark* pm = As<EntityKind::Mark>(b, e);
       if (pm == nullptr) return Mismatch(k, "mark of another kind");
       const TJwwEntMark& p = *pm;
-      const double bai = std::fabs(a[2]) <= 1e-10 ? 1.0 : a[2];
-      const int32_t cod = (c.i < -7 || c.i > 11) ? -3 : c.i;
+      const double bai = kt53_detail::MarkScaleArg(a[2]);
+      const int32_t cod = kt53_detail::MarkCodeArg(c.i);
       return same({p.px, p.py, p.bai, p.ang}, {a[0], a[1], bai, a[3]}) && p.cod == cod
                  ? ""
                  : Mismatch(k, "mark");
@@ -178,7 +179,7 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
       if (pt == nullptr) return Mismatch(k, "text of another kind");
       const TJwwEntText& t = *pt;
       if (!same({t.x1, t.y1, t.x2, t.y2}, {a[0], a[1], a[2], a[3]})) return Mismatch(k, "text");
-      if (t.no != ((c.i >= 1 && c.i <= 9) ? c.i : 0)) return Mismatch(k, "text kind");
+      if (t.no != kt53_detail::TextKindArg(c.i)) return Mismatch(k, "text kind");
       if (strings && t.st != Sent(c.m)) return Mismatch(k, "text string");
       return {};
     }

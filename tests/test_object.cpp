@@ -1,6 +1,8 @@
 // Life cycle, command buffer and the two file operations of the exchange object.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "exchange/JwwGaibu.h"
 #include "support/TestAccess.h"
 #include "support/TestSupport.h"
@@ -12,6 +14,15 @@ using testing_support::U16;
 using testing_support::WriteBytes;
 
 namespace {
+
+// The calls that cannot fail say so in their signatures; those that reach the file system
+// or allocate the tables do not.
+static_assert(noexcept(std::declval<TJGdata&>().SendMem(std::u16string())));
+static_assert(noexcept(std::declval<TJGdata&>().S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1)));
+static_assert(noexcept(std::declval<TJGdata&>().A_Text(0, 0, 0, 1, 0, std::u16string())));
+static_assert(noexcept(std::declval<TJGdata&>().DataFree()));
+static_assert(!noexcept(std::declval<TJGdata&>().DataInit()));
+static_assert(!noexcept(std::declval<TJGdata&>().OpenTempFile(std::u16string())));
 
 const std::u16string kNoData = U16("クリップボード内にデータがありません。");
 
