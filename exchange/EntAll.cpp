@@ -3,12 +3,12 @@
 // (or the caller's overrides). The cache of the attribute commands keeps repeated
 // attributes out of the answer.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "exchange/CommandLine.h"
+#include "exchange/DispatchTable.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
@@ -232,8 +232,10 @@ void TJGdata::S_EntSldG(int32_t n, const EntOverrides& o) {
 void TJGdata::S_EntOne(int32_t yn, int32_t no, const EntOverrides& o) {
   using Emitter = void (TJGdata::*)(int32_t, const EntOverrides&);
   static constexpr auto kEmitters = [] {
-    std::array<Emitter, kt53::kEntityKindCount + 1> t{};
-    const auto set = [&t](EntityKind k, Emitter e) { t[static_cast<size_t>(kt53::Code(k))] = e; };
+    kt53_detail::DispatchTable<Emitter, kt53::kEntityKindCount + 1> t;
+    const auto set = [&t](EntityKind k, Emitter e) {
+      t.Set(static_cast<size_t>(kt53::Code(k)), e);
+    };
     set(EntityKind::Line, &TJGdata::S_EntLine);
     set(EntityKind::Circle, &TJGdata::S_EntCirc);
     set(EntityKind::Arc, &TJGdata::S_EntArc);
@@ -254,14 +256,14 @@ void TJGdata::S_EntOne(int32_t yn, int32_t no, const EntOverrides& o) {
       [] {
         bool all = true;
         kt53::ForEachKind([&](auto k) {
-          const bool sent = kEmitters[static_cast<size_t>(kt53::Code(k.value))] != nullptr;
+          const bool sent = kEmitters.filled[static_cast<size_t>(kt53::Code(k.value))];
           all = all && (sent != (k.value == EntityKind::Block));
         });
         return all;
       }(),
       "every kind but the block has an emitter");
-  if (!kt53::IsEntityCode(yn)) return;
-  if (const Emitter e = kEmitters[static_cast<size_t>(yn)]) (this->*e)(no, o);
+  if (!kt53::IsEntityCode(yn) || !kEmitters.filled[static_cast<size_t>(yn)]) return;
+  (this->*kEmitters.fn[static_cast<size_t>(yn)])(no, o);
 }
 
 namespace {

@@ -1,7 +1,6 @@
 // The line reader: one line of the host's exchange file into drawing state, pen state and
 // entity lists. Every value comes straight from a view of its field; nothing a file holds
 // can index outside an array.
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/DispatchTable.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
@@ -157,8 +157,8 @@ void TJGdata::LineReader::Read() {
   using kt53_detail::LineRule;
   using Handler = void (LineReader::*)();
   static constexpr auto kHandlers = [] {
-    std::array<Handler, static_cast<size_t>(LineRule::kCount)> t{};
-    const auto set = [&t](LineRule r, Handler h) { t[static_cast<size_t>(r)] = h; };
+    kt53_detail::DispatchTable<Handler, static_cast<size_t>(LineRule::kCount)> t;
+    const auto set = [&t](LineRule r, Handler h) { t.Set(static_cast<size_t>(r), h); };
     set(LineRule::kFileName, &LineReader::FileNameLine);
     set(LineRule::kAxisAngle, &LineReader::AxisAngleLine);
     set(LineRule::kGroupScales, &LineReader::GroupScalesLine);
@@ -203,8 +203,8 @@ void TJGdata::LineReader::Read() {
   }();
   static_assert(
       [] {
-        for (const Handler h : kHandlers) {
-          if (h == nullptr) return false;
+        for (const bool filled : kHandlers.filled) {
+          if (!filled) return false;
         }
         return true;
       }(),
@@ -212,7 +212,7 @@ void TJGdata::LineReader::Read() {
 
   const kt53_detail::GrammarRow* row = kt53_detail::FindRule(f0, n);
   if (row == nullptr) return;  // a line that no rule takes has no effect
-  (this->*kHandlers[static_cast<size_t>(row->rule)])();
+  (this->*kHandlers.fn[static_cast<size_t>(row->rule)])();
   Apply(row->effect);
 }
 
