@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "exchange/CommandLine.h"
+#include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
 #include "util/MyFunc.h"
@@ -36,6 +37,8 @@ std::u16string KeywordInt(std::u16string_view keyword, int32_t v) {
 }  // namespace
 
 void TJGdata::S_Area() noexcept {
+  // An area that is not finite would reach the host as zeros.
+  if (!kt53_detail::AllFinite({AreaX1, AreaY1, AreaX2, AreaY2})) return;
   cmdline::Sending(*this, [&] {
     std::u16string s = u"hn";
     cmdline::AppendReals(s, {AreaX1, AreaY1, AreaX2, AreaY2});
@@ -105,6 +108,7 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
                     int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
+  if (kt53_detail::UnusableFreeStyle(a)) return;
   // Styles 1 to 10 take their sizes from the host's table; only the free style 0 carries
   // its own, so only there do they decide whether the line must go out.
   const bool freeChanged =

@@ -260,7 +260,7 @@ class TJGdata {
   void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) noexcept;
   void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) noexcept;
 
-  // ---- Entity commands: degenerate geometry is dropped ----
+  // ---- Entity commands: degenerate geometry (any value not finite too) is dropped ----
 
   void S_Line(double x1, double y1, double x2, double y2) noexcept;
   void S_PLineStart() noexcept;  // "pl"
@@ -292,7 +292,8 @@ class TJGdata {
   // ---- Whole-drawing output (overrides: -1 or out of range keeps the entity's own) ----
 
   // Every entity in index order; a1 group, a2 layer, a3 colour, a4 line type, a5 width,
-  // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts.
+  // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts. An entity
+  // holding a value that is not finite is passed over with its attribute lines.
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
                 int32_t a8) noexcept;
   // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block.
@@ -315,6 +316,7 @@ class TJGdata {
   void A_Attr(int32_t att) noexcept;
 
   // ---- Entity builders: add to the lists with the pen state, or with explicit at ----
+  // Degenerate geometry, any value that is not finite included, adds nothing.
 
   void A_Line(double ax1, double ay1, double ax2, double ay2) noexcept;
   void A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept;

@@ -77,6 +77,12 @@ inline StyleArgs StyleOrCurrent(StyleArgs a, const TJGdata& d) {
   return a;
 }
 
+// The free style's sizes go out as numbers; when one is not finite the call is ignored, by
+// the command and the setter alike (a style of the table sends no sizes).
+inline bool UnusableFreeStyle(const StyleArgs& a) {
+  return a.mjs == 0 && !AllFinite({a.mw, a.mh, a.md});
+}
+
 // A mark code outside -7 to 11 becomes -3.
 inline int32_t MarkCodeArg(int32_t cod) { return (cod < -7 || cod > 11) ? -3 : cod; }
 
