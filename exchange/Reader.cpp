@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "exchange/DispatchTable.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
@@ -155,64 +154,133 @@ void TJGdata::ReadTempLine(std::u16string_view line) {
 
 void TJGdata::LineReader::Read() {
   using kt53_detail::LineRule;
-  using Handler = void (LineReader::*)();
-  static constexpr auto kHandlers = [] {
-    kt53_detail::DispatchTable<Handler, static_cast<size_t>(LineRule::kCount)> t;
-    const auto set = [&t](LineRule r, Handler h) { t.Set(static_cast<size_t>(r), h); };
-    set(LineRule::kFileName, &LineReader::FileNameLine);
-    set(LineRule::kAxisAngle, &LineReader::AxisAngleLine);
-    set(LineRule::kGroupScales, &LineReader::GroupScalesLine);
-    set(LineRule::kSheetSize, &LineReader::SheetSizeLine);
-    set(LineRule::kStyleWidths, &LineReader::StyleWidthsLine);
-    set(LineRule::kStyleHeights, &LineReader::StyleHeightsLine);
-    set(LineRule::kStyleSpacings, &LineReader::StyleSpacingsLine);
-    set(LineRule::kStyleColours, &LineReader::StyleColoursLine);
-    set(LineRule::kScaleMark, &LineReader::ScaleMarkLine);
-    set(LineRule::kArea, &LineReader::AreaLine);
-    set(LineRule::kColourValues, &LineReader::ColourValuesLine);
-    set(LineRule::kGroupName, &LineReader::GroupNameLine);
-    set(LineRule::kLayerName, &LineReader::LayerNameLine);
-    set(LineRule::kGroup, &LineReader::GroupLine);
-    set(LineRule::kLayer, &LineReader::LayerLine);
-    set(LineRule::kColour, &LineReader::ColourLine);
-    set(LineRule::kLineType, &LineReader::LineTypeLine);
-    set(LineRule::kWidth, &LineReader::WidthLine);
-    set(LineRule::kFont, &LineReader::FontLine);
-    set(LineRule::kStyle, &LineReader::StyleLine);
-    set(LineRule::kTextValue, &LineReader::TextValueLine);
-    set(LineRule::kAttrBit, &LineReader::AttrBitLine);
-    set(LineRule::kPointColour, &LineReader::PointColourLine);
-    set(LineRule::kModeOnly, &LineReader::ModeLine);
-    set(LineRule::kNumberedPoint, &LineReader::PointLine);
-    set(LineRule::kNextPointNumber, &LineReader::NextIPNoLine);
-    set(LineRule::kCircle, &LineReader::CircleLine);
-    set(LineRule::kArc, &LineReader::ArcLine);
-    set(LineRule::kText, &LineReader::TextLine);
-    set(LineRule::kPoint, &LineReader::PntLine);
-    set(LineRule::kMark, &LineReader::MarkLine);
-    set(LineRule::kBlock, &LineReader::BlockLine);
-    set(LineRule::kSolid2, &LineReader::Solid2Line);
-    set(LineRule::kSolid3, &LineReader::Solid3Line);
-    set(LineRule::kSolid4, &LineReader::Solid4Line);
-    set(LineRule::kSolidC, &LineReader::RoundSolidLine<EntityKind::SolidC>);
-    set(LineRule::kSolidE, &LineReader::RoundSolidLine<EntityKind::SolidE>);
-    set(LineRule::kSolidO, &LineReader::RoundSolidLine<EntityKind::SolidO>);
-    set(LineRule::kSolidG, &LineReader::RoundSolidLine<EntityKind::SolidG>);
-    set(LineRule::kLine, &LineReader::FourFieldLine);
-    return t;
-  }();
-  static_assert(
-      [] {
-        for (const bool filled : kHandlers.filled) {
-          if (!filled) return false;
-        }
-        return true;
-      }(),
-      "every rule of the grammar has its handler");
-
   const kt53_detail::GrammarRow* row = kt53_detail::FindRule(f0, n);
   if (row == nullptr) return;  // a line that no rule takes has no effect
-  (this->*kHandlers.fn[static_cast<size_t>(row->rule)])();
+  // Each rule's handler; a rule without one fails the build (-Wswitch).
+  switch (row->rule) {
+    case LineRule::kFileName:
+      FileNameLine();
+      break;
+    case LineRule::kAxisAngle:
+      AxisAngleLine();
+      break;
+    case LineRule::kGroupScales:
+      GroupScalesLine();
+      break;
+    case LineRule::kSheetSize:
+      SheetSizeLine();
+      break;
+    case LineRule::kStyleWidths:
+      StyleWidthsLine();
+      break;
+    case LineRule::kStyleHeights:
+      StyleHeightsLine();
+      break;
+    case LineRule::kStyleSpacings:
+      StyleSpacingsLine();
+      break;
+    case LineRule::kStyleColours:
+      StyleColoursLine();
+      break;
+    case LineRule::kScaleMark:
+      ScaleMarkLine();
+      break;
+    case LineRule::kArea:
+      AreaLine();
+      break;
+    case LineRule::kColourValues:
+      ColourValuesLine();
+      break;
+    case LineRule::kGroupName:
+      GroupNameLine();
+      break;
+    case LineRule::kLayerName:
+      LayerNameLine();
+      break;
+    case LineRule::kGroup:
+      GroupLine();
+      break;
+    case LineRule::kLayer:
+      LayerLine();
+      break;
+    case LineRule::kColour:
+      ColourLine();
+      break;
+    case LineRule::kLineType:
+      LineTypeLine();
+      break;
+    case LineRule::kWidth:
+      WidthLine();
+      break;
+    case LineRule::kFont:
+      FontLine();
+      break;
+    case LineRule::kStyle:
+      StyleLine();
+      break;
+    case LineRule::kTextValue:
+      TextValueLine();
+      break;
+    case LineRule::kAttrBit:
+      AttrBitLine();
+      break;
+    case LineRule::kPointColour:
+      PointColourLine();
+      break;
+    case LineRule::kModeOnly:
+      ModeLine();
+      break;
+    case LineRule::kNumberedPoint:
+      PointLine();
+      break;
+    case LineRule::kNextPointNumber:
+      NextIPNoLine();
+      break;
+    case LineRule::kCircle:
+      CircleLine();
+      break;
+    case LineRule::kArc:
+      ArcLine();
+      break;
+    case LineRule::kText:
+      TextLine();
+      break;
+    case LineRule::kPoint:
+      PntLine();
+      break;
+    case LineRule::kMark:
+      MarkLine();
+      break;
+    case LineRule::kBlock:
+      BlockLine();
+      break;
+    case LineRule::kSolid2:
+      Solid2Line();
+      break;
+    case LineRule::kSolid3:
+      Solid3Line();
+      break;
+    case LineRule::kSolid4:
+      Solid4Line();
+      break;
+    case LineRule::kSolidC:
+      RoundSolidLine<EntityKind::SolidC>();
+      break;
+    case LineRule::kSolidE:
+      RoundSolidLine<EntityKind::SolidE>();
+      break;
+    case LineRule::kSolidO:
+      RoundSolidLine<EntityKind::SolidO>();
+      break;
+    case LineRule::kSolidG:
+      RoundSolidLine<EntityKind::SolidG>();
+      break;
+    case LineRule::kLine:
+      FourFieldLine();
+      break;
+    case LineRule::kCount:
+      return;
+  }
   Apply(row->effect);
 }
 
