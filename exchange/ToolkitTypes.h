@@ -43,7 +43,7 @@ enum class OpenStatus {
   Missing,      // empty name, or no such file
   Unreadable,   // the file exists but could not be opened or read
   InvalidUtf8,  // the file has the UTF-8 mark but an invalid sequence: no line was read
-  OutOfMemory,  // memory ran out while reading; the lines read before stay
+  OutOfMemory,  // a line could not be stored (memory ran out); the lines before it stay
 };
 
 // The encoding a text file was found in, by its byte-order mark.
