@@ -11,6 +11,7 @@
 #include "exchange/DispatchTable.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/RecordChecks.h"
 #include "util/MyFunc.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
+#include "exchange/RecordChecks.h"
 #include "fuzz/Checks.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/MemoryServices.h"

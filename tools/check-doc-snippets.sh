@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Compiles every C++ snippet of the guides and links it with the built library, so that the
 # documentation cannot drift from the headers. Usage: check-doc-snippets.sh [BUILD_DIR]
-# (default build/posix, which must hold the built library libjwwgaibu.a).
+# (default build/posix, which must hold the built library libjwwgaibu.a), or
+# check-doc-snippets.sh --prefix PREFIX to build them from an installed package alone.
 #
 # A snippet is a fenced block opened by ```cpp in README.md or docs/*.md. It is either
 #   - a whole program: the block defines main() and is compiled as it stands; or
 #   - a fragment: statements that are placed in the body of
 #       void Snippet(TJGdata& jg)
-#     after the two library headers and a few standard headers (<algorithm> <cmath>
-#     <cstdint> <cstdio> <map> <string> <vector>), so it can use the object jg directly.
+#     after the library headers (JwwGaibu.h, Toolkit.h, MyFunc.h) and a few standard
+#     headers (<algorithm> <cmath> <cstdint> <cstdio> <map> <string> <vector>), so it can
+#     use the object jg directly.
 # Blocks that are not C++ use another fence (```sh, ```cmake, ```text).
 # Compiler diagnostics name the Markdown file and line of the snippet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=$(readlink -f "${1:-build/posix}")
+include=$root
+if [ "${1:-}" = --prefix ]; then
+  build=$(readlink -f "$2")
+  include=$build/include/kt53
+else
+  build=$(readlink -f "${1:-build/posix}")
+fi
 lib=$(find "$build" -name libjwwgaibu.a -print -quit 2>/dev/null || true)
 if [ -z "$lib" ]; then
   echo "no libjwwgaibu.a under $build: build the library first" >&2
@@ -24,7 +32,7 @@ fi
 extra=()
 if nm -u "$lib" 2>/dev/null | grep -q ' U X[A-Z]'; then extra+=(-lX11); fi
 cxx=${CXX:-c++}
-flags=(-std=c++20 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -I"$root")
+flags=(-std=c++20 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -I"$include")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,7 +49,8 @@ extract() {
       } else {
         printf "#include <algorithm>\n#include <cmath>\n#include <cstdint>\n#include <cstdio>\n" > f
         printf "#include <map>\n#include <string>\n#include <vector>\n\n" > f
-        printf "#include \"exchange/JwwGaibu.h\"\n#include \"util/MyFunc.h\"\n\n" > f
+        printf "#include \"exchange/JwwGaibu.h\"\n#include \"exchange/Toolkit.h\"\n" > f
+        printf "#include \"util/MyFunc.h\"\n\n" > f
         printf "void Snippet(TJGdata& jg);\nvoid Snippet([[maybe_unused]] TJGdata& jg) {\n" > f
         printf "#line %d \"%s\"\n%s}\n\nint main() {\n  TJGdata jg;\n  Snippet(jg);\n}\n", first, md, body > f
       }

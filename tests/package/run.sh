@@ -31,6 +31,19 @@ install_package() {
 
 # ---- native ----
 install_package "$work/build" "$work/prefix"
+# Every installed header compiles on its own: none may need a file left in the source tree.
+headers_stand_alone() {
+  local h ok=0
+  while IFS= read -r h; do
+    printf '#include "%s"\n' "${h#"$work/prefix/include/kt53/"}" >"$work/one.cpp"
+    c++ -std=c++20 -fsyntax-only -I"$work/prefix/include/kt53" "$work/one.cpp" ||
+      { echo "not self-contained: $h"; ok=1; }
+  done < <(find "$work/prefix/include/kt53" -name '*.h')
+  return $ok
+}
+check "every installed header compiles on its own" headers_stand_alone
+check "the guides' snippets built from the installed package" \
+  bash "$src/tools/check-doc-snippets.sh" --prefix "$work/prefix"
 cmake -S "$src/tests/package/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" \
   >/dev/null
 cmake --build "$work/consumer" -j2 >/dev/null
