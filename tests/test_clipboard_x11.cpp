@@ -167,6 +167,25 @@ TEST(X11Clipboard, HostileOwnersAndServers) {
        {},
        after(milliseconds(200), SIGKILL),
        std::nullopt},
+      {"a server killed during a finite INCR transfer gives no part of it",
+       {"slow", "3000000"},
+       generous,
+       {},
+       after(milliseconds(200), SIGKILL),
+       std::nullopt},
+      {"a text type in 16-bit items is no text", {"wide"}, generous, {}, {}, std::nullopt},
+      {"a SIGCHLD ignored by the caller still tells a cut transfer from a whole one",
+       {"slow", "3000000"},
+       generous,
+       [](XServer&) { signal(SIGCHLD, SIG_IGN); },
+       after(milliseconds(200), SIGKILL),
+       std::nullopt},
+      {"a SIGCHLD ignored by the caller still lets the paste tell a whole text",
+       {"text"},
+       generous,
+       [](XServer&) { signal(SIGCHLD, SIG_IGN); },
+       {},
+       std::u16string(u"1 2\0 3 4", 8)},
   };
   for (const OwnerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,6 +197,7 @@ TEST(X11Clipboard, HostileOwnersAndServers) {
     std::thread beside;
     if (c.beside) beside = std::thread(c.beside, std::ref(x));
     const std::optional<std::u16string> text = clipboard->Text();
+    signal(SIGCHLD, SIG_DFL);
     if (beside.joinable()) beside.join();
     EXPECT_EQ(text.has_value(), c.expected.has_value());
     if (text && c.expected) {

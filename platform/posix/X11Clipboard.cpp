@@ -105,8 +105,10 @@ class Requestor {
       const unsigned long size = items * static_cast<unsigned long>(format / 8);
       bool ok = true;
       if (data != nullptr) {
-        if (format == 8 && type != incr_) {
-          ok = Deliver(type, std::string_view(reinterpret_cast<const char*>(data), size));
+        // Text comes in bytes; a text type in 16- or 32-bit items is no text at all.
+        if (type != incr_) {
+          ok = format == 8 &&
+               Deliver(type, std::string_view(reinterpret_cast<const char*>(data), size));
         }
         XFree(data);
       }
@@ -235,9 +237,17 @@ class X11Clipboard final : public Clipboard {
     const Clock::time_point deadline = Clock::now() + limits_.deadline;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    // A SIGCHLD ignored by whoever started us would reap the requestor on its own, and its
+    // exit status, which tells a whole text from a cut one, would be lost.
+    struct sigaction dfl = {};
+    struct sigaction old = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGCHLD, &dfl, &old);
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t pid = fork();
     if (pid < 0) {
+      sigaction(SIGCHLD, &old, nullptr);
       close(fds[0]);
       close(fds[1]);
       return std::nullopt;
@@ -251,10 +261,12 @@ class X11Clipboard final : public Clipboard {
     close(fds[0]);
     int status = 0;
     if (!text) kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited = 0;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    sigaction(SIGCHLD, &old, nullptr);
     // Only a requestor that ended by itself, having sent the whole text, gives one.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return text;
   }
 

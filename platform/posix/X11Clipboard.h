@@ -9,7 +9,8 @@ namespace platform {
 
 // The CLIPBOARD selection as text (UTF8_STRING, or Latin-1 STRING from older owners, large
 // texts through INCR), within the given limits. No display, no owner, no text form, a
-// refusal, a broken or stalled connection, or limits passed: no text.
+// refusal, a broken or stalled connection, or limits passed: no text. Each paste runs in a
+// forked process, so call it while the program has a single thread (the tool does).
 std::unique_ptr<Clipboard> MakeX11Clipboard(ClipboardLimits limits);
 
 }  // namespace platform

@@ -2,15 +2,19 @@
 // of $DISPLAY, prints "ready" once it owns it, and answers as its mode says:
 //   text       UTF8_STRING "1 2", a NUL, " 3 4"
 //   incr N     UTF8_STRING of N bytes through INCR, in pieces of 64 KiB
+//   slow N     as incr N, with 10 ms between pieces
+//   wide       UTF8_STRING in 16-bit items, which is no text
 //   endless    an INCR transfer whose pieces never end
 //   silent     never answers
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -60,6 +64,11 @@ int main(int argc, char** argv) {
       if (mode == "silent") continue;
       if (req.target != utf8) {
         Notify(d, req, None);
+      } else if (mode == "wide") {
+        static const short kWide[] = {0x31, 0x32};
+        XChangeProperty(d, req.requestor, req.property, utf8, 16, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(kWide), 2);
+        Notify(d, req, req.property);
       } else if (mode == "text") {
         static const char kText[] = "1 2\0 3 4";
         XChangeProperty(d, req.requestor, req.property, utf8, 8, PropModeReplace,
@@ -77,6 +86,7 @@ int main(int argc, char** argv) {
     } else if (ev.type == PropertyNotify && incr.active && ev.xproperty.window == incr.requestor &&
                ev.xproperty.atom == incr.property && ev.xproperty.state == PropertyDelete) {
       // The requestor took the last piece: the next one, or the empty piece at the end.
+      if (mode == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const size_t n = incr.left < kPiece ? incr.left : kPiece;
       XChangeProperty(d, incr.requestor, incr.property, utf8, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(n));
