@@ -76,11 +76,15 @@ struct TJGdata::LineReader {
   int32_t Int(int32_t k) const { return TextToInt(f[k]); }
   Point Pt(int32_t k) const { return {Real(k), Real(k + 1)}; }
 
-  // Adds a record of kind K; a record that cannot be added makes the line a lost one.
+  // Adds a record of kind K. A count that cannot take one more entry (a caller's stray value,
+  // or the 32-bit limit) adds nothing and reading goes on; a record that memory could not
+  // hold makes the line a lost one.
   template <EntityKind K>
   kt53::Record<K>* Add() const {
+    const bool room = kt53::detail::NextSlot(kt53::Count<K>(d), kt53::List<K>(d).size()) != 0 &&
+                      kt53::detail::NextSlot(d.EntN, d.EntNo.size()) != 0;
     kt53::Record<K>* r = kt53::AddRecord<K>(d);
-    if (r == nullptr) d.r_LineLost = true;
+    if (r == nullptr && room) d.r_LineLost = true;
     return r;
   }
 

@@ -298,3 +298,26 @@ TEST(HostileNumbers, WholeDrawingOutputSkipsStoredNonFiniteEntities) {
 }
 
 }  // namespace
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+// Only memory that runs out ends the reading: a count that cannot take one more record (a
+// caller's stray value) adds nothing for that line, as it always did, and the rest is read.
+TEST(HostileCounts, AStrayCountNeitherStopsTheReadingNorFailsIt) {
+  TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  WriteBytes(file, "ci 0 0 5\r\n0 0 1 1\r\npt 2 2\r\n");
+  TJGdata jg;
+  jg.EntCircN = -3;  // no circle can be added
+  const kt53::OpenResult r = jg.OpenTempFileEx(file);
+  EXPECT_EQ(r.status, kt53::OpenStatus::Ok);
+  EXPECT_EQ(jg.EntCircN, -3);
+  EXPECT_EQ(jg.EntLineN, 1);
+  EXPECT_EQ(jg.EntPntN, 1);
+  EXPECT_EQ(jg.EntN, 2);
+}
+
+}  // namespace
