@@ -85,6 +85,8 @@ void TForm1::FormShow() {
     exe = platform::Current().ExecutablePath();
     AppPath = ExtractFolder(exe);
     DatFile = ChangeExtension(exe, u".dat");
+    // Made now, so that the close event needs no memory to name the file it must answer in.
+    exchange_file_ = AppPath + kExchangeFileName;
   } catch (const std::exception&) {
     exe.clear();
   }
@@ -93,6 +95,7 @@ void TForm1::FormShow() {
     // none and ends at once.
     AppPath.clear();
     DatFile.clear();
+    exchange_file_.clear();
     folder_found_ = false;
     closed_ = true;
     return;
@@ -102,7 +105,7 @@ void TForm1::FormShow() {
   OKflag = true;
   try {
     JG = std::make_unique<TJGdata>();
-    JG->OpenTempFile(AppPath + kExchangeFileName);
+    JG->OpenTempFile(exchange_file_);
     JG->S_Init();
   } catch (const std::exception&) {
     // Out of memory: the transfer below still runs with whatever could be made.
@@ -117,10 +120,9 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Transfer() {
-  if (!OKflag || !JG) return;
-  std::u16string target;  // empty until made: nothing to remove before then
+  if (!OKflag || exchange_file_.empty()) return;
+  const std::u16string& target = exchange_file_;
   try {
-    target = AppPath + kExchangeFileName;
     window_.SetMemoText(u"");
     if (std::optional<std::u16string> text = platform::CurrentClipboard().Text()) {
       // Clipboard text ends at its first NUL, as Windows hands it out and as the host reads.
@@ -134,9 +136,11 @@ void TForm1::Transfer() {
       std::string bytes = "\xEF\xBB\xBF";
       textfile::AppendUtf8(bytes, memo);
       if (!platform::Current().WriteFile(target, bytes)) RemoveHostFile(target);
-    } else {
+    } else if (JG) {
       JG->S_Comment(kNoDataMessage);
       JG->SaveTempFile(target);
+    } else {
+      RemoveHostFile(target);  // no object to answer with: at least the host runs nothing
     }
   } catch (const std::exception&) {
     RemoveHostFile(target);

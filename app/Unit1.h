@@ -60,6 +60,7 @@ class TForm1 {
   void Transfer();
 
   platform::FormWindow& window_;
+  std::u16string exchange_file_;  // JWC_TEMP.TXT beside the executable, made with AppPath
   bool closed_ = false;
   bool folder_found_ = true;
 };

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Unit1.h"
 #include "exchange/JwwGaibu.h"
+#include "platform/HeadlessWindow.h"
 #include "support/TestAccess.h"
 #include "support/TestSupport.h"
 
@@ -357,6 +359,55 @@ TEST_F(OutOfMemory, ReadingStopsAtTheFirstLostLine) {
     // The group name comes before the circle: a circle read means the name was read.
     if (d.EntN >= 3) {
       EXPECT_EQ(d.LGrpName[0], clean.LGrpName[0]);
+    }
+  }
+}
+
+// The whole run of the tool, with each of its allocations failing in turn: whatever fails,
+// the host never finds its own file as the answer (it would draw its entities again). The
+// answer is the clipboard's text or the no-data comment, or there is no file at all; only
+// a run without memory for its own folder's name touches no file.
+struct ToolOutcome {
+  bool escaped = false;
+  bool folder_found = true;
+  std::optional<std::string> answer;
+};
+
+TEST(OutOfMemoryTool, TheHostNeverGetsItsOwnFileBack) {
+  const std::string host = "\xEF\xBB\xBFlg0\r\n0 0 10 0\r\nci 5 5 2\r\n";
+  for (const bool with_text : {false, true}) {
+    SCOPED_TRACE(with_text ? "clipboard with text" : "clipboard without text");
+    const auto run = [&](int64_t fail_at) {
+      testing_support::TempDir dir;
+      testing_support::FakeServices fake;
+      fake.exe_path = dir.File(u"kt53.exe");
+      if (with_text) fake.clipboard = u"1 2 3 4";
+      testing_support::WriteBytes(dir.File(u"JWC_TEMP.TXT"), host);
+      platform::HeadlessWindow window;
+      ToolOutcome out;
+      out.escaped = RunFailing(fail_at, [&] {
+        TForm1 form(window);
+        form.FormShow();
+        out.folder_found = form.FolderFound();
+      });
+      out.answer = testing_support::ReadBytes(dir.File(u"JWC_TEMP.TXT"));
+      return out;
+    };
+    const ToolOutcome clean = run(0);
+    ASSERT_FALSE(clean.escaped);
+    ASSERT_TRUE(clean.answer.has_value());
+    ASSERT_NE(*clean.answer, host);
+    const int64_t allocations = g_oom.count;
+    ASSERT_GT(allocations, 0);
+    for (int64_t k = 1; k <= allocations; ++k) {
+      SCOPED_TRACE(testing::Message() << "allocation " << k << " of " << allocations);
+      const ToolOutcome out = run(k);
+      EXPECT_FALSE(out.escaped);
+      if (!out.folder_found) {
+        EXPECT_EQ(out.answer, host);
+      } else if (out.answer) {
+        EXPECT_EQ(*out.answer, *clean.answer);
+      }
     }
   }
 }

@@ -74,6 +74,9 @@ int Run(const std::vector<std::u16string>& args) {
   } catch (const std::bad_alloc&) {
     std::fputs("kt53-dump: out of memory\n", stderr);
     return 6;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kt53-dump: %s\n", e.what());
+    return 4;  // the file's content could not be described: as good as unreadable
   }
   return 0;
 }
