@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The layering check on a copy of the tree: green as it is, red for each way an include can
+# run upward (plain, relative, angle brackets) or reach the program-only seam.
+set -uo pipefail
+src=$(readlink -f "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fresh() {
+  rm -rf "$work/tree"
+  mkdir -p "$work/tree"
+  cp -r "$src/util" "$src/platform" "$src/exchange" "$src/app" "$work/tree/"
+}
+failed=0
+expect() {  # expect RC NAME: the check's exit status on the tree as it stands now
+  local want=$1 name=$2 got
+  bash "$src/tools/check-layers.sh" "$work/tree" >"$work/log" 2>&1
+  got=$?
+  if ((got != want)); then
+    echo "FAILED: $name (exit $got, expected $want)"
+    cat "$work/log"
+    failed=1
+  fi
+}
+fresh
+expect 0 "the tree as it is"
+cases=(
+  'exchange/Walk.cpp|#include "app/Unit1.h"'
+  'exchange/Walk.cpp|#include "../app/Unit1.h"'
+  'exchange/Walk.cpp|#include <app/Unit1.h>'
+  'util/MyFunc.cpp|#include "../exchange/JwwGaibu.h"'
+  'platform/Platform.cpp|#include "exchange/TextFile.h"'
+  'exchange/Object.cpp|#include "platform/Program.h"'
+)
+for c in "${cases[@]}"; do
+  fresh
+  file=${c%%|*}
+  printf '%s\n' "${c#*|}" >>"$work/tree/$file"
+  expect 1 "${c#*|} in $file"
+done
+((failed == 0)) && echo "layering check: every planted include caught"
+exit $failed
