@@ -28,9 +28,7 @@ if [ -z "$lib" ]; then
   echo "no libjwwgaibu.a under $build: build the library first" >&2
   exit 1
 fi
-# A library that still takes the clipboard and the Escape key from X11 needs libX11 too.
-extra=()
-if nm -u "$lib" 2>/dev/null | grep -q ' U X[A-Z]'; then extra+=(-lX11); fi
+extra=(-pthread)  # the reader may decode on a second thread
 cxx=${CXX:-c++}
 flags=(-std=c++20 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -I"$include")
 

@@ -66,7 +66,10 @@ check "examples built from the installed package" cmake --build "$work/examples"
 examples_answer() { (cd "$work/examples" && ctest --output-on-failure >/dev/null); }
 check "examples answer the hand-written host files" examples_answer
 dump_runs() {
-  "$work/prefix/bin/kt53-dump" --json "$src/examples/testdata/tools_in.txt" | grep -q '"total": 11'
+  # Read whole before matching: grep -q would end the pipe early and the dump die of SIGPIPE.
+  local out
+  out=$("$work/prefix/bin/kt53-dump" --json "$src/examples/testdata/tools_in.txt") &&
+    grep -q '"total": 11' <<<"$out"
 }
 check "the installed kt53-dump" dump_runs
 
