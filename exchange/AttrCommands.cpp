@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "exchange/CommandLine.h"
+#include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
 #include "util/MyFunc.h"
@@ -36,7 +37,9 @@ std::u16string KeywordInt(std::u16string_view keyword, int32_t v) {
 }  // namespace
 
 void TJGdata::S_Area() noexcept {
-  cmdline::NoThrow([&] {
+  // An area that is not finite would reach the host as zeros.
+  if (!kt53_detail::AllFinite({AreaX1, AreaY1, AreaX2, AreaY2})) return;
+  cmdline::Sending(*this, [&] {
     std::u16string s = u"hn";
     cmdline::AppendReals(s, {AreaX1, AreaY1, AreaX2, AreaY2});
     SendMem(s);
@@ -44,7 +47,7 @@ void TJGdata::S_Area() noexcept {
 }
 
 void TJGdata::S_LGrp(int32_t lgrp) noexcept {
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (!w_FlgLGrp && lgrp == w_LGrp) return;
     std::u16string s = u"lg";
     AppendHex(s, lgrp);
@@ -57,7 +60,7 @@ void TJGdata::S_LGrp(int32_t lgrp) noexcept {
 }
 
 void TJGdata::S_Lay(int32_t lay) noexcept {
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (!w_FlgLay && lay == w_Lay) return;
     std::u16string s = u"ly";
     AppendHex(s, lay);
@@ -71,7 +74,7 @@ void TJGdata::S_Lay(int32_t lay) noexcept {
 // keeps its flag: clearing it here would claim a value the host was never sent.
 void TJGdata::S_Col(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (!w_FlgCol && col == w_Col) return;
     if (!cmdline::Send(*this, KeywordInt(u"lc", col))) return;
     w_Col = col;
@@ -81,7 +84,7 @@ void TJGdata::S_Col(int32_t col, int32_t mode) noexcept {
 
 void TJGdata::S_Ltp(int32_t ltp, int32_t mode) noexcept {
   if (mode == 1) ltp = GetLtpNo(ltp);
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (!w_FlgLtp && ltp == w_Ltp) return;
     if (!cmdline::Send(*this, KeywordInt(u"lt", ltp))) return;
     w_Ltp = ltp;
@@ -93,7 +96,7 @@ void TJGdata::S_Ltp(int32_t ltp, int32_t mode) noexcept {
 void TJGdata::S_Wid(int32_t wid) noexcept {
   if (!WidF) return;
   wid = kt53_detail::WidthArg(wid, CurWid);
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (!w_FlgWid && wid == w_Wid) return;
     if (!cmdline::Send(*this, KeywordInt(u"lw", wid))) return;
     w_Wid = wid;
@@ -105,12 +108,13 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
                     int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
+  if (kt53_detail::UnusableFreeStyle(a)) return;
   // Styles 1 to 10 take their sizes from the host's table; only the free style 0 carries
   // its own, so only there do they decide whether the line must go out.
   const bool freeChanged =
       a.mjs == 0 && (a.mw != w_MjsW || a.mh != w_MjsH || a.md != w_MjsD || a.col != w_MjsC);
   if (!w_FlgMjs && a.mjs == w_Mjs && !freeChanged) return;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (a.mjs != 0) {
       if (!cmdline::Send(*this, KeywordInt(u"cn", a.mjs))) return;
     } else {
@@ -129,7 +133,7 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
 
 void TJGdata::S_Mbs(int32_t mbs) noexcept {
   mbs = kt53_detail::MbsArg(mbs);
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (!w_FlgMbs && mbs == w_Mbs) return;
     if (!cmdline::Send(*this, KeywordInt(u"cc", mbs))) return;
     w_Mbs = mbs;
@@ -138,7 +142,7 @@ void TJGdata::S_Mbs(int32_t mbs) noexcept {
 }
 
 void TJGdata::S_Font(const std::u16string& fnt) noexcept {
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     std::u16string font;
     cmdline::AppendSafeText(font, kt53_detail::FontArg(fnt, CurFont));
     if (!w_FlgFont && font == w_Font) return;
@@ -151,7 +155,7 @@ void TJGdata::S_Font(const std::u16string& fnt) noexcept {
 
 void TJGdata::S_PCol(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (!w_FlgPCol && col == w_PtCol) return;
     if (!cmdline::Send(*this, KeywordInt(u"pn", col))) return;
     w_PtCol = col;
@@ -163,7 +167,7 @@ void TJGdata::S_PCol(int32_t col, int32_t mode) noexcept {
 // the host's line colour is known to be 10.
 void TJGdata::S_SCol(int32_t col) noexcept {
   col = kt53_detail::SolidColourArg(col);
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
     if (!cmdline::Send(*this, KeywordInt(u"lc10 ", col))) return;
     w_SlCol = col;
@@ -180,7 +184,7 @@ void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) noexcept {
 // Bits 8 and 16 never go out together: 16 wins.
 void TJGdata::S_Attr(int32_t att) noexcept {
   const int32_t bits = kt53_detail::AttrBits(att);
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (bits & 1) SendMem(u"z1");
     if (bits & 2) SendMem(u"z2");
     if (bits & 4) SendMem(u"z3");

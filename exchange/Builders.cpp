@@ -1,6 +1,7 @@
 // Entity builders: add entities to the lists in memory with the pen state (or explicit
 // attributes), so that a tool can compose a drawing and send it with S_EntAll.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@ namespace {
 
 using kt53::AddRecord;
 using kt53::EntityKind;
+using kt53_detail::AllFinite;
 using kt53_detail::Coincide;
 using kt53_detail::IsZero;
 using kt53_detail::UsableInnerRadius;
@@ -63,7 +65,7 @@ void TJGdata::SetTextStyle(TJwwEntText& t) const {
 }
 
 void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) noexcept {
-  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  if (!AllFinite({ax1, ay1, ax2, ay2}) || Coincide(ax1, ay1, ax2, ay2)) return;
   TJwwEntLine* r = AddRecord<EntityKind::Line>(*this);
   if (r == nullptr) return;
   r->x1 = ax1;
@@ -73,6 +75,7 @@ void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) noexcept {
 }
 
 void TJGdata::A_Ten(double ax, double ay) noexcept {
+  if (!AllFinite({ax, ay})) return;
   TJwwEntPnt* r = AddRecord<EntityKind::Point>(*this);
   if (r == nullptr) return;
   r->px = ax;
@@ -81,6 +84,7 @@ void TJGdata::A_Ten(double ax, double ay) noexcept {
 }
 
 void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) noexcept {
+  if (!AllFinite({ax, ay, abai, aang})) return;
   acod = kt53_detail::MarkCodeArg(acod);
   abai = kt53_detail::MarkScaleArg(abai);
   TJwwEntMark* r = AddRecord<EntityKind::Mark>(*this);
@@ -94,7 +98,7 @@ void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
 }
 
 void TJGdata::A_Circle(double ax, double ay, double ar) noexcept {
-  if (!UsableRadius(ar)) return;
+  if (!AllFinite({ax, ay, ar}) || !UsableRadius(ar)) return;
   TJwwEntCircle* r = AddRecord<EntityKind::Circle>(*this);
   if (r == nullptr) return;
   r->cx = ax;
@@ -104,7 +108,7 @@ void TJGdata::A_Circle(double ax, double ay, double ar) noexcept {
 
 void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
                     double aka) noexcept {
-  if (!UsableRadius(ar)) return;
+  if (!AllFinite({ax, ay, ar, asa, aea, ah, aka}) || !UsableRadius(ar)) return;
   ah = kt53_detail::ArcBuilderFactor(ah);
   TJwwEntArc* r = AddRecord<EntityKind::Arc>(*this);
   if (r == nullptr) return;
@@ -121,6 +125,7 @@ void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
 // them lists nothing rather than a text without its string.
 void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
                      const std::u16string& am) noexcept {
+  if (!AllFinite({ax1, ay1, ax2, ay2})) return;
   if (IsZero(ax2) && IsZero(ay2)) return;
   ano = kt53_detail::TextKindArg(ano);
   cmdline::NoThrow([&] {
@@ -142,11 +147,17 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
 
 void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, const std::u16string& m) noexcept {
+  if (!AllFinite({lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2})) return;
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
   cmdline::NoThrow([&] {
-    std::u16string label =
-        StripBlanks(m).empty() ? RealToText(kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2)) : m;
+    std::u16string label = m;
+    if (StripBlanks(m).empty()) {
+      // A line longer than the largest double has no length to write.
+      const double length = kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2);
+      if (!std::isfinite(length)) return;
+      label = RealToText(length);
+    }
     std::u16string font = w_Font;
     TJwwEntDim* r = AddRecord<EntityKind::Dim>(*this);
     if (r == nullptr) return;
@@ -169,7 +180,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 }
 
 void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) noexcept {
-  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  if (!AllFinite({ax1, ay1, ax2, ay2}) || Coincide(ax1, ay1, ax2, ay2)) return;
   TJwwEntSld2* r = AddRecord<EntityKind::Solid2>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;
@@ -181,6 +192,7 @@ void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) noexcept 
 
 void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3,
                        double ay3) noexcept {
+  if (!AllFinite({ax1, ay1, ax2, ay2, ax3, ay3})) return;
   if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) ||
       Coincide(ax3, ay3, ax1, ay1)) {
     return;
@@ -198,6 +210,7 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
 
 void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
                        double ax4, double ay4) noexcept {
+  if (!AllFinite({ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4})) return;
   // A repeated corner leaves a triangle, or nothing when the repeat folds it flat.
   const std::array<double, 8> p{ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
   const kt53_detail::Solid4Corners c = kt53_detail::ReduceSolid4(p);
@@ -227,6 +240,11 @@ bool BadRing(double ar, double ah, double ari) {
   return !UsableRadius(ar) || !UsableInnerRadius(ar, ari) || IsZero(ah);
 }
 
+// The values every circular solid carries, all finite.
+bool FiniteRound(double ax, double ay, double ar, double ah, double aka, double asa, double ada) {
+  return AllFinite({ax, ay, ar, ah, aka, asa, ada});
+}
+
 // The fields the circular solids share, in the order of their lines; each kind then
 // stores its last value (a code, or an inner radius) itself.
 template <typename T>
@@ -246,6 +264,7 @@ void FillRound(T& r, int32_t colour, double ax, double ay, double ar, double ah,
 
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) noexcept {
+  if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada)) return;
   if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidCCode(acod)) return;
   auto* r = AddRecord<EntityKind::SolidC>(*this);
   if (r == nullptr) return;
@@ -255,6 +274,7 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
 
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) noexcept {
+  if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada)) return;
   if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidDCode(acod)) return;
   auto* r = AddRecord<EntityKind::SolidE>(*this);
   if (r == nullptr) return;
@@ -264,6 +284,7 @@ void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
 
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) noexcept {
+  if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada) || !std::isfinite(ari)) return;
   if (BadRing(ar, ah, ari)) return;
   auto* r = AddRecord<EntityKind::SolidO>(*this);
   if (r == nullptr) return;
@@ -273,6 +294,7 @@ void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, d
 
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) noexcept {
+  if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada) || !std::isfinite(ari)) return;
   if (BadRing(ar, ah, ari)) return;
   auto* r = AddRecord<EntityKind::SolidG>(*this);
   if (r == nullptr) return;

@@ -38,6 +38,22 @@ void NoThrow(F&& f) noexcept {
   }
 }
 
+// Marks a command buffer that lost a line: an answer without it must not reach the host.
+struct BufferMark {
+  static void Set(TJGdata& d) noexcept { d.t_MemLost = true; }
+};
+
+// Runs f, the body of a command that buffers lines, and swallows what running out of memory
+// throws; a line the command meant to send is then missing, so the buffer is marked.
+template <typename F>
+void Sending(TJGdata& d, F&& f) noexcept {
+  try {
+    f();
+  } catch (const std::exception&) {
+    BufferMark::Set(d);
+  }
+}
+
 // Appends line to the buffer; false when it was not stored (memory ran out, or a caller's
 // count leaves no slot). A command caches a value only once its line is stored.
 inline bool Send(TJGdata& d, const std::u16string& line) {

@@ -72,7 +72,7 @@ void SendTextStyle(TJGdata& d, const TJwwEntText& t, int32_t a6, int32_t a7) {
 
 void TJGdata::S_EntLine(int32_t n, const EntOverrides& o) {
   const TJwwEntLine* e = kt53::At<EntityKind::Line>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendPen(*this, e->att, o.a3, o.a4, o.a5);
   S_Attr(e->att.Attr);
@@ -84,14 +84,17 @@ void TJGdata::S_EntLine(int32_t n, const EntOverrides& o) {
 void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides& o) {
   const TJwwEntLine* e = kt53::At<EntityKind::Line>(*this, n);
   if (e == nullptr) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendPen(*this, e->att, o.a3, o.a4, o.a5);
-  if (e->CrvNo > 0 && e->CrvNo != cur) {
-    S_PLineStart();
-    cur = e->CrvNo;
+  // A line that cannot be sent still closes the block of its curve when it is the last.
+  if (kt53::Finite(*e)) {
+    SendLayer(*this, e->att, o.a1, o.a2);
+    SendPen(*this, e->att, o.a3, o.a4, o.a5);
+    if (e->CrvNo > 0 && e->CrvNo != cur) {
+      S_PLineStart();
+      cur = e->CrvNo;
+    }
+    S_Attr(e->att.Attr);
+    S_Line(e->x1, e->y1, e->x2, e->y2);
   }
-  S_Attr(e->att.Attr);
-  S_Line(e->x1, e->y1, e->x2, e->y2);
   const TJwwEntLine* next = LineAt(*this, k);
   const bool goesOn = next != nullptr && cur > 0 && next->CrvNo == cur;
   if (!goesOn) {
@@ -102,7 +105,7 @@ void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides&
 
 void TJGdata::S_EntCirc(int32_t n, const EntOverrides& o) {
   const TJwwEntCircle* e = kt53::At<EntityKind::Circle>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendPen(*this, e->att, o.a3, o.a4, o.a5);
   S_Attr(e->att.Attr);
@@ -111,7 +114,7 @@ void TJGdata::S_EntCirc(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntArc(int32_t n, const EntOverrides& o) {
   const TJwwEntArc* e = kt53::At<EntityKind::Arc>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendPen(*this, e->att, o.a3, o.a4, o.a5);
   S_Attr(e->att.Attr);
@@ -120,7 +123,7 @@ void TJGdata::S_EntArc(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntText(int32_t n, const EntOverrides& o) {
   const TJwwEntText* e = kt53::At<EntityKind::Text>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendTextStyle(*this, *e, o.a6, o.a7);
   S_Attr(e->att.Attr);
@@ -129,7 +132,7 @@ void TJGdata::S_EntText(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntPnt(int32_t n, const EntOverrides& o) {
   const TJwwEntPnt* e = kt53::At<EntityKind::Point>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   S_PCol(o.a3 != -1 ? o.a3 : e->att.Col, 0);
   S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
@@ -139,7 +142,7 @@ void TJGdata::S_EntPnt(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntMark(int32_t n, const EntOverrides& o) {
   const TJwwEntMark* e = kt53::At<EntityKind::Mark>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   S_PCol(o.a3 != -1 ? o.a3 : e->att.Col, 0);
   S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
@@ -152,7 +155,7 @@ void TJGdata::S_EntMark(int32_t n, const EntOverrides& o) {
 // so the bits of both go out, or reading and writing a drawing would lose them.
 void TJGdata::S_EntDim(int32_t n, const EntOverrides& o) {
   const TJwwEntDim* e = kt53::At<EntityKind::Dim>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   const TJwwEntLine& l = e->lin;
   const TJwwEntText& t = e->txt;
   SendLayer(*this, e->att, o.a1, o.a2);
@@ -164,7 +167,7 @@ void TJGdata::S_EntDim(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntSld2(int32_t n, const EntOverrides& o) {
   const TJwwEntSld2* e = kt53::At<EntityKind::Solid2>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
   S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
@@ -174,7 +177,7 @@ void TJGdata::S_EntSld2(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntSld3(int32_t n, const EntOverrides& o) {
   const TJwwEntSld3* e = kt53::At<EntityKind::Solid3>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
   S_Attr(e->att.Attr);
@@ -183,7 +186,7 @@ void TJGdata::S_EntSld3(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntSld4(int32_t n, const EntOverrides& o) {
   const TJwwEntSld4* e = kt53::At<EntityKind::Solid4>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
   S_Attr(e->att.Attr);
@@ -192,7 +195,7 @@ void TJGdata::S_EntSld4(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntSldC(int32_t n, const EntOverrides& o) {
   const TJwwEntSldC* e = kt53::At<EntityKind::SolidC>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
   S_Attr(e->att.Attr);
@@ -201,7 +204,7 @@ void TJGdata::S_EntSldC(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntSldE(int32_t n, const EntOverrides& o) {
   const TJwwEntSldC* e = kt53::At<EntityKind::SolidE>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
   S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
@@ -211,7 +214,7 @@ void TJGdata::S_EntSldE(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntSldO(int32_t n, const EntOverrides& o) {
   const TJwwEntSldD* e = kt53::At<EntityKind::SolidO>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
   S_Attr(e->att.Attr);
@@ -220,7 +223,7 @@ void TJGdata::S_EntSldO(int32_t n, const EntOverrides& o) {
 
 void TJGdata::S_EntSldG(int32_t n, const EntOverrides& o) {
   const TJwwEntSldD* e = kt53::At<EntityKind::SolidG>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr || !kt53::Finite(*e)) return;
   SendLayer(*this, e->att, o.a1, o.a2);
   SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
   S_Attr(e->att.Attr);
@@ -293,7 +296,7 @@ void TJGdata::S_EntAllEnd(bool aborted) {
 }
 
 // A lack of memory may cut the walk short (the commands themselves drop only their own
-// lines); the closing group and layer go out all the same.
+// lines) and marks the buffer incomplete; the closing group and layer go out all the same.
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                        int32_t a7, int32_t a8) noexcept {
   S_EntAll(kt53::EntOverrides{a1, a2, a3, a4, a5, a6, a7, a8});
@@ -303,7 +306,7 @@ bool TJGdata::S_EntAll(const kt53::EntOverrides& named) noexcept {
   const EntOverrides o{named.group, named.layer,     named.color, named.lineType,
                        named.width, named.textColor, named.mbs,   named.solidColor};
   bool aborted = false;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
     for (int32_t i = 0; i < count; ++i) {
@@ -328,7 +331,7 @@ bool TJGdata::S_EntAllp(const kt53::EntOverrides& named) noexcept {
   const EntOverrides o{named.group, named.layer,     named.color, named.lineType,
                        named.width, named.textColor, named.mbs,   named.solidColor};
   bool aborted = false;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
     // The lines that belong to a curve, sent after everything else.

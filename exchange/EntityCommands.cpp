@@ -3,6 +3,7 @@
 // here rather than handed to the host.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using kt53_detail::AllFinite;
 using kt53_detail::Coincide;
 using kt53_detail::IsZero;
 using kt53_detail::UsableInnerRadius;
@@ -30,12 +32,12 @@ std::u16string RealLine(std::u16string_view keyword, std::initializer_list<doubl
 
 // Sends the one line of an entity: keyword and reals, then the integer code if there is one.
 void SendReals(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values) {
-  cmdline::NoThrow([&] { d.SendMem(RealLine(keyword, values)); });
+  cmdline::Sending(d, [&] { d.SendMem(RealLine(keyword, values)); });
 }
 
 void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values,
                       int32_t code) {
-  cmdline::NoThrow([&] {
+  cmdline::Sending(d, [&] {
     std::u16string s = RealLine(keyword, values);
     s += u' ';
     AppendIntText(s, code);
@@ -59,7 +61,7 @@ std::u16string_view TextKeyword(int32_t no) {
 }  // namespace
 
 void TJGdata::S_Line(double x1, double y1, double x2, double y2) noexcept {
-  if (Coincide(x1, y1, x2, y2)) return;
+  if (!AllFinite({x1, y1, x2, y2}) || Coincide(x1, y1, x2, y2)) return;
   SendReals(*this, u"", {x1, y1, x2, y2});
 }
 
@@ -102,28 +104,34 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) noexcep
   });
 }
 
-void TJGdata::S_Ten(double x, double y) noexcept { SendReals(*this, u"pt", {x, y}); }
+void TJGdata::S_Ten(double x, double y) noexcept {
+  if (!AllFinite({x, y})) return;
+  SendReals(*this, u"pt", {x, y});
+}
 
 void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) noexcept {
+  if (!AllFinite({x, y, bai, ang})) return;
   SendRealsAndCode(*this, u"pt", {x, y, kt53_detail::MarkScaleArg(bai), ang},
                    kt53_detail::MarkCodeArg(cod));
 }
 
 void TJGdata::S_Circle(double x, double y, double r) noexcept {
-  if (!UsableRadius(r)) return;
+  if (!AllFinite({x, y, r}) || !UsableRadius(r)) return;
   SendReals(*this, u"ci", {x, y, r});
 }
 
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h,
                     double ka) noexcept {
+  if (!AllFinite({x, y, r, sa, ea, h, ka})) return;
   if (!UsableRadius(r) || kt53_detail::ArcCommandDrops(h)) return;
   SendReals(*this, u"ci", {x, y, r, sa, ea, h, ka});
 }
 
 void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
                      const std::u16string& m) noexcept {
+  if (!AllFinite({x1, y1, x2, y2})) return;
   if (IsZero(x2) && IsZero(y2)) return;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     if (StripBlanks(m).empty()) return;
     std::u16string s = RealLine(TextKeyword(no), {x1, y1, x2, y2});
     AppendQuoted(s, m);
@@ -133,12 +141,16 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
 
 void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, const std::u16string& m) noexcept {
+  if (!AllFinite({lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2})) return;
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     std::u16string text;
     if (StripBlanks(m).empty()) {
-      AppendRealText(text, kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2));
+      // A line longer than the largest double has no length to write.
+      const double length = kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2);
+      if (!std::isfinite(length)) return;
+      AppendRealText(text, length);
     } else {
       text = m;
     }
@@ -155,11 +167,12 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 }
 
 void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) noexcept {
-  if (Coincide(x1, y1, x2, y2)) return;
+  if (!AllFinite({x1, y1, x2, y2}) || Coincide(x1, y1, x2, y2)) return;
   SendReals(*this, u"sl", {x1, y1, x2, y2});
 }
 
 void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) noexcept {
+  if (!AllFinite({x1, y1, x2, y2, x3, y3})) return;
   if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
   SendReals(*this, u"sl", {x1, y1, x2, y2, x3, y3});
 }
@@ -168,6 +181,7 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 // at all when the coinciding corners are opposite ones (nothing would be filled).
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                        double y4) noexcept {
+  if (!AllFinite({x1, y1, x2, y2, x3, y3, x4, y4})) return;
   const std::array<double, 8> p{x1, y1, x2, y2, x3, y3, x4, y4};
   const kt53_detail::Solid4Corners c = kt53_detail::ReduceSolid4(p);
   if (c.count == 3) {
@@ -180,26 +194,28 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) noexcept {
-  if (!UsableRadius(r) || IsZero(h)) return;
+  if (!AllFinite({x, y, r, h, ka, sa, da}) || !UsableRadius(r) || IsZero(h)) return;
   if (!kt53_detail::SolidCCode(cod)) return;
   SendRealsAndCode(*this, u"sc", {x, y, r, h, ka, sa, da}, cod);
 }
 
 void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) noexcept {
-  if (!UsableRadius(r) || IsZero(h)) return;
+  if (!AllFinite({x, y, r, h, ka, sa, da}) || !UsableRadius(r) || IsZero(h)) return;
   if (!kt53_detail::SolidDCode(cod)) return;
   SendRealsAndCode(*this, u"se", {x, y, r, h, ka, sa, da}, cod);
 }
 
 void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
                        double ri) noexcept {
+  if (!AllFinite({x, y, r, h, ka, sa, da, ri})) return;
   if (!UsableRadius(r) || !UsableInnerRadius(r, ri) || IsZero(h)) return;
   SendReals(*this, u"so", {x, y, r, h, ka, sa, da, ri});
 }
 
 void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
                        double ri) noexcept {
+  if (!AllFinite({x, y, r, h, ka, sa, da, ri})) return;
   if (!UsableRadius(r) || !UsableInnerRadius(r, ri) || IsZero(h)) return;
   SendReals(*this, u"sg", {x, y, r, h, ka, sa, da, ri});
 }

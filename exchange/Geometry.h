@@ -8,12 +8,23 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "util/MyFunc.h"
 
 namespace kt53_detail {
 
 constexpr double kEps = 1e-10;
+
+// Infinity and NaN would go out as text that the host reads as 0, and every comparison with
+// NaN is false, so no size test would catch it: a value that is not finite makes its entity
+// degenerate, whatever it stands for.
+inline bool AllFinite(std::initializer_list<double> values) {
+  for (const double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
 
 // Two points are one when both coordinate differences are strictly below the tolerance.
 inline bool Coincide(double xa, double ya, double xb, double yb) {

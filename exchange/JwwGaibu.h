@@ -74,8 +74,11 @@ struct TJwwEntText {
   double mw = 0.0, mh = 0.0, md = 0.0;  // character width, height, spacing
   double x1 = 0.0, y1 = 0.0;            // the text's point
   double x2 = 0.0, y2 = 0.0;            // direction vector
-  std::u16string fo;                    // font name
+  std::u16string fo;                    // font name, at most 255 code units (see below)
   std::u16string st;                    // the string
+  // A font name longer than 255 UTF-16 code units (real ones have at most 31 characters) is
+  // cut there when read and when set by S_Font or A_Font, so that texts, each holding its
+  // font's name, never multiply a huge one.
 };
 
 // Point (kind 5).
@@ -192,6 +195,9 @@ inline constexpr size_t kIPoints = 100, kGroups = 16, kLayers = 256;
 
 // Test access to the private pen state (defined only by the tests).
 struct TJGdataTestAccess;
+namespace cmdline {
+struct BufferMark;
+}
 
 class TJGdata {
  public:
@@ -209,19 +215,23 @@ class TJGdata {
   // Releases the storage of every list; counts keep their values. Only DataInit or
   // destruction may follow.
   void DataFree() noexcept;
-  // Discards every buffered line.
+  // Discards every buffered line; the buffer is complete again.
   void StopJwwGaibu() noexcept;
-  // Reads the exchange file fn and adds what it holds; true when the file was read.
+  // Reads the exchange file fn and adds what it holds; true when the whole file was read.
+  // A line that cannot be stored (memory ran out, or a list is at its limit) ends the
+  // reading there with false; what was read before it stays.
   // Call S_Init after it and before any command: the reader leaves the pen state on the
   // file's last attributes, and commands would leave out lines the host still needs.
   bool OpenTempFile(const std::u16string& fn);
   // Writes the buffer (or "hq" when empty) as fn in the host's encoding; true on success.
+  // A buffer that lost a line because memory ran out is not written: that is a failure too.
   // A failed save removes fn so that the host never reads a half-written answer.
   bool SaveTempFile(const std::u16string& fn);
   // Resets the pen state for output: the first command of each kind sends its line. Call it
   // after OpenTempFile and before the first command (S_EntAll included).
   void S_Init();
-  // Appends one line to the command buffer, unchanged.
+  // Appends one line to the command buffer, unchanged. A line that cannot be stored marks
+  // the buffer incomplete (see SaveTempFile).
   void SendMem(const std::u16string& s) noexcept;
   // Appends the comment line "h#" + s; line breaks and NULs in s become blanks.
   void S_Comment(const std::u16string& s) noexcept;
@@ -248,7 +258,7 @@ class TJGdata {
   void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
              int32_t mode) noexcept;                         // "cn" text style
   void S_Mbs(int32_t mbs) noexcept;                          // "cc"
-  void S_Font(const std::u16string& fnt) noexcept;           // "cn\"$" + font name
+  void S_Font(const std::u16string& fnt) noexcept;           // "cn\"$" + font name (cut: `fo`)
   void S_PCol(int32_t col, int32_t mode) noexcept;           // "pn" point colour
   void S_SCol(int32_t col) noexcept;                         // "lc10 value" solid colour
   void S_SColRGB(int32_t r, int32_t g, int32_t b) noexcept;  // as S_SCol from components
@@ -256,7 +266,7 @@ class TJGdata {
   void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) noexcept;
   void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) noexcept;
 
-  // ---- Entity commands: degenerate geometry is dropped ----
+  // ---- Entity commands: degenerate geometry (any value not finite too) is dropped ----
 
   void S_Line(double x1, double y1, double x2, double y2) noexcept;
   void S_PLineStart() noexcept;  // "pl"
@@ -288,7 +298,8 @@ class TJGdata {
   // ---- Whole-drawing output (overrides: -1 or out of range keeps the entity's own) ----
 
   // Every entity in index order; a1 group, a2 layer, a3 colour, a4 line type, a5 width,
-  // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts.
+  // a6 text colour, a7 mbs, a8 solid colour value (when a3 is 10). Escape aborts. An entity
+  // holding a value that is not finite is passed over with its attribute lines.
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
                 int32_t a8) noexcept;
   // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block, and every
@@ -312,6 +323,7 @@ class TJGdata {
   void A_Attr(int32_t att) noexcept;
 
   // ---- Entity builders: add to the lists with the pen state, or with explicit at ----
+  // Degenerate geometry, any value that is not finite included, adds nothing.
 
   void A_Line(double ax1, double ay1, double ax2, double ay2) noexcept;
   void A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept;
@@ -467,6 +479,13 @@ class TJGdata {
 
  private:
   friend struct TJGdataTestAccess;
+  friend struct cmdline::BufferMark;
+
+  // The command buffer lost a line when memory ran out: SaveTempFile refuses to write such
+  // an answer until StopJwwGaibu or DataInit starts a fresh buffer.
+  bool t_MemLost = false;
+  // The file being read lost a line: OpenTempFile reads no further and fails.
+  bool r_LineLost = false;
 
   // Overrides of the whole-drawing output, passed to each per-kind emitter.
   struct EntOverrides {

@@ -55,6 +55,8 @@ void TJGdata::DataInit() {
   S_Init();
   t_MemN = 0;
   ReleaseList(t_Mem);
+  t_MemLost = false;
+  r_LineLost = false;
 
   Jikukaku = 0.0;
   ZumenFile.clear();
@@ -108,6 +110,7 @@ void TJGdata::DataFree() noexcept {
 void TJGdata::StopJwwGaibu() noexcept {
   t_MemN = 0;
   ReleaseList(t_Mem);
+  t_MemLost = false;
 }
 
 void TJGdata::S_Init() {
@@ -129,18 +132,24 @@ void TJGdata::S_Init() {
   w_SlCol = 0;
 }
 
-// The count is raised only once the line is in place, so it never covers a lost line.
+// The count is raised only once the line is in place, so it never covers a lost line. A
+// line lost for want of memory marks the buffer, which is then never saved as an answer; a
+// caller's stray count that leaves no slot stores nothing and marks nothing.
 void TJGdata::SendMem(const std::u16string& s) noexcept {
+  const size_t n = kt53::detail::NextSlot(t_MemN, t_Mem.size());
+  if (n == 0) return;
+  bool stored = false;
   cmdline::NoThrow([&] {
-    const size_t n = kt53::detail::NextSlot(t_MemN, t_Mem.size());
-    if (n == 0 || !kt53::detail::GrowTo(t_Mem, n)) return;
+    if (!kt53::detail::GrowTo(t_Mem, n)) return;
     t_Mem[n - 1] = s;
     t_MemN = static_cast<int32_t>(n);
+    stored = true;
   });
+  if (!stored) t_MemLost = true;
 }
 
 void TJGdata::S_Comment(const std::u16string& s) noexcept {
-  cmdline::NoThrow([&] {
+  cmdline::Sending(*this, [&] {
     // A line break would let the comment's text become a command line of its own.
     std::u16string line = u"h#";
     cmdline::AppendSafeText(line, s);
@@ -156,14 +165,22 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
   MojiCode = false;
   textfile::FileLines read;
   try {
+    // Even the test for the file may need memory for the path.
     if (!ExistsFile(fn)) return result;
     // Decoded a line at a time: the whole text as UTF-16 would take twice the file's size.
-    const bool loaded = textfile::ForEachLineOfFile(
-        fn, read, [this](std::u16string_view line) { ReadTempLine(line); });
+    // Once a line is lost the drawing is incomplete: the lines after it are passed over.
+    r_LineLost = false;
+    const bool loaded = textfile::ForEachLineOfFile(fn, read, [this](std::u16string_view line) {
+      if (!r_LineLost) ReadTempLine(line);
+    });
     result.encoding = EncodingOf(read.encoding);
     MojiCode = loaded && result.encoding == kt53::TextEncoding::Utf8;
     if (!loaded) {
       result.status = OpenStatus::Unreadable;
+      return result;
+    }
+    if (r_LineLost) {
+      result.status = OpenStatus::OutOfMemory;
       return result;
     }
     result.status = read.valid ? OpenStatus::Ok : OpenStatus::InvalidUtf8;
@@ -188,15 +205,22 @@ bool TJGdata::SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) n
   static const std::u16string kQuit = u"hq";
   const size_t count = std::min(static_cast<size_t>(std::max(t_MemN, 0)), t_Mem.size());
   bool saved = false;
-  try {
-    saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, utf8)
-                       : textfile::SaveLines(fn, t_Mem.data(), count, utf8);
-  } catch (const std::bad_alloc&) {
-    saved = false;  // the answer could not even be encoded: a failed save like any other
+  // A buffer that lost a line would have the host carry out part of the answer.
+  if (!t_MemLost) {
+    try {
+      saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, utf8)
+                         : textfile::SaveLines(fn, t_Mem.data(), count, utf8);
+    } catch (const std::bad_alloc&) {
+      saved = false;  // the answer could not even be encoded: a failed save like any other
+    }
   }
   if (!saved) {
-    // Never leave the host a half-written answer, nor its own input to run again.
-    if (ExistsFile(fn)) RemoveFile(fn);
+    // Never leave the host a half-written answer, nor its own input to run again. Without
+    // memory even for the path there is nothing more to try.
+    try {
+      if (ExistsFile(fn)) RemoveFile(fn);
+    } catch (const std::bad_alloc&) {
+    }
     return false;
   }
   return true;

@@ -2,8 +2,10 @@
 // with both), so that the value a command sends and the value stored never drift apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
@@ -36,9 +38,22 @@ inline int32_t AttrBits(int32_t att) {
   return bits;
 }
 
-// The font name: the drawing's own for an empty name or a bare "<>".
-inline const std::u16string& FontArg(const std::u16string& fnt, const std::u16string& curFont) {
-  return (fnt.empty() || fnt == u"<>") ? curFont : fnt;
+// Font names on the host's system have at most 31 characters. A longer name is cut at this
+// bound wherever it enters the pen state, since every text keeps its own copy of its font.
+constexpr size_t kFontNameLimit = 255;
+
+// name cut to kFontNameLimit code units, never between the halves of a surrogate pair.
+inline std::u16string_view BoundedFontName(std::u16string_view name) {
+  if (name.size() <= kFontNameLimit) return name;
+  size_t n = kFontNameLimit;
+  const char16_t last = name[n - 1];
+  if (last >= 0xD800 && last <= 0xDBFF) --n;
+  return name.substr(0, n);
+}
+
+// The font name: the drawing's own for an empty name or a bare "<>"; cut to the bound.
+inline std::u16string_view FontArg(const std::u16string& fnt, const std::u16string& curFont) {
+  return BoundedFontName((fnt.empty() || fnt == u"<>") ? curFont : fnt);
 }
 
 // Text style arguments, the colour already an internal number.
@@ -60,6 +75,12 @@ inline StyleArgs StyleOrCurrent(StyleArgs a, const TJGdata& d) {
     a.col = d.CurMjsC;
   }
   return a;
+}
+
+// The free style's sizes go out as numbers; when one is not finite the call is ignored, by
+// the command and the setter alike (a style of the table sends no sizes).
+inline bool UnusableFreeStyle(const StyleArgs& a) {
+  return a.mjs == 0 && !AllFinite({a.mw, a.mh, a.md});
 }
 
 // A mark code outside -7 to 11 becomes -3.

@@ -15,12 +15,12 @@
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/PenRules.h"
 #include "util/MyFunc.h"
 
 namespace {
 
 using View = std::u16string_view;
-using kt53::AddRecord;
 using kt53::EntityKind;
 
 constexpr double kSameCorner = 1e-12;  // corners this close in x and y are one point
@@ -75,6 +75,14 @@ struct TJGdata::LineReader {
   double Real(int32_t k) const { return TextToReal(f[k]); }
   int32_t Int(int32_t k) const { return TextToInt(f[k]); }
   Point Pt(int32_t k) const { return {Real(k), Real(k + 1)}; }
+
+  // Adds a record of kind K; a record that cannot be added makes the line a lost one.
+  template <EntityKind K>
+  kt53::Record<K>* Add() const {
+    kt53::Record<K>* r = kt53::AddRecord<K>(d);
+    if (r == nullptr) d.r_LineLost = true;
+    return r;
+  }
 
   void Read();
   void Apply(const kt53_detail::Effect& e);
@@ -139,7 +147,8 @@ void TJGdata::ReadTempLine(std::u16string_view line) {
     if (f.Blank()) return;
     LineReader{*this, f, f.Count(), f[0]}.Read();
   } catch (const std::exception&) {
-    // Only a list that cannot grow any more throws; that line is lost, reading goes on.
+    // Memory ran out: the line is lost, and OpenTempFile reads no further.
+    r_LineLost = true;
   }
 }
 
@@ -356,7 +365,7 @@ void TJGdata::LineReader::WidthLine() {
 }
 
 void TJGdata::LineReader::FontLine() {
-  const View name = From(f0, 3);
+  const View name = kt53_detail::BoundedFontName(From(f0, 3));
   // An empty name leaves the drawing's font for the next font line to set.
   if (d.CurFont.empty()) d.CurFont.assign(name);
   d.w_Font.assign(name);
@@ -372,7 +381,7 @@ void TJGdata::LineReader::AttrBitLine() { d.w_Attr |= 1 << (f0[1] - u'1'); }
 void TJGdata::LineReader::PointColourLine() { d.w_PtCol = TextToInt(From(f0, 2)); }
 
 void TJGdata::LineReader::CircleLine() {
-  if (auto* r = AddRecord<EntityKind::Circle>(d)) {
+  if (auto* r = Add<EntityKind::Circle>()) {
     r->cx = Real(1);
     r->cy = Real(2);
     r->cr = Real(3);
@@ -380,7 +389,7 @@ void TJGdata::LineReader::CircleLine() {
 }
 
 void TJGdata::LineReader::ArcLine() {
-  if (auto* r = AddRecord<EntityKind::Arc>(d)) {
+  if (auto* r = Add<EntityKind::Arc>()) {
     r->cx = Real(1);
     r->cy = Real(2);
     r->cr = Real(3);
@@ -402,7 +411,7 @@ void TJGdata::LineReader::TextLine() {
 }
 
 void TJGdata::LineReader::PntLine() {
-  if (auto* r = AddRecord<EntityKind::Point>(d)) {
+  if (auto* r = Add<EntityKind::Point>()) {
     r->att.Col = d.w_PtCol;
     r->px = Real(1);
     r->py = Real(2);
@@ -410,7 +419,7 @@ void TJGdata::LineReader::PntLine() {
 }
 
 void TJGdata::LineReader::MarkLine() {
-  if (auto* r = AddRecord<EntityKind::Mark>(d)) {
+  if (auto* r = Add<EntityKind::Mark>()) {
     r->att.Col = d.w_PtCol;
     r->px = Real(1);
     r->py = Real(2);
@@ -421,7 +430,7 @@ void TJGdata::LineReader::MarkLine() {
 }
 
 void TJGdata::LineReader::BlockLine() {
-  if (auto* r = AddRecord<EntityKind::Block>(d)) {
+  if (auto* r = Add<EntityKind::Block>()) {
     r->px = Real(1);
     r->py = Real(2);
     r->nam.assign(f[3]);
@@ -556,12 +565,12 @@ void TJGdata::LineReader::FillText(TJwwEntText& t, int32_t kind, TextStrings& s)
 
 void TJGdata::LineReader::AddText(int32_t kind) {
   TextStrings s{d.w_Font, std::u16string(f[5])};
-  if (auto* r = AddRecord<EntityKind::Text>(d)) FillText(*r, kind, s);
+  if (auto* r = Add<EntityKind::Text>()) FillText(*r, kind, s);
 }
 
 void TJGdata::LineReader::AddDimension() {
   TextStrings s{d.w_Font, std::u16string(f[5])};
-  TJwwEntDim* r = AddRecord<EntityKind::Dim>(d);
+  TJwwEntDim* r = Add<EntityKind::Dim>();
   if (r == nullptr) return;
   const TJwwEntLine& sun = d.EntSunLine;
   d.CopyEntAttr(r->lin.att, sun.att);
@@ -575,7 +584,7 @@ void TJGdata::LineReader::AddDimension() {
 }
 
 void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {
-  if (auto* r = AddRecord<EntityKind::Solid2>(d)) {
+  if (auto* r = Add<EntityKind::Solid2>()) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -585,7 +594,7 @@ void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {
 }
 
 void TJGdata::LineReader::AddSolid3(Point p1, Point p2, Point p3) {
-  if (auto* r = AddRecord<EntityKind::Solid3>(d)) {
+  if (auto* r = Add<EntityKind::Solid3>()) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -597,7 +606,7 @@ void TJGdata::LineReader::AddSolid3(Point p1, Point p2, Point p3) {
 }
 
 void TJGdata::LineReader::AddSolid4(Point p1, Point p2, Point p3, Point p4) {
-  if (auto* r = AddRecord<EntityKind::Solid4>(d)) {
+  if (auto* r = Add<EntityKind::Solid4>()) {
     r->Color = d.w_SlCol;
     r->x1 = p1.x;
     r->y1 = p1.y;
@@ -645,7 +654,7 @@ void TJGdata::LineReader::Solid4Line() {
 
 template <EntityKind K>
 void TJGdata::LineReader::RoundSolidLine() {
-  kt53::Record<K>* r = AddRecord<K>(d);
+  kt53::Record<K>* r = Add<K>();
   if (r == nullptr) return;
   r->Color = d.w_SlCol;
   r->cx = Real(1);
@@ -664,7 +673,7 @@ void TJGdata::LineReader::RoundSolidLine() {
 
 void TJGdata::LineReader::FourFieldLine() {
   if (!d.w_DimFl) {
-    if (auto* r = AddRecord<EntityKind::Line>(d)) {
+    if (auto* r = Add<EntityKind::Line>()) {
       r->CrvNo = d.w_CrvFl ? d.w_CrvNo : 0;
       r->x1 = Real(0);
       r->y1 = Real(1);

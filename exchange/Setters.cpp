@@ -27,6 +27,7 @@ void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
                     int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
   const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
+  if (kt53_detail::UnusableFreeStyle(a)) return;
   w_MjsW = a.mw;
   w_MjsH = a.mh;
   w_MjsD = a.md;

@@ -2,6 +2,7 @@
 // an empty text when it holds, else what broke.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,13 +68,31 @@ inline std::string CheckObject(const TJGdata& d, bool read_from_file = true) {
   return {};
 }
 
-// No buffered line may hold a line break or NUL: it would become more than one line.
+// Whether a number of the line (a field before any string) is the text of infinity or NaN,
+// which the host would read as 0. Comments are strings from their third character on.
+inline bool HasNonFiniteNumber(std::u16string_view line) {
+  if (line.starts_with(u"h#")) return false;
+  line = line.substr(0, line.find(u'"'));
+  size_t start = 0;
+  while (start <= line.size()) {
+    const size_t end = std::min(line.find(u' ', start), line.size());
+    const std::u16string_view field = line.substr(start, end - start);
+    if (field == u"INF" || field == u"-INF" || field == u"NAN") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// No buffered line may hold a line break or NUL: it would become more than one line. No
+// number may be infinite or NaN.
 inline std::string CheckBuffer(const TJGdata& d) {
   if (d.t_MemN < 0 || static_cast<size_t>(d.t_MemN) > d.t_Mem.size()) {
     return Fail("buffer count beyond the buffer", d.t_MemN, static_cast<int64_t>(d.t_Mem.size()));
   }
   for (int32_t i = 0; i < d.t_MemN; ++i) {
-    if (HasLineBreak(d.t_Mem[static_cast<size_t>(i)])) return Fail("buffered line breaks", i, 0);
+    const std::u16string& line = d.t_Mem[static_cast<size_t>(i)];
+    if (HasLineBreak(line)) return Fail("buffered line breaks", i, 0);
+    if (HasNonFiniteNumber(line)) return Fail("buffered number not finite", i, 0);
   }
   return {};
 }

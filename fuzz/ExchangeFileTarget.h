@@ -84,18 +84,11 @@ inline std::string FuzzExchangeFile(const uint8_t* data, size_t size) {
       back = std::make_unique<TJGdata>();
       back->OpenTempFile(answer[k]);
     }
-    // Known exception: a value beyond the double range goes out as "INF" (or "NAN") and
-    // comes back as 0, so it settles one round later, or its entity then drops out. The
+    // A value beyond the double range is never sent (its entity is passed over), and the
     // largest doubles, written as "1.79769313486232E308", read back as the largest double.
-    const auto non_finite = [&](int k) {
-      const std::string& a = fs.files[answer[k]];
-      return a.find("INF") != std::string::npos || a.find("NAN") != std::string::npos;
-    };
     const std::string second = exchange_detail::WithoutClosingLayers(fs.files[answer[1]]);
     const std::string third = exchange_detail::WithoutClosingLayers(fs.files[answer[2]]);
-    if (second != third && !non_finite(0) && !non_finite(1)) {
-      return "a second round trip changes the answer";
-    }
+    if (second != third) return "a second round trip changes the answer";
   }
   return {};
 }

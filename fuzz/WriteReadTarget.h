@@ -259,14 +259,15 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
 }
 
 // The call by which the whole-drawing output sends stored entity (yn, no); false for a
-// block, which is not sent.
+// block, which is not sent, and for a record holding a value that is not finite, which the
+// walk passes over whole.
 inline bool CallOf(const TJGdata& d, int32_t yn, size_t no, Call& c) {
   c = Call{};
   bool sent = false;
   kt53::VisitKind(yn, [&](auto kind) {
     constexpr EntityKind K = kind.value;
     const auto& r = kt53::List<K>(d)[no];
-    sent = true;
+    sent = kt53::Finite(r);
     if constexpr (K == EntityKind::Line) {
       c = {Cmd::kLine, {r.x1, r.y1, r.x2, r.y2}, 0, {}};
     } else if constexpr (K == EntityKind::Circle) {

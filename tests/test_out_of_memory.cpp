@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ class OutOfMemory : public testing::Test {
     TJGdata clean;
     c.setup(clean);
     ASSERT_FALSE(RunFailing(0, [&] { c.op(clean); }));
+    EXPECT_FALSE(A::BufferLost(clean));
     const int64_t allocations = g_oom.count;
     ASSERT_GT(allocations, 0) << "the operation allocates nothing, so nothing is tested";
     for (int64_t k = 1; k <= allocations; ++k) {
@@ -124,6 +126,10 @@ class OutOfMemory : public testing::Test {
       EXPECT_FALSE(RunFailing(k, [&] { c.op(d); }));
       ASSERT_TRUE(g_oom.failed);
       ExpectBufferConsistent(d);
+      // Whatever the buffer lacks, it must know it did not get whole.
+      if (Buffered(d) != Buffered(clean)) {
+        EXPECT_TRUE(A::BufferLost(d));
+      }
       c.check(d, clean);
     }
   }
@@ -275,6 +281,84 @@ TEST_F(OutOfMemory, WholeDrawingOutputAlwaysCloses) {
        ClosedWalk},
   };
   for (const Case& c : cases) Sweep(c);
+}
+
+// A buffer that lost a line is no answer: saving it writes nothing, fails, and removes the
+// host's file as every failed save does, until a fresh buffer is started.
+TEST_F(OutOfMemory, BufferThatLostALineIsNotSaved) {
+  struct Restart {
+    const char* name;
+    std::function<void(TJGdata&)> restart;
+    std::optional<std::string> saved;  // nullopt: the save fails and the file is gone
+  };
+  const Restart cases[] = {
+      {"nothing restarts the buffer", [](TJGdata&) {}, std::nullopt},
+      {"more lines after the lost one", [](TJGdata& d) { d.SendMem(kLine3); }, std::nullopt},
+      {"StopJwwGaibu", [](TJGdata& d) { d.StopJwwGaibu(); }, "hq\r\n"},
+      {"DataInit", [](TJGdata& d) { d.DataInit(); }, "hq\r\n"},
+  };
+  fake.UseCodeset("CP932");  // an ANSI code page without a byte-order mark
+  for (const Restart& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    const std::u16string host = dir.File(u"JWC_TEMP.TXT");
+    testing_support::WriteBytes(host, "ci 0 0 5\r\n");
+    TJGdata d;
+    d.SendMem(kLine1);
+    // The second line needs the string's own storage; that allocation fails.
+    ASSERT_FALSE(RunFailing(1, [&] { d.SendMem(kLine2); }));
+    ASSERT_TRUE(g_oom.failed);
+    ASSERT_EQ(Buffered(d), Lines{kLine1});
+    ASSERT_TRUE(A::BufferLost(d));
+    c.restart(d);
+    EXPECT_EQ(d.SaveTempFile(host), c.saved.has_value());
+    EXPECT_EQ(testing_support::ReadBytes(host), c.saved);
+  }
+}
+
+// Reading stops at the first line that cannot be stored and reports failure: what was read
+// is the beginning of the drawing, never a drawing with a hole in it.
+TEST_F(OutOfMemory, ReadingStopsAtTheFirstLostLine) {
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  testing_support::WriteBytes(file,
+                              "\xEF\xBB\xBF"
+                              "cn$<A rather long font name>\r\n"
+                              "ch 0 0 1 0 \"a text longer than any inline buffer\r\n"
+                              "lgn a group name longer than any inline buffer\r\n"
+                              "ci 0 0 5\r\n"
+                              "cn$<Another font name, also rather long>\r\n"
+                              "ch 0 0 1 0 \"a second text, longer than any inline buffer\r\n"
+                              "0 0 1 1\r\n");
+  TJGdata clean;
+  bool read = false;
+  ASSERT_FALSE(RunFailing(0, [&] { read = clean.OpenTempFile(file); }));
+  ASSERT_TRUE(read);
+  ASSERT_EQ(clean.EntN, 4);
+  const int64_t allocations = g_oom.count;
+  for (int64_t k = 1; k <= allocations; ++k) {
+    SCOPED_TRACE(testing::Message() << "allocation " << k << " of " << allocations);
+    TJGdata d;
+    read = true;
+    EXPECT_FALSE(RunFailing(k, [&] { read = d.OpenTempFile(file); }));
+    ASSERT_TRUE(g_oom.failed);
+    EXPECT_FALSE(read);
+    ASSERT_LE(d.EntN, clean.EntN);
+    for (int32_t i = 0; i < d.EntN; ++i) {
+      const TJwwEntNo& e = d.EntNo[static_cast<size_t>(i)];
+      ASSERT_EQ(e.yn, clean.EntNo[static_cast<size_t>(i)].yn) << "entity " << i;
+      if (e.yn != 4) continue;
+      // A text read after a lost font line would carry the wrong font.
+      const TJwwEntText& t = d.EntText[static_cast<size_t>(e.no)];
+      const TJwwEntText& want = clean.EntText[static_cast<size_t>(e.no)];
+      EXPECT_EQ(t.fo, want.fo) << "entity " << i;
+      EXPECT_EQ(t.st, want.st) << "entity " << i;
+    }
+    // The group name comes before the circle: a circle read means the name was read.
+    if (d.EntN >= 3) {
+      EXPECT_EQ(d.LGrpName[0], clean.LGrpName[0]);
+    }
+  }
 }
 
 }  // namespace

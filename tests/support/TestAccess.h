@@ -9,6 +9,8 @@ struct TJGdataTestAccess {
   static void ReadTempLine(TJGdata& d, std::u16string_view line) { d.ReadTempLine(line); }
   static int32_t GetColNo(const TJGdata& d, int32_t a) { return d.GetColNo(a); }
   static int32_t GetLtpNo(const TJGdata& d, int32_t a) { return d.GetLtpNo(a); }
+  // The command buffer lost a line and will not be saved.
+  static bool BufferLost(const TJGdata& d) { return d.t_MemLost; }
 
 #define KT53_PEN_FIELD(type, name) \
   static type& name(TJGdata& d) { return d.name; }
