@@ -170,9 +170,7 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
     // Decoded a line at a time: the whole text as UTF-16 would take twice the file's size.
     // Once a line is lost the drawing is incomplete: the lines after it are passed over.
     r_LineLost = false;
-    const bool loaded = textfile::ForEachLineOfFile(fn, read, [this](std::u16string_view line) {
-      if (!r_LineLost) ReadTempLine(line);
-    });
+    const bool loaded = ReadTempFile(fn, read);
     result.encoding = EncodingOf(read.encoding);
     MojiCode = loaded && result.encoding == kt53::TextEncoding::Utf8;
     if (!loaded) {
