@@ -13,10 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -179,10 +179,10 @@ struct FieldRange {
   uint32_t offset, length;
 };
 struct Batch {
-  std::u16string text;              // the lines, and any field joined around a quote
-  std::vector<FieldRange> fields;   // every line's fields, line after line
-  std::vector<int32_t> counts;      // fields per line
-  std::vector<double> reals;        // kAheadReals per line
+  std::u16string text;             // the lines, and any field joined around a quote
+  std::vector<FieldRange> fields;  // every line's fields, line after line
+  std::vector<int32_t> counts;     // fields per line
+  std::vector<double> reals;       // kAheadReals per line
   void Clear() {
     text.clear();
     fields.clear();
@@ -310,10 +310,9 @@ void ReserveFor(TJGdata& d, const textfile::LineStarts& s) {
   for (const char* c : {"ch", "cv", "cs", "cr", "co", "cp", "ct", "ck", "cz", "c2"}) {
     texts += s.Of(c);
   }
-  const uint64_t estimates[] = {numbers,       s.Of("ci"),    s.Of("ci"),  texts,
-                                s.Of("pt"),    s.Of("pt"),    s.Of("cs"),  s.Of("BL"),
-                                s.Of("sl"),    s.Of("sl"),    s.Of("sl"),  s.Of("sc"),
-                                s.Of("se"),    s.Of("so"),    s.Of("sg")};
+  const uint64_t estimates[] = {numbers,    s.Of("ci"), s.Of("ci"), texts,      s.Of("pt"),
+                                s.Of("pt"), s.Of("cs"), s.Of("BL"), s.Of("sl"), s.Of("sl"),
+                                s.Of("sl"), s.Of("sc"), s.Of("se"), s.Of("so"), s.Of("sg")};
   const auto reserve = [](auto& list, uint64_t more) {
     if (more == 0) return;
     const uint64_t want = (list.size() + more + 999) / 1000 * 1000;

@@ -118,14 +118,36 @@ class PieceLines {
     if (cut == 0) return;
     const std::string_view bytes = std::string_view(pending_).substr(0, cut);
     if (utf8_) {
-      // Validated before: each line decodes on its own, into one reused buffer.
-      ForEachLineRange(
-          bytes.size(),
-          [bytes](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); },
-          [&](size_t begin, size_t end) {
-            unicode::DecodeUtf8(bytes.substr(begin, end - begin), line_);
-            fn_(context_, line_);
-          });
+      // Validated before: each line decodes on its own, into one reused buffer. Lines end at
+      // LF (found by memchr) unless a lone CR ends one before it.
+      const auto emit = [&](size_t begin, size_t end) {
+        unicode::DecodeUtf8(bytes.substr(begin, end - begin), line_);
+        fn_(context_, line_);
+      };
+      const char* const data = bytes.data();
+      size_t start = 0;
+      while (start < bytes.size()) {
+        const void* hit = std::memchr(data + start, '\n', bytes.size() - start);
+        const size_t lf = hit == nullptr
+                              ? bytes.size()
+                              : static_cast<size_t>(static_cast<const char*>(hit) - data);
+        size_t end = lf;
+        if (end > start && data[end - 1] == '\r') --end;
+        if (std::memchr(data + start, '\r', end - start) != nullptr) {
+          // A lone CR inside: the general rule splits this stretch, its LF included.
+          const size_t stop = lf < bytes.size() ? lf + 1 : lf;
+          const std::string_view part = bytes.substr(start, stop - start);
+          ForEachLineRange(
+              part.size(),
+              [part](size_t i) {
+                return static_cast<char32_t>(static_cast<unsigned char>(part[i]));
+              },
+              [&](size_t b, size_t e) { emit(start + b, start + e); });
+        } else {
+          emit(start, end);
+        }
+        start = lf + 1;
+      }
     } else {
       const std::u16string text = platform::Current().AnsiDecode(bytes);
       ForEachLine(text, [this](std::u16string_view line) { fn_(context_, line); });
@@ -296,7 +318,7 @@ class Scanner {
   std::string carry_;
   bool at_start_ = true;
   bool ended_ = false;  // a NUL was counted up to
-  int first_ = -1;  // the first byte of a line whose second byte is in the next piece
+  int first_ = -1;      // the first byte of a line whose second byte is in the next piece
 };
 
 }  // namespace
@@ -339,19 +361,18 @@ bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines) {
     scanner.Feed(std::string_view(scan.head).substr(utf8 ? kUtf8Mark.size() : 0));
     return scanner.WantsMore();
   };
-  const bool read =
-      platform::Current().ReadFileInPieces(path, kPiece, [&](std::string_view piece) {
-        scan.bytes += piece.size();
-        if (decided) {
-          scanner.Feed(piece);
-          stopped = !scanner.WantsMore();
-        } else {
-          scan.head.append(piece);
-          if (scan.head.size() < kUtf8Mark.size()) return true;
-          stopped = !decide();
-        }
-        return !stopped;
-      });
+  const bool read = platform::Current().ReadFileInPieces(path, kPiece, [&](std::string_view piece) {
+    scan.bytes += piece.size();
+    if (decided) {
+      scanner.Feed(piece);
+      stopped = !scanner.WantsMore();
+    } else {
+      scan.head.append(piece);
+      if (scan.head.size() < kUtf8Mark.size()) return true;
+      stopped = !decide();
+    }
+    return !stopped;
+  });
   if (!read) return false;
   if (!decided) decide();
   const bool valid = scanner.Finish();

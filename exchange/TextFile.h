@@ -81,7 +81,7 @@ FileLines ForEachFileLine(std::string_view bytes, Fn&& fn) {
 // this is an estimate, never a rule.
 struct LineStarts {
   std::vector<uint32_t> count;  // 128 x 128 when counted, empty otherwise
-  uint64_t lines = 0;  // every line start, whatever its bytes
+  uint64_t lines = 0;           // every line start, whatever its bytes
   // Lines whose first bytes are key (one or two ASCII characters; one: any second byte).
   uint64_t Of(std::string_view key) const;
 };

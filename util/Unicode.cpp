@@ -26,6 +26,10 @@ bool Decode(std::string_view bytes, std::u16string& out, OnInvalid on_invalid) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
   while (p < end) {
+    // Runs of ASCII, the bulk of a drawing file, eight bytes at a time.
+    const unsigned char* const ascii_end = SkipAscii(p, end);
+    while (p < ascii_end) out[n++] = static_cast<char16_t>(*p++);
+    if (p == end) break;
     if (*p < 0x80) {
       out[n++] = static_cast<char16_t>(*p++);
       continue;
