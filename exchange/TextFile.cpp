@@ -447,6 +447,10 @@ std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8) {
   const bool as_utf8 = utf8 || sys.AnsiIsUtf8();
   std::string out;
   if (as_utf8) {
+    // One allocation for the usual ASCII answer: a byte per unit and the line breaks.
+    size_t units = kUtf8Mark.size();
+    for (size_t i = 0; i < count; ++i) units += lines[i].size() + 2;
+    out.reserve(units);
     out.append(kUtf8Mark);
     for (size_t i = 0; i < count; ++i) {
       AppendUtf8(out, lines[i]);
