@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "exchange/CommandLine.h"
 #include "exchange/Geometry.h"
@@ -33,7 +32,7 @@ std::u16string RealLine(std::u16string_view keyword, std::initializer_list<doubl
 
 // Sends the one line of an entity: keyword and reals, then the integer code if there is one.
 void SendReals(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values) {
-  cmdline::Sending(d, [&] { cmdline::BufferMark::Store(d, RealLine(keyword, values)); });
+  cmdline::Sending(d, [&] { d.SendMem(RealLine(keyword, values)); });
 }
 
 void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values,
@@ -42,7 +41,7 @@ void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_
     std::u16string s = RealLine(keyword, values);
     s += u' ';
     AppendIntText(s, code);
-    cmdline::BufferMark::Store(d, std::move(s));
+    d.SendMem(s);
   });
 }
 
