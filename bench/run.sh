@@ -92,6 +92,8 @@ run_step() {
     build) measure "$r" build "$bin/kt53_bench_driver" build "$entities" "$out/build.txt" ;;
     tool)
       cp "$utf8" "$tooldir/JWC_TEMP.TXT"
+      # The copy is written back first: the tool's save syncs, and would wait for it.
+      sync "$tooldir/JWC_TEMP.TXT"
       measure "$r" tool env -u DISPLAY -u WAYLAND_DISPLAY "$tooldir/kt53"
       ;;
   esac

@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
@@ -41,6 +43,24 @@ void NoThrow(F&& f) noexcept {
 // Marks a command buffer that lost a line: an answer without it must not reach the host.
 struct BufferMark {
   static void Set(TJGdata& d) noexcept { d.t_MemLost = true; }
+
+  // SendMem's work; a line given as a temporary is moved in rather than copied. The count is
+  // raised only once the line is in place, so it never covers a lost line.
+  template <typename S>
+  static void Store(TJGdata& d, S&& s) noexcept {
+    const size_t n = kt53::detail::NextSlot(d.t_MemN, d.t_Mem.size());
+    if (n == 0) return;
+    bool stored = false;
+    try {
+      if (kt53::detail::GrowTo(d.t_Mem, n)) {
+        d.t_Mem[n - 1] = std::forward<S>(s);
+        d.t_MemN = static_cast<int32_t>(n);
+        stored = true;
+      }
+    } catch (const std::exception&) {
+    }
+    if (!stored) d.t_MemLost = true;
+  }
 };
 
 // Runs f, the body of a command that buffers lines, and swallows what running out of memory

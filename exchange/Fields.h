@@ -22,6 +22,11 @@ inline constexpr int32_t kMaxFields = 400;
 class LineFields {
  public:
   void Split(std::u16string_view line);
+  // Takes count fields split elsewhere (1 to kMaxFields views), as Split would have left them.
+  void Assign(const std::u16string_view* views, int32_t count) {
+    count_ = count < 1 ? 1 : (count > kMaxFields ? kMaxFields : count);
+    for (int32_t k = 0; k < count_; ++k) fields_[static_cast<size_t>(k)] = views[k];
+  }
 
   // N, the number of fields (at least 1; an empty line has one empty field).
   int32_t Count() const { return count_; }

@@ -195,6 +195,9 @@ inline constexpr size_t kIPoints = 100, kGroups = 16, kLayers = 256;
 
 // Test access to the private pen state (defined only by the tests).
 struct TJGdataTestAccess;
+namespace textfile {
+struct FileLines;
+}
 namespace cmdline {
 struct BufferMark;
 }
@@ -497,6 +500,9 @@ class TJGdata {
 
   // Interprets one line of the exchange file.
   void ReadTempLine(std::u16string_view line);
+  // Reads every line of the exchange file fn (Reader.cpp); false when it cannot be read.
+  // Stops at the first lost line (r_LineLost); out of memory may throw.
+  bool ReadTempFile(const std::u16string& fn, textfile::FileLines& info);
   // The line reader's steps, working on this object (Reader.cpp).
   struct LineReader;
   // The text style of a new text, read or built: cc, cn, sizes and colour from the pen

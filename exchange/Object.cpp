@@ -135,18 +135,7 @@ void TJGdata::S_Init() {
 // The count is raised only once the line is in place, so it never covers a lost line. A
 // line lost for want of memory marks the buffer, which is then never saved as an answer; a
 // caller's stray count that leaves no slot stores nothing and marks nothing.
-void TJGdata::SendMem(const std::u16string& s) noexcept {
-  const size_t n = kt53::detail::NextSlot(t_MemN, t_Mem.size());
-  if (n == 0) return;
-  bool stored = false;
-  cmdline::NoThrow([&] {
-    if (!kt53::detail::GrowTo(t_Mem, n)) return;
-    t_Mem[n - 1] = s;
-    t_MemN = static_cast<int32_t>(n);
-    stored = true;
-  });
-  if (!stored) t_MemLost = true;
-}
+void TJGdata::SendMem(const std::u16string& s) noexcept { cmdline::BufferMark::Store(*this, s); }
 
 void TJGdata::S_Comment(const std::u16string& s) noexcept {
   cmdline::Sending(*this, [&] {
@@ -171,9 +160,7 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
     // the file's size. Once a line is lost the drawing is incomplete: the lines after it are
     // passed over.
     r_LineLost = false;
-    const bool loaded = textfile::ForEachLineOfFile(fn, read, [this](std::u16string_view line) {
-      if (!r_LineLost) ReadTempLine(line);
-    });
+    const bool loaded = ReadTempFile(fn, read);
     if (!loaded) {
       result.status = OpenStatus::Unreadable;
       return result;

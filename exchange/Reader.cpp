@@ -1,12 +1,22 @@
 // The line reader: one line of the host's exchange file into drawing state, pen state and
 // entity lists. Every value comes straight from a view of its field; nothing a file holds
 // can index outside an array.
+#include <algorithm>
+#include <array>
+#include <cfenv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -16,6 +26,8 @@
 #include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
+#include "exchange/ReadAhead.h"
+#include "exchange/TextFile.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -66,13 +78,20 @@ void Increment(int32_t& v) {
 
 }  // namespace
 
+// The first fields of a line are converted to numbers ahead of the interpretation, on the
+// second thread; later fields (group scales, style tables) are converted when used.
+constexpr int32_t kAheadReals = 9;
+
 struct TJGdata::LineReader {
   TJGdata& d;
   const fields::LineFields& f;
   const int32_t n;  // N, the number of fields
   const View f0;
+  const double* ahead = nullptr;  // TextToReal of fields 0..kAheadReals-1, when converted
 
-  double Real(int32_t k) const { return TextToReal(f[k]); }
+  double Real(int32_t k) const {
+    return (ahead != nullptr && k >= 0 && k < kAheadReals) ? ahead[k] : TextToReal(f[k]);
+  }
   int32_t Int(int32_t k) const { return TextToInt(f[k]); }
   Point Pt(int32_t k) const { return {Real(k), Real(k + 1)}; }
 
@@ -154,6 +173,264 @@ void TJGdata::ReadTempLine(std::u16string_view line) {
     // Memory ran out: the line is lost, and OpenTempFile reads no further.
     r_LineLost = true;
   }
+}
+
+namespace {
+
+// One batch of lines the second thread hands over: their fields as ranges of one text, and
+// the first fields' numbers.
+struct FieldRange {
+  uint32_t offset, length;
+};
+struct Batch {
+  std::u16string text;             // the lines, and any field joined around a quote
+  std::vector<FieldRange> fields;  // every line's fields, line after line
+  std::vector<int32_t> counts;     // fields per line
+  std::vector<double> reals;       // kAheadReals per line
+  void Clear() {
+    text.clear();
+    fields.clear();
+    counts.clear();
+    reals.clear();
+  }
+};
+
+// The bounded hand-over between the two threads: a fixed number of batches circulate, so the
+// second thread runs at most that far ahead and memory stays bounded.
+class BatchPipe {
+ public:
+  static constexpr size_t kBatches = 4;
+
+  BatchPipe() { empty_.reserve(kBatches); }
+
+  // A batch to fill (recycled, or new while fewer than kBatches exist); nullptr once the
+  // reader has stopped.
+  std::unique_ptr<Batch> TakeEmpty() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return stopped_ || !empty_.empty() || made_ < kBatches; });
+    if (stopped_) return nullptr;
+    if (!empty_.empty()) {
+      std::unique_ptr<Batch> b = std::move(empty_.back());
+      empty_.pop_back();
+      return b;
+    }
+    ++made_;
+    lock.unlock();
+    return std::make_unique<Batch>();
+  }
+
+  void Push(std::unique_ptr<Batch> b) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    full_.push_back(std::move(b));
+    changed_.notify_all();
+  }
+
+  // The second thread is done; error holds what ended it early, if anything.
+  void Close(std::exception_ptr error) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    error_ = std::move(error);
+    changed_.notify_all();
+  }
+
+  // The next full batch; nullptr once the second thread is done and every batch is taken.
+  std::unique_ptr<Batch> Pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return closed_ || !full_.empty(); });
+    if (full_.empty()) return nullptr;
+    std::unique_ptr<Batch> b = std::move(full_.front());
+    full_.pop_front();
+    changed_.notify_all();
+    return b;
+  }
+
+  void Recycle(std::unique_ptr<Batch> b) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    b->Clear();
+    empty_.push_back(std::move(b));  // reserved for every batch there can be
+    changed_.notify_all();
+  }
+
+  // The interpretation ends: the second thread converts nothing more.
+  void Stop() noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  bool Stopped() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return stopped_;
+  }
+
+  std::exception_ptr Error() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Batch>> full_;
+  std::vector<std::unique_ptr<Batch>> empty_;
+  size_t made_ = 0;
+  bool closed_ = false;
+  bool stopped_ = false;
+  std::exception_ptr error_;
+};
+
+// Splits a line and adds it, with its first numbers, to a batch; blank lines are left out.
+void AddToBatch(Batch& b, fields::LineFields& split, View line) {
+  split.Split(line);
+  if (split.Blank()) return;
+  const size_t base = b.text.size();
+  b.text.append(line);
+  const int32_t n = split.Count();
+  for (int32_t k = 0; k < n; ++k) {
+    const View v = split[k];
+    size_t offset = base;
+    if (!v.empty()) {
+      if (v.data() >= line.data() && v.data() + v.size() <= line.data() + line.size()) {
+        offset = base + static_cast<size_t>(v.data() - line.data());
+      } else {
+        offset = b.text.size();  // joined around a quote: not a run of the line
+        b.text.append(v);
+      }
+    }
+    b.fields.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(v.size())});
+  }
+  for (int32_t k = 0; k < kAheadReals; ++k) b.reals.push_back(k < n ? TextToReal(split[k]) : 0.0);
+  b.counts.push_back(n);
+}
+
+// Every list's capacity made ready for the records the line starts promise, so that the
+// lists are not copied as they grow. Only an estimate: a line that starts like an entity
+// may not be one, and any line of four fields is a line.
+void ReserveFor(TJGdata& d, const textfile::LineStarts& s) {
+  uint64_t numbers = 0;
+  for (const char* c : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", "+", "."}) {
+    numbers += s.Of(c);
+  }
+  uint64_t texts = 0;
+  for (const char* c : {"ch", "cv", "cs", "cr", "co", "cp", "ct", "ck", "cz", "c2"}) {
+    texts += s.Of(c);
+  }
+  const uint64_t estimates[] = {numbers,    s.Of("ci"), s.Of("ci"), texts,      s.Of("pt"),
+                                s.Of("pt"), s.Of("cs"), s.Of("BL"), s.Of("sl"), s.Of("sl"),
+                                s.Of("sl"), s.Of("sc"), s.Of("se"), s.Of("so"), s.Of("sg")};
+  const auto reserve = [](auto& list, uint64_t more) {
+    if (more == 0) return;
+    const uint64_t want = (list.size() + more + 999) / 1000 * 1000;
+    if (want <= list.capacity() || want > list.max_size()) return;
+    list.reserve(static_cast<size_t>(want));
+  };
+  uint64_t entities = 0;
+  kt53::ForEachKind([&](auto k) {
+    const uint64_t more = estimates[kt53::Code(k.value) - 1];
+    reserve(kt53::List<k.value>(d), more);
+    entities += more;
+  });
+  reserve(d.EntNo, std::min<uint64_t>(entities, s.lines));
+}
+
+}  // namespace
+
+kt53_detail::ReadAheadSettings& kt53_detail::ReadAhead() noexcept {
+  static ReadAheadSettings settings;
+  return settings;
+}
+
+bool TJGdata::ReadTempFile(const std::u16string& fn, textfile::FileLines& info) {
+  textfile::FileScan scan;
+  if (!textfile::ScanFile(fn, scan, true)) return false;
+  info = scan.info;
+  if (!scan.info.valid) return true;  // invalid UTF-8: no line counts
+  ReserveFor(*this, scan.starts);
+  r_LineLost = false;
+  const kt53_detail::ReadAheadSettings settings = kt53_detail::ReadAhead();
+  const bool utf16 = scan.info.encoding == textfile::Encoding::kUtf16LE ||
+                     scan.info.encoding == textfile::Encoding::kUtf16BE;
+  const auto alone = [&] {
+    const auto line = [this](View text) {
+      if (!r_LineLost) ReadTempLine(text);
+    };
+    return textfile::ForEachLineOfScannedFile(
+        fn, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },
+        const_cast<void*>(static_cast<const void*>(&line)));
+  };
+  if (utf16 || scan.bytes < settings.min_bytes) return alone();
+
+  // The second thread decodes, splits and converts; this one interprets, in file order.
+  BatchPipe pipe;
+  bool read = false;
+  std::fenv_t env;  // the conversions must round as they do on this thread
+  std::fegetenv(&env);
+  const size_t batch_lines = std::max<size_t>(settings.batch_lines, 1);
+  const auto produce = [&]() noexcept {
+    std::fesetenv(&env);
+    std::exception_ptr error;
+    try {
+      fields::LineFields split;
+      std::unique_ptr<Batch> batch;
+      bool stopped = false;
+      const auto line = [&](View text) {
+        if (stopped) return;  // the interpretation ended: the rest is passed over
+        if (batch == nullptr) {
+          batch = pipe.TakeEmpty();
+          stopped = batch == nullptr;
+          if (stopped) return;
+        }
+        AddToBatch(*batch, split, text);
+        if (batch->counts.size() >= batch_lines) pipe.Push(std::move(batch));
+      };
+      read = textfile::ForEachLineOfScannedFile(
+          fn, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },
+          const_cast<void*>(static_cast<const void*>(&line)));
+      if (batch != nullptr && !batch->counts.empty()) pipe.Push(std::move(batch));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    pipe.Close(std::move(error));
+  };
+  std::thread worker;
+  try {
+    worker = std::thread(produce);
+  } catch (const std::system_error&) {
+    return alone();  // no second thread to be had
+  }
+  // Whatever ends the interpretation, the second thread is stopped and joined.
+  struct Joiner {
+    BatchPipe& pipe;
+    std::thread& worker;
+    ~Joiner() {
+      pipe.Stop();
+      if (worker.joinable()) worker.join();
+    }
+  } joiner{pipe, worker};
+
+  thread_local fields::LineFields f;
+  thread_local std::array<View, fields::kMaxFields> views;
+  while (std::unique_ptr<Batch> b = pipe.Pop()) {
+    size_t field = 0;
+    for (size_t i = 0; i < b->counts.size() && !r_LineLost; ++i) {
+      const int32_t n = b->counts[i];
+      for (int32_t k = 0; k < n; ++k, ++field) {
+        const FieldRange r = b->fields[field];
+        views[static_cast<size_t>(k)] = View(b->text.data() + r.offset, r.length);
+      }
+      f.Assign(views.data(), n);
+      try {
+        LineReader{*this, f, n, f[0], b->reals.data() + i * kAheadReals}.Read();
+      } catch (const std::exception&) {
+        r_LineLost = true;  // memory ran out: reading stops here
+      }
+    }
+    pipe.Recycle(std::move(b));
+    if (r_LineLost) break;
+  }
+  pipe.Stop();
+  if (worker.joinable()) worker.join();
+  if (const std::exception_ptr error = pipe.Error()) std::rethrow_exception(error);
+  return read;
 }
 
 void TJGdata::LineReader::Read() {

@@ -1,6 +1,7 @@
 #include "exchange/TextFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Platform.h"
 
@@ -73,14 +74,15 @@ void ForEachUtf16FileLine(std::string_view bytes, bool little_endian, LineFn fn,
 // Pieces of about this size are decoded at a time, so the decoded text never exists whole.
 constexpr size_t kPiece = size_t{1} << 20;
 
-// Lines of the ANSI code page, fed in pieces of bytes. Pending bytes are decoded once they
-// reach kPiece, cut right after their last line break; a line longer than that is kept until
-// it ends. No code page in use has 0x0A, 0x0D or 0x00 as a trail byte, so a cut there never
-// splits a character, and the first 0x00 byte is the first NUL of the text: nothing after it
-// is read.
-class AnsiLines {
+// Lines of the ANSI code page or of UTF-8, fed in pieces of bytes. Pending bytes are
+// decoded once they reach kPiece, cut right after their last line break; a line longer than
+// that is kept until it ends. No code page in use has 0x0A, 0x0D or 0x00 as a trail byte,
+// and UTF-8 never has them inside a sequence, so a cut there never splits a character, and
+// the first 0x00 byte is the first NUL of the text: nothing after it is read.
+class PieceLines {
  public:
-  AnsiLines(LineFn fn, void* context) : fn_(fn), context_(context) {}
+  PieceLines(LineFn fn, void* context, bool utf8 = false)
+      : fn_(fn), context_(context), utf8_(utf8) {}
 
   // False once the text has ended at a NUL: the caller may stop reading.
   bool Feed(std::string_view piece) {
@@ -114,17 +116,53 @@ class AnsiLines {
 
   void DecodeUpTo(size_t cut) {
     if (cut == 0) return;
-    const std::u16string text =
-        platform::Current().AnsiDecode(std::string_view(pending_).substr(0, cut));
+    const std::string_view bytes = std::string_view(pending_).substr(0, cut);
+    if (utf8_) {
+      // Validated before: each line decodes on its own, into one reused buffer. Lines end at
+      // LF (found by memchr) unless a lone CR ends one before it.
+      const auto emit = [&](size_t begin, size_t end) {
+        unicode::DecodeUtf8(bytes.substr(begin, end - begin), line_);
+        fn_(context_, line_);
+      };
+      const char* const data = bytes.data();
+      size_t start = 0;
+      while (start < bytes.size()) {
+        const void* hit = std::memchr(data + start, '\n', bytes.size() - start);
+        const size_t lf = hit == nullptr
+                              ? bytes.size()
+                              : static_cast<size_t>(static_cast<const char*>(hit) - data);
+        size_t end = lf;
+        if (end > start && data[end - 1] == '\r') --end;
+        if (std::memchr(data + start, '\r', end - start) != nullptr) {
+          // A lone CR inside: the general rule splits this stretch, its LF included.
+          const size_t stop = lf < bytes.size() ? lf + 1 : lf;
+          const std::string_view part = bytes.substr(start, stop - start);
+          ForEachLineRange(
+              part.size(),
+              [part](size_t i) {
+                return static_cast<char32_t>(static_cast<unsigned char>(part[i]));
+              },
+              [&](size_t b, size_t e) { emit(start + b, start + e); });
+        } else {
+          emit(start, end);
+        }
+        start = lf + 1;
+      }
+    } else {
+      const std::u16string text = platform::Current().AnsiDecode(bytes);
+      ForEachLine(text, [this](std::u16string_view line) { fn_(context_, line); });
+    }
     pending_.erase(0, cut);
-    ForEachLine(text, [this](std::u16string_view line) { fn_(context_, line); });
   }
 
   LineFn fn_;
   void* context_;
+  bool utf8_;
   std::string pending_;
+  std::u16string line_;
   bool ended_ = false;
 };
+using AnsiLines = PieceLines;
 
 void ForEachAnsiFileLine(std::string_view bytes, LineFn fn, void* context) {
   AnsiLines lines(fn, context);
@@ -175,34 +213,211 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   return lines;
 }
 
-bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, void* context) {
-  info = FileLines{};
-  platform::Services& sys = platform::Current();
-  AnsiLines ansi(fn, context);
-  std::string head;  // the first bytes, until the mark (or its absence) shows
+namespace {
+
+// The length of the sequence a UTF-8 lead byte starts; 1 for any byte that starts none.
+size_t SequenceLength(unsigned char c) {
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 1;
+}
+
+// The first pass, fed piece by piece: validates UTF-8 across piece boundaries (a sequence
+// cut by a boundary waits for its rest) and counts line starts.
+class Scanner {
+ public:
+  Scanner(bool validate, LineStarts* starts) : validate_(validate), starts_(starts) {}
+
+  void Feed(std::string_view piece) {
+    if (starts_ != nullptr && !ended_) {
+      // The text ends at its first NUL: no line starts after it.
+      const size_t nul = piece.find('\0');
+      ended_ = nul != std::string_view::npos;
+      Count(piece.substr(0, nul));
+    }
+    if (validate_ && valid_) Validate(piece);
+  }
+
+  // Whether more bytes can change the outcome.
+  bool WantsMore() const { return validate_ ? valid_ : !ended_; }
+
+  // The final verdict; a sequence cut by the end of the file is invalid.
+  bool Finish() {
+    if (starts_ != nullptr && first_ >= 0) Add(first_, 0);
+    return valid_ && carry_.empty();
+  }
+
+ private:
+  void Validate(std::string_view piece) {
+    if (!carry_.empty()) {
+      const size_t want = SequenceLength(static_cast<unsigned char>(carry_[0])) - carry_.size();
+      const size_t take = std::min(want, piece.size());
+      carry_.append(piece.substr(0, take));
+      piece.remove_prefix(take);
+      if (take < want) return;
+      valid_ = unicode::IsValidUtf8(carry_);
+      carry_.clear();
+      if (!valid_) return;
+    }
+    // A lead byte among the last three whose sequence runs past the piece is carried over.
+    size_t cut = piece.size();
+    for (size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
+      const auto c = static_cast<unsigned char>(piece[piece.size() - back]);
+      if (c < 0x80) break;
+      if (c < 0xC0) continue;
+      if (SequenceLength(c) > back) cut = piece.size() - back;
+      break;
+    }
+    valid_ = unicode::IsValidUtf8(piece.substr(0, cut));
+    carry_.assign(piece.substr(cut));
+  }
+
+  void Add(int first, int second) {
+    ++starts_->lines;
+    if (first >= 128) return;
+    if (second >= 128 || second == '\r' || second == '\n') second = 0;
+    ++starts_->count[static_cast<size_t>(first) * 128 + static_cast<size_t>(second)];
+  }
+
+  // A line starts at the beginning and after every LF; its first two bytes may lie in
+  // different pieces.
+  void Count(std::string_view piece) {
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const size_t n = piece.size();
+    if (n == 0) return;
+    const auto start_at = [&](size_t i) {
+      if (i + 1 < n) {
+        Add(p[i], p[i + 1]);
+      } else {
+        first_ = p[i];
+      }
+    };
+    if (first_ >= 0) {
+      Add(first_, p[0]);
+      first_ = -1;
+    }
+    if (at_start_) {
+      at_start_ = false;
+      start_at(0);
+    }
+    size_t i = 0;
+    while (const void* hit = std::memchr(p + i, '\n', n - i)) {
+      i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - p) + 1;
+      if (i == n) {
+        at_start_ = true;
+        break;
+      }
+      start_at(i);
+    }
+  }
+
+  bool validate_;
+  LineStarts* starts_;
+  bool valid_ = true;
+  std::string carry_;
+  bool at_start_ = true;
+  bool ended_ = false;  // a NUL was counted up to
+  int first_ = -1;      // the first byte of a line whose second byte is in the next piece
+};
+
+}  // namespace
+
+uint64_t LineStarts::Of(std::string_view key) const {
+  if (count.empty() || key.empty() || static_cast<unsigned char>(key[0]) >= 128) return 0;
+  const size_t row = static_cast<size_t>(key[0]) * 128;
+  if (key.size() >= 2) {
+    const auto c = static_cast<unsigned char>(key[1]);
+    return c < 128 ? count[row + c] : 0;
+  }
+  uint64_t sum = 0;
+  for (size_t c = 0; c < 128; ++c) sum += count[row + c];
+  return sum;
+}
+
+bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines) {
+  scan.info = FileLines{};
+  scan.bytes = 0;
+  scan.counted = false;
+  scan.starts.count.clear();
+  if (count_lines) scan.starts.count.assign(128 * 128, 0u);
+  scan.starts.lines = 0;
+  scan.head.clear();
+  scan.head_is_text = false;
   bool decided = false;
-  const bool read = sys.ReadFileInPieces(path, kPiece, [&](std::string_view piece) {
-    if (decided) return ansi.Feed(piece);
-    head.append(piece);
-    if (head.size() < kUtf8Mark.size()) return true;
+  bool stopped = false;  // the scan ended before the file did
+  Scanner scanner(false, nullptr);
+  // Decides the encoding on the first bytes and scans them; false: nothing more to scan.
+  const auto decide = [&]() {
     decided = true;
-    info.encoding = EncodingOf(head);
-    return info.encoding == Encoding::kAnsi && ansi.Feed(head);
+    scan.info.encoding = EncodingOf(scan.head);
+    const bool utf8 = scan.info.encoding == Encoding::kUtf8;
+    if (scan.info.encoding == Encoding::kUtf16LE || scan.info.encoding == Encoding::kUtf16BE) {
+      return false;
+    }
+    if (!utf8 && !count_lines) return false;
+    scan.counted = count_lines;
+    scanner = Scanner(utf8, count_lines ? &scan.starts : nullptr);
+    scanner.Feed(std::string_view(scan.head).substr(utf8 ? kUtf8Mark.size() : 0));
+    return scanner.WantsMore();
+  };
+  const bool read = platform::Current().ReadFileInPieces(path, kPiece, [&](std::string_view piece) {
+    scan.bytes += piece.size();
+    if (decided) {
+      scanner.Feed(piece);
+      stopped = !scanner.WantsMore();
+    } else {
+      scan.head.append(piece);
+      if (scan.head.size() < kUtf8Mark.size()) return true;
+      stopped = !decide();
+    }
+    return !stopped;
   });
   if (!read) return false;
-  if (!decided) {
-    info.encoding = EncodingOf(head);
-    if (info.encoding == Encoding::kAnsi) ansi.Feed(head);
-  }
-  if (info.encoding == Encoding::kAnsi) {
-    ansi.Finish();
+  if (!decided) decide();
+  const bool valid = scanner.Finish();
+  if (scan.info.encoding == Encoding::kUtf8) scan.info.valid = valid;
+  scan.head_is_text =
+      scan.info.encoding != Encoding::kUtf16LE && scan.info.encoding != Encoding::kUtf16BE &&
+      (scan.head.find('\0') != std::string::npos || (!stopped && scan.bytes == scan.head.size()));
+  return true;
+}
+
+bool ForEachLineOfScannedFile(const std::u16string& path, const FileScan& scan, LineFn fn,
+                              void* context) {
+  platform::Services& sys = platform::Current();
+  const Encoding encoding = scan.info.encoding;
+  if (encoding == Encoding::kUtf16LE || encoding == Encoding::kUtf16BE) {
+    std::optional<std::string> bytes = sys.ReadFile(path);
+    if (!bytes) return false;
+    ForEachFileLine(*bytes, fn, context);
     return true;
   }
-  std::optional<std::string> bytes = sys.ReadFile(path);
-  if (!bytes) return false;
-  info.encoding = EncodingOf(*bytes);
-  info = ForEachFileLine(*bytes, fn, context);
+  const bool utf8 = encoding == Encoding::kUtf8;
+  if (utf8 && !scan.info.valid) return true;
+  PieceLines lines(fn, context, utf8);
+  size_t skip = utf8 ? kUtf8Mark.size() : 0;
+  const auto feed = [&](std::string_view piece) {
+    const size_t n = std::min(skip, piece.size());
+    piece.remove_prefix(n);
+    skip -= n;
+    return lines.Feed(piece);
+  };
+  if (scan.head_is_text) {
+    feed(scan.head);
+  } else if (!sys.ReadFileInPieces(path, kPiece, feed)) {
+    return false;
+  }
+  lines.Finish();
   return true;
+}
+
+bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, void* context) {
+  info = FileLines{};
+  FileScan scan;
+  if (!ScanFile(path, scan, false)) return false;
+  info = scan.info;
+  return ForEachLineOfScannedFile(path, scan, fn, context);
 }
 
 std::optional<DecodedText> Load(const std::u16string& path) {
@@ -232,6 +447,10 @@ std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8) {
   const bool as_utf8 = utf8 || sys.AnsiIsUtf8();
   std::string out;
   if (as_utf8) {
+    // One allocation for the usual ASCII answer: a byte per unit and the line breaks.
+    size_t units = kUtf8Mark.size();
+    for (size_t i = 0; i < count; ++i) units += lines[i].size() + 2;
+    out.reserve(units);
     out.append(kUtf8Mark);
     for (size_t i = 0; i < count; ++i) {
       AppendUtf8(out, lines[i]);

@@ -75,11 +75,40 @@ FileLines ForEachFileLine(std::string_view bytes, Fn&& fn) {
       const_cast<void*>(static_cast<const void*>(&fn)));
 }
 
+// How many lines of a file begin with each pair of ASCII bytes, counted before any line is
+// read so that a reader can size its storage from them. A line of one byte, or whose second
+// byte is not ASCII, counts under its first byte and 0. Lines are counted at LF breaks only:
+// this is an estimate, never a rule.
+struct LineStarts {
+  std::vector<uint32_t> count;  // 128 x 128 when counted, empty otherwise
+  uint64_t lines = 0;           // every line start, whatever its bytes
+  // Lines whose first bytes are key (one or two ASCII characters; one: any second byte).
+  uint64_t Of(std::string_view key) const;
+};
+
+// The first pass over a file: its encoding, whether a UTF-8 file is valid throughout, its
+// size, and (when asked for) its line starts. Read in bounded pieces, never held whole.
+struct FileScan {
+  FileLines info;
+  uint64_t bytes = 0;    // read by the scan (a text without a mark: up to its end)
+  bool counted = false;  // starts holds the counts
+  LineStarts starts;
+  std::string head;           // the first piece, kept: a small file is read only once
+  bool head_is_text = false;  // the whole text (up to the file's end or a NUL) is in head
+};
+// False when the file cannot be opened or read. Counts line starts when count_lines is set
+// (for UTF-16 files they are never counted).
+bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines);
+// The second pass: calls fn for every line of a scanned file (no line when its UTF-8 was
+// invalid). False when the file cannot be opened or read.
+bool ForEachLineOfScannedFile(const std::u16string& path, const FileScan& scan, LineFn fn,
+                              void* context);
+
 // Reads a file in bounded pieces and calls fn for every line, as ForEachFileLine does for
 // its bytes. info.encoding is set before the first line, info.valid at the end. A file
-// without a mark is decoded piece by piece and read no further than its first NUL; a marked
-// file is read whole (UTF-8 must be valid throughout before any line counts). False when
-// the file cannot be opened or read.
+// without a mark is decoded piece by piece and read no further than its first NUL; a UTF-8
+// file is read twice in pieces (it must be valid throughout before any line counts), a
+// UTF-16 file is read whole. False when the file cannot be opened or read.
 bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, void* context);
 template <typename Fn>
 bool ForEachLineOfFile(const std::u16string& path, FileLines& info, Fn&& fn) {

@@ -16,6 +16,7 @@
 
 #include "app/Unit1.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/ReadAhead.h"
 #include "platform/HeadlessWindow.h"
 #include "support/TestAccess.h"
 #include "support/TestSupport.h"
@@ -30,11 +31,14 @@ struct Injector {
   bool failed = false;
 };
 Injector g_oom;
+// Only the thread that armed the injector counts: the reader's second thread allocates on
+// its own schedule, and a failure there is tested apart.
+thread_local bool t_armed_here = false;
 
 }  // namespace
 
 void* operator new(std::size_t n) {
-  if (g_oom.armed && ++g_oom.count == g_oom.fail_at) {
+  if (t_armed_here && g_oom.armed && ++g_oom.count == g_oom.fail_at) {
     g_oom.failed = true;
     throw std::bad_alloc();
   }
@@ -90,6 +94,7 @@ void ExpectBufferConsistent(const TJGdata& d) {
 // Runs op with allocation number fail_at failing; true when an exception escaped.
 bool RunFailing(int64_t fail_at, const std::function<void()>& op) {
   g_oom = Injector{true, 0, fail_at, false};
+  t_armed_here = true;
   bool escaped = false;
   try {
     op();
@@ -97,6 +102,7 @@ bool RunFailing(int64_t fail_at, const std::function<void()>& op) {
     escaped = true;
   }
   g_oom.armed = false;
+  t_armed_here = false;
   return escaped;
 }
 
@@ -332,35 +338,43 @@ TEST_F(OutOfMemory, ReadingStopsAtTheFirstLostLine) {
                               "cn$<Another font name, also rather long>\r\n"
                               "ch 0 0 1 0 \"a second text, longer than any inline buffer\r\n"
                               "0 0 1 1\r\n");
-  TJGdata clean;
-  bool read = false;
-  ASSERT_FALSE(RunFailing(0, [&] { read = clean.OpenTempFile(file); }));
-  ASSERT_TRUE(read);
-  ASSERT_EQ(clean.EntN, 4);
-  const int64_t allocations = g_oom.count;
-  for (int64_t k = 1; k <= allocations; ++k) {
-    SCOPED_TRACE(testing::Message() << "allocation " << k << " of " << allocations);
-    TJGdata d;
-    read = true;
-    EXPECT_FALSE(RunFailing(k, [&] { read = d.OpenTempFile(file); }));
-    ASSERT_TRUE(g_oom.failed);
-    EXPECT_FALSE(read);
-    ASSERT_LE(d.EntN, clean.EntN);
-    for (int32_t i = 0; i < d.EntN; ++i) {
-      const TJwwEntNo& e = d.EntNo[static_cast<size_t>(i)];
-      ASSERT_EQ(e.yn, clean.EntNo[static_cast<size_t>(i)].yn) << "entity " << i;
-      if (e.yn != 4) continue;
-      // A text read after a lost font line would carry the wrong font.
-      const TJwwEntText& t = d.EntText[static_cast<size_t>(e.no)];
-      const TJwwEntText& want = clean.EntText[static_cast<size_t>(e.no)];
-      EXPECT_EQ(t.fo, want.fo) << "entity " << i;
-      EXPECT_EQ(t.st, want.st) << "entity " << i;
-    }
-    // The group name comes before the circle: a circle read means the name was read.
-    if (d.EntN >= 3) {
-      EXPECT_EQ(d.LGrpName[0], clean.LGrpName[0]);
+  // Read on this thread alone, and with a second thread decoding ahead in batches of one
+  // line, where a failure of the interpretation must stop the second thread too.
+  const kt53_detail::ReadAheadSettings saved = kt53_detail::ReadAhead();
+  for (const uint64_t min_bytes : {uint64_t{UINT64_MAX}, uint64_t{0}}) {
+    kt53_detail::ReadAhead() = {min_bytes, 1};
+    SCOPED_TRACE(min_bytes == 0 ? "two threads" : "one thread");
+    TJGdata clean;
+    bool read = false;
+    ASSERT_FALSE(RunFailing(0, [&] { read = clean.OpenTempFile(file); }));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(clean.EntN, 4);
+    const int64_t allocations = g_oom.count;
+    for (int64_t k = 1; k <= allocations; ++k) {
+      SCOPED_TRACE(testing::Message() << "allocation " << k << " of " << allocations);
+      TJGdata d;
+      read = true;
+      EXPECT_FALSE(RunFailing(k, [&] { read = d.OpenTempFile(file); }));
+      ASSERT_TRUE(g_oom.failed);
+      EXPECT_FALSE(read);
+      ASSERT_LE(d.EntN, clean.EntN);
+      for (int32_t i = 0; i < d.EntN; ++i) {
+        const TJwwEntNo& e = d.EntNo[static_cast<size_t>(i)];
+        ASSERT_EQ(e.yn, clean.EntNo[static_cast<size_t>(i)].yn) << "entity " << i;
+        if (e.yn != 4) continue;
+        // A text read after a lost font line would carry the wrong font.
+        const TJwwEntText& t = d.EntText[static_cast<size_t>(e.no)];
+        const TJwwEntText& want = clean.EntText[static_cast<size_t>(e.no)];
+        EXPECT_EQ(t.fo, want.fo) << "entity " << i;
+        EXPECT_EQ(t.st, want.st) << "entity " << i;
+      }
+      // The group name comes before the circle: a circle read means the name was read.
+      if (d.EntN >= 3) {
+        EXPECT_EQ(d.LGrpName[0], clean.LGrpName[0]);
+      }
     }
   }
+  kt53_detail::ReadAhead() = saved;
 }
 
 // The whole run of the tool, with each of its allocations failing in turn: whatever fails,

@@ -2,10 +2,15 @@
 // write, and a second file read into the same object.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/ReadAhead.h"
 #include "support/TestAccess.h"
 #include "support/TestSupport.h"
 #include "util/MyFunc.h"
@@ -127,6 +132,12 @@ std::string Dump(TJGdata& d) {
     txt(m.txt);
   }
   s += u"\nsolids ";
+  for (int32_t i = 0; i < d.EntSld2N; ++i) {
+    const auto& q = d.EntSld2[static_cast<size_t>(i)];
+    att(q.att);
+    integer(q.Color);
+    for (double v : {q.x1, q.y1, q.x2, q.y2}) num(v);
+  }
   for (int32_t i = 0; i < d.EntSld3N; ++i) {
     const auto& q = d.EntSld3[static_cast<size_t>(i)];
     att(q.att);
@@ -146,6 +157,19 @@ std::string Dump(TJGdata& d) {
     for (double v : {q.cx, q.cy, q.cr, q.he, q.ka, q.sa, q.da}) num(v);
     integer(q.fl);
   }
+  for (const auto* list : {&d.EntSldO, &d.EntSldG}) {
+    for (const TJwwEntSldD& q : *list) {
+      att(q.att);
+      integer(q.Color);
+      for (double v : {q.cx, q.cy, q.cr, q.he, q.ka, q.sa, q.da, q.ri}) num(v);
+    }
+  }
+  integer(d.EntSldEN);
+  for (int32_t i = 0; i < d.EntSldEN; ++i) {
+    const auto& q = d.EntSldE[static_cast<size_t>(i)];
+    for (double v : {q.cx, q.cy, q.cr, q.he, q.ka, q.sa, q.da}) num(v);
+  }
+  for (int32_t v : {d.EntSld2N, d.EntSldON, d.EntSldGN, d.EntBlkN, d.EntMarkN}) integer(v);
   s += u"\npen ";
   for (int32_t v :
        {A::w_LGrp(d), A::w_Lay(d), A::w_Col(d), A::w_Ltp(d), A::w_Wid(d), A::w_Mjs(d), A::w_Mbs(d),
@@ -283,6 +307,211 @@ TEST_F(ReaderFiles, GarbageFileNeverCrashes) {
     }
     EXPECT_EQ(d.EntN, total);
   }
+}
+
+// The reader's second thread in force for files of any size, handing over batch_lines lines
+// at a time; the previous settings come back at the end.
+class ScopedReadAhead {
+ public:
+  ScopedReadAhead(uint64_t min_bytes, size_t batch_lines) : saved_(kt53_detail::ReadAhead()) {
+    kt53_detail::ReadAhead() = {min_bytes, batch_lines};
+  }
+  ~ScopedReadAhead() { kt53_detail::ReadAhead() = saved_; }
+
+ private:
+  kt53_detail::ReadAheadSettings saved_;
+};
+
+// A drawing of every line kind the grammar knows, with the odd forms a file may hold: numbers
+// of every shape, quotes inside fields, an equals sign, more fields than are converted ahead,
+// blank lines, lone CRs, non-ASCII keywords and texts.
+std::string GeneratedDrawing(uint32_t seed, int lines) {
+  std::mt19937 rng(seed);
+  const char* const numbers[] = {"0",   "-1.5",      "12345.678", ".25",
+                                 "1e5", "-2.5E-3",   "7.",        "0x1F",
+                                 "$10", "1,5",       "abc",       "99999999999999999999",
+                                 "-0",  "0.4610485", "1e400",     "3.14159265358979"};
+  const auto num = [&] { return std::string(numbers[rng() % std::size(numbers)]); };
+  const auto nums = [&](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += " " + num();
+    return out;
+  };
+  const char* const breaks[] = {"\r\n", "\r\n", "\n", "\r"};
+  std::string out = "\xEF\xBB\xBF";
+  for (int i = 0; i < lines; ++i) {
+    std::string line;
+    switch (rng() % 24) {
+      case 0:
+        line = num() + nums(3);
+        break;
+      case 1:
+        line = "ci" + nums(3);
+        break;
+      case 2:
+        line = "ci" + nums(7);
+        break;
+      case 3:
+        line = "ch" + nums(4) + " \"text \xE5\x9B\xB3 " + num();
+        break;
+      case 4:
+        line = "cs" + nums(4) + " \"" + num();
+        break;
+      case 5:
+        line = "pt" + nums(2);
+        break;
+      case 6:
+        line = "pt" + nums(4) + " 3";
+        break;
+      case 7:
+        line = "sl" + nums(4);
+        break;
+      case 8:
+        line = "sl" + nums(6);
+        break;
+      case 9:
+        line = "sl" + nums(8);
+        break;
+      case 10:
+        line = std::string(rng() % 2 ? "sc" : "so") + nums(8);
+        break;
+      case 11:
+        line = "hs" + nums(16);
+        break;
+      case 12:
+        line = "hcw" + nums(10);
+        break;
+      case 13:
+        line = "lc" + std::to_string(rng() % 12) + " " + num();
+        break;
+      case 14:
+        line = std::string(rng() % 2 ? "pl" : "#");
+        break;
+      case 15:
+        line = "msg";
+        break;
+      case 16:
+        line = "cn$<Font " + std::to_string(rng() % 5) + ">";
+        break;
+      case 17:
+        line = "z" + std::to_string(1 + rng() % 5);
+        break;
+      case 18:
+        line = "hhp" + std::to_string(rng() % 40);
+        break;
+      case 19:
+        line = "BL" + nums(2) + " block" + num();
+        break;
+      case 20:
+        line = "1 2\"3 4" + nums(2);
+        break;  // a quote inside a field joins it
+      case 21:
+        line = "file=C:\\a b.zumen";
+        break;
+      case 22:
+        line = rng() % 2 ? "" : " \t ";
+        break;
+      default:
+        line = "\xE5\x9B\xB3" + nums(3);
+        break;  // a four-field line, non-ASCII
+    }
+    out += line + breaks[rng() % std::size(breaks)];
+  }
+  return out;
+}
+
+// The second thread hands over exactly the lines the reader would read alone: every fixture and
+// generated drawings give the same state, batch boundaries wherever they fall.
+TEST_F(ReaderFiles, SecondThreadReadsToTheSameStateAsOneThread) {
+  testing_support::TempDir dir;
+  std::vector<std::u16string> files;
+  for (const char* f :
+       {"drawing-utf8.txt", "drawing-utf16le.txt", "drawing-utf16be.txt", "drawing-cp932.txt"}) {
+    files.push_back(Fixture(f));
+  }
+  // The last is read in several pieces.
+  for (const auto& [seed, lines] :
+       {std::pair{1u, 3000}, std::pair{2u, 3000}, std::pair{3u, 80000}}) {
+    files.push_back(dir.File(u"gen" + U16(std::to_string(seed)) + u".txt"));
+    testing_support::WriteBytes(files.back(), GeneratedDrawing(seed, lines));
+  }
+  for (const std::u16string& file : files) {
+    SCOPED_TRACE(U8(file));
+    TJGdata alone;
+    bool alone_read = false;
+    {
+      const ScopedReadAhead one_thread(UINT64_MAX, 4096);
+      alone_read = alone.OpenTempFile(file);
+    }
+    ASSERT_GT(alone.EntN, 0);
+    const std::string expected = Dump(alone);
+    for (size_t batch : {size_t{1}, size_t{2}, size_t{7}, size_t{4096}}) {
+      SCOPED_TRACE(testing::Message() << "batches of " << batch);
+      const ScopedReadAhead two_threads(0, batch);
+      TJGdata d;
+      EXPECT_EQ(d.OpenTempFile(file), alone_read);
+      EXPECT_EQ(d.MojiCode, alone.MojiCode);
+      EXPECT_EQ(d.EntN, alone.EntN);
+      EXPECT_EQ(Dump(d), expected);
+    }
+  }
+}
+
+// A count a caller set beyond its list adds nothing for its lines, with two threads as with
+// one, and the rest of the file is read. (A line lost for want of memory, which ends the
+// reading, is swept in both modes by the out-of-memory tests.)
+TEST_F(ReaderFiles, SecondThreadPassesOverStrayCountsAsOneThreadDoes) {
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  testing_support::WriteBytes(file, GeneratedDrawing(7, 20000));
+  const auto read = [&](uint64_t min_bytes, size_t batch, std::string& dump) {
+    const ScopedReadAhead settings(min_bytes, batch);
+    TJGdata d;
+    d.EntSldON = 1;  // a stray count: no ring solid finds a slot, the rest is read
+    const bool ok = d.OpenTempFile(file);
+    dump = Dump(d);
+    return ok;
+  };
+  std::string expected;
+  EXPECT_TRUE(read(UINT64_MAX, 4096, expected));
+  for (size_t batch : {size_t{1}, size_t{3}, size_t{4096}}) {
+    SCOPED_TRACE(testing::Message() << "batches of " << batch);
+    std::string dump;
+    EXPECT_TRUE(read(0, batch, dump));
+    EXPECT_EQ(dump, expected);
+  }
+}
+
+// What ends the second thread early (the file going away, memory running out) reaches
+// OpenTempFile as a clean failure: no hang, nothing escapes.
+TEST_F(ReaderFiles, SecondThreadFailuresEndTheReadCleanly) {
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  testing_support::WriteBytes(file, GeneratedDrawing(11, 80000));  // more than one piece
+  const ScopedReadAhead two_threads(0, 16);
+  struct Case {
+    const char* name;
+    bool throws;  // else the reading fails
+    kt53::OpenStatus status;
+  };
+  for (const Case& c :
+       {Case{"the second pass cannot read", false, kt53::OpenStatus::Unreadable},
+        Case{"the second pass runs out of memory", true, kt53::OpenStatus::OutOfMemory}}) {
+    SCOPED_TRACE(c.name);
+    int reads = 0;
+    // The first pass (on the caller's thread) reads; the second (on the second thread) fails.
+    const auto second = [&reads](const std::u16string&) { return ++reads == 2; };
+    fake_.fail_read = nullptr;
+    fake_.throw_read = nullptr;
+    (c.throws ? fake_.throw_read : fake_.fail_read) = second;
+    TJGdata d;
+    const kt53::OpenResult r = d.OpenTempFileEx(file);
+    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.status, c.status);
+  }
+  fake_.fail_read = nullptr;
+  fake_.throw_read = nullptr;
 }
 
 }  // namespace

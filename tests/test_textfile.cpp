@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "exchange/TextFile.h"
 #include "support/TestSupport.h"
@@ -330,6 +333,97 @@ TEST(TextFileLoad, FileWithoutMarkIsReadNoFurtherThanItsFirstNul) {
     return textfile::ForEachLineOfFile(u"/nonexistent/JWC_TEMP.TXT", info,
                                        [](std::u16string_view) {});
   }());
+}
+
+// The native reading handed over in pieces of a few bytes, so that every boundary case of
+// the piecewise reading comes up: a UTF-8 sequence, a CR LF or a line's first two bytes cut.
+class TinyPieces : public platform::ForwardingServices {
+ public:
+  explicit TinyPieces(size_t size)
+      : platform::ForwardingServices(platform::Current()), size_(size), scope_(*this) {}
+  bool ReadFileInPieces(const std::u16string& p, size_t piece_size,
+                        const std::function<bool(std::string_view)>& sink) override {
+    return base_.ReadFileInPieces(p, piece_size, [&](std::string_view piece) {
+      for (size_t at = 0; at < piece.size(); at += size_) {
+        if (!sink(piece.substr(at, size_))) return false;
+      }
+      return true;
+    });
+  }
+
+ private:
+  size_t size_;
+  platform::ScopedServices scope_;
+};
+
+// Line starts counted the plain way: at the beginning and after every LF, up to a NUL.
+std::vector<uint32_t> PlainLineStarts(std::string_view text, uint64_t& lines) {
+  std::vector<uint32_t> count(128 * 128);
+  lines = 0;
+  text = text.substr(0, text.find('\0'));
+  for (size_t i = 0; i < text.size(); i = text.find('\n', i) + 1) {
+    ++lines;
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    unsigned b1 = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (b1 >= 128 || b1 == '\r' || b1 == '\n') b1 = 0;
+    if (b0 < 128) ++count[b0 * 128 + b1];
+    if (text.find('\n', i) == std::string_view::npos || text.find('\n', i) + 1 == text.size()) {
+      break;
+    }
+  }
+  return count;
+}
+
+// Read in pieces of any size, a file gives the lines, the validity and the line starts that
+// its whole bytes give.
+TEST(TextFileLoad, PiecesOfAnySizeReadAsTheWholeFile) {
+  const std::string multi = "\xE5\x9B\xB3\xF0\x9F\x98\x80\xC3\xA9";  // 3, 4 and 2 bytes
+  using namespace std::string_literals;
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string cases[] = {
+      mark + "ci 1 2 3\r\nch 0 0 1 0 \"" + multi + "\r\n" + multi + " 1 2 3\n\n\r\rpt 1 2",
+      mark + multi + multi + "\r" + multi + "\r\n\r\n",
+      mark +
+          "a\r\nb\x80"
+          "c\r\n",                       // a stray continuation byte: invalid
+      mark + "a\r\nb\xE5\x9B",           // cut short at the end: invalid
+      mark + "ab\r\ncd\0ef\r\ngh\xFF"s,  // valid until the NUL is not enough
+      mark + "x",
+      "ci 1 2 3\r\npt 4 5\rpt 6 7\n\nz1\r\n",  // no mark: ANSI
+      "lc1\r\nlc2\0lc3\r\n"s,
+      "",
+      "p",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    TempDir dir;
+    const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+    testing_support::WriteBytes(file, bytes);
+    const bool utf8 = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+    const textfile::DecodedText whole =
+        textfile::Decode(bytes.substr(0, utf8 ? std::string::npos : bytes.find('\0')));
+    const std::vector<std::u16string> want =
+        whole.valid ? textfile::SplitLines(whole.text) : std::vector<std::u16string>{};
+    uint64_t want_lines = 0;
+    const std::vector<uint32_t> want_starts =
+        PlainLineStarts(std::string_view(bytes).substr(utf8 ? 3 : 0), want_lines);
+    for (size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << "pieces of " << size);
+      const TinyPieces pieces(size);
+      textfile::FileScan scan;
+      ASSERT_TRUE(textfile::ScanFile(file, scan, true));
+      EXPECT_EQ(scan.info.valid, whole.valid);
+      EXPECT_EQ(scan.info.encoding, whole.encoding);
+      EXPECT_EQ(scan.starts.lines, want_lines);
+      EXPECT_TRUE(scan.starts.count == want_starts);
+      std::vector<std::u16string> lines;
+      textfile::FileLines info;
+      ASSERT_TRUE(textfile::ForEachLineOfFile(
+          file, info, [&lines](std::u16string_view line) { lines.emplace_back(line); }));
+      EXPECT_EQ(info.valid, whole.valid);
+      EXPECT_TRUE(lines == want);
+    }
+  }
 }
 
 }  // namespace

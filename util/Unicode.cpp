@@ -26,6 +26,10 @@ bool Decode(std::string_view bytes, std::u16string& out, OnInvalid on_invalid) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
   while (p < end) {
+    // Runs of ASCII, the bulk of a drawing file, eight bytes at a time.
+    const unsigned char* const ascii_end = SkipAscii(p, end);
+    while (p < ascii_end) out[n++] = static_cast<char16_t>(*p++);
+    if (p == end) break;
     if (*p < 0x80) {
       out[n++] = static_cast<char16_t>(*p++);
       continue;
@@ -55,7 +59,16 @@ bool Decode(std::string_view bytes, std::u16string& out, OnInvalid on_invalid) {
 // Encodes UTF-16; escape_bytes turns a lone U+DC80..U+DCFF back into its byte.
 void Encode(std::string& out, std::u16string_view text, bool escape_bytes) {
   const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
+  // A text of ASCII only, the usual answer line, is narrowed in one go.
+  size_t ascii = 0;
+  while (ascii < n && text[ascii] < 0x80) ++ascii;
+  if (ascii > 0) {
+    const size_t at = out.size();
+    out.resize(at + ascii);
+    char* w = out.data() + at;
+    for (size_t i = 0; i < ascii; ++i) w[i] = static_cast<char>(text[i]);
+  }
+  for (size_t i = ascii; i < n; ++i) {
     char32_t cp = text[i];
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
