@@ -330,6 +330,29 @@ if [ -f "$move_all" ]; then
     "$dir/JWC_TEMP.TXT"
 fi
 
+# A host file large enough for the reader's second thread (4 MiB and more): the Windows
+# kt53-dump counts what the POSIX one counts, so the threaded read works there too.
+dump_exe="$(dirname "$exe")/../dump/kt53-dump.exe"
+posix_dump="$(dirname "$(dirname "$(dirname "$(dirname "$exe")")")")/posix/app/dump/kt53-dump"
+if [ -f "$dump_exe" ] && [ -x "$posix_dump" ]; then
+  big="$work/big.txt"
+  {
+    printf '\xEF\xBB\xBF'
+    body=$(tail -c +4 "$examples_data/tools_in.txt")
+    for _ in $(seq 12000); do printf '%s\n' "$body"; done
+  } >"$big"
+  counts() { sed -n '/^counts:/,/^  layers:/p' | tr -d '\r'; }
+  "$posix_dump" "$big" | counts >"$work/big.expected"
+  (cd "$work" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 300 "$wine" "$dump_exe" big.txt \
+    </dev/null 2>>"$work/wine.log") | counts >"$work/big.actual"
+  if [ "$(stat -c %s "$big")" -ge $((4 << 20)) ] && [ -s "$work/big.expected" ]; then
+    check "a host file of $(($(stat -c %s "$big") >> 20)) MiB reads alike on both builds" \
+      "$work/big.expected" "$work/big.actual"
+  else
+    fail "a large host file: the test file is too small or the POSIX dump printed no counts"
+  fi
+fi
+
 # merge_report PREFIX FILE: the lines of a test program's report join this run's.
 merge_report() {
   if [ -f "$2" ]; then
