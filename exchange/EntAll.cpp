@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "exchange/CommandLine.h"
@@ -20,6 +21,18 @@ using kt53::EntityKind;
 
 int32_t IndexCount(const TJGdata& d) {
   return static_cast<int32_t>(std::clamp<int64_t>(d.EntN, 0, static_cast<int64_t>(d.EntNo.size())));
+}
+
+// Makes room in the command buffer for a line per entity and some attribute lines, so that
+// the walk does not move the lines it has stored; only capacity changes, and a lack of
+// memory here just leaves the buffer to grow as it goes.
+void ReserveLines(TJGdata& d, int32_t entities) noexcept {
+  const auto have = static_cast<std::size_t>(std::max(d.t_MemN, 0));
+  const auto lines = static_cast<std::size_t>(entities);
+  try {
+    d.t_Mem.reserve(std::max(d.t_Mem.size(), have + lines + lines / 4 + 1000));
+  } catch (const std::exception&) {
+  }
 }
 
 // The line entity at index position i, or nullptr when the entry is no usable line.
@@ -310,6 +323,7 @@ bool TJGdata::S_EntAll(const kt53::EntOverrides& named) noexcept {
   cmdline::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
+    ReserveLines(*this, count);
     for (int32_t i = 0; i < count; ++i) {
       if (EscapeAt(i)) {
         aborted = true;

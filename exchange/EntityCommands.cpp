@@ -9,12 +9,14 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "exchange/CommandLine.h"
 #include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
 #include "util/MyFunc.h"
+#include "util/RealText.h"
 
 namespace {
 
@@ -30,18 +32,57 @@ std::u16string RealLine(std::u16string_view keyword, std::initializer_list<doubl
   return s;
 }
 
+// The keyword and reals of an entity line, written into a buffer on the stack, so that the
+// stored line is one allocation of its own length.
+class RealText {
+ public:
+  RealText(std::u16string_view keyword, std::initializer_list<double> values) {
+    // Keywords have two units and lines at most eight reals; the buffer holds no more.
+    const std::size_t k = std::min(keyword.size(), std::size_t{2});
+    std::copy_n(keyword.data(), k, buf_);
+    n_ = k;
+    std::size_t count = 0;
+    for (double v : values) {
+      if (count++ == kMaxReals) break;
+      if (n_ != 0) buf_[n_++] = u' ';
+      n_ += static_cast<std::size_t>(realtext::Write(v, buf_ + n_));
+    }
+  }
+  // A blank and the decimal digits of code.
+  void AppendCode(int32_t code) {
+    uint32_t u = code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code);
+    char16_t digits[10];
+    int d = 0;
+    do {
+      digits[d++] = static_cast<char16_t>(u'0' + u % 10u);
+      u /= 10u;
+    } while (u != 0);
+    buf_[n_++] = u' ';
+    if (code < 0) buf_[n_++] = u'-';
+    while (d > 0) buf_[n_++] = digits[--d];
+  }
+  std::u16string_view View() const { return {buf_, n_}; }
+
+ private:
+  static constexpr std::size_t kMaxReals = 8;
+  char16_t buf_[2 + kMaxReals * (1 + realtext::kMaxLength) + 12];
+  std::size_t n_ = 0;
+};
+
 // Sends the one line of an entity: keyword and reals, then the integer code if there is one.
 void SendReals(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values) {
-  cmdline::Sending(d, [&] { d.SendMem(RealLine(keyword, values)); });
+  cmdline::Sending(d, [&] {
+    const RealText t(keyword, values);
+    cmdline::BufferMark::Store(d, std::u16string(t.View()));
+  });
 }
 
 void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values,
                       int32_t code) {
   cmdline::Sending(d, [&] {
-    std::u16string s = RealLine(keyword, values);
-    s += u' ';
-    AppendIntText(s, code);
-    d.SendMem(s);
+    RealText t(keyword, values);
+    t.AppendCode(code);
+    cmdline::BufferMark::Store(d, std::u16string(t.View()));
   });
 }
 
@@ -133,9 +174,12 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
   if (IsZero(x2) && IsZero(y2)) return;
   cmdline::Sending(*this, [&] {
     if (StripBlanks(m).empty()) return;
-    std::u16string s = RealLine(TextKeyword(no), {x1, y1, x2, y2});
+    const RealText reals(TextKeyword(no), {x1, y1, x2, y2});
+    std::u16string s;
+    s.reserve(reals.View().size() + 2 + m.size());
+    s.append(reals.View());
     AppendQuoted(s, m);
-    SendMem(s);
+    cmdline::BufferMark::Store(*this, std::move(s));
   });
 }
 

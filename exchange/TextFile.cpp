@@ -453,8 +453,23 @@ std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8) {
     out.reserve(units);
     out.append(kUtf8Mark);
     for (size_t i = 0; i < count; ++i) {
-      AppendUtf8(out, lines[i]);
-      out.append("\r\n");
+      const std::u16string& line = lines[i];
+      const size_t n = line.size();
+      const char16_t* src = line.data();
+      // An ASCII line, the usual one, is narrowed in one pass after one test of all its units.
+      char16_t any = 0;
+      for (size_t j = 0; j < n; ++j) any |= src[j];
+      if (any < 0x80) {
+        const size_t at = out.size();
+        out.resize(at + n + 2);
+        char* w = out.data() + at;
+        for (size_t j = 0; j < n; ++j) w[j] = static_cast<char>(src[j]);
+        w[n] = '\r';
+        w[n + 1] = '\n';
+      } else {
+        AppendUtf8(out, line);
+        out.append("\r\n");
+      }
     }
     return out;
   }

@@ -2,6 +2,7 @@
 // Every number of the exchange file passes through the conversions, so they work on UTF-16
 // directly, never consult the locale, and parse and append without allocating.
 #include "util/MyFunc.h"
+#include "util/RealText.h"
 
 #include <array>
 #include <bit>
@@ -94,7 +95,7 @@ int HexValue(char16_t c) {
 }
 
 // Longest output: "-0.000" + 15 digits, or "-d." + 14 digits + "E-324".
-constexpr int kRealTextMax = 32;
+constexpr int kRealTextMax = realtext::kMaxLength;
 
 constexpr uint64_t kTen17 = 100000000000000000u;
 constexpr uint64_t kTen18 = 1000000000000000000u;
@@ -208,6 +209,44 @@ int FormatReal(double v, char16_t* out) {
       const int n = DigitCount(whole);
       WriteDigits(whole, n, w);
       return static_cast<int>(w + n - out);
+    }
+  }
+
+  // A value that is the double nearest to a decimal of at most three places and at most 15
+  // digits (most coordinates): those digits are its 15-digit rounding, written plainly.
+  if (a < 1e12) {
+    const auto m = static_cast<uint64_t>(a * 1000.0 + 0.5);
+    if (m != 0 && static_cast<double>(m) / 1000.0 == a) {
+      // The whole part right to left into the end of a buffer, two digits a step.
+      char16_t tmp[16];
+      char16_t* const end = tmp + sizeof tmp / sizeof tmp[0];
+      char16_t* p = end;
+      uint64_t whole = m / 1000u;
+      for (; whole >= 100u; whole /= 100u) {
+        const auto pair = static_cast<size_t>(whole % 100u) * 2;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+      }
+      if (whole >= 10u) {
+        *--p = kDigitPairs[static_cast<size_t>(whole) * 2 + 1];
+        *--p = kDigitPairs[static_cast<size_t>(whole) * 2];
+      } else {
+        *--p = static_cast<char16_t>(u'0' + whole);
+      }
+      while (p != end) *w++ = *p++;
+      const auto frac = static_cast<uint32_t>(m % 1000u);
+      if (frac != 0) {
+        // Three places, the trailing zeros dropped.
+        const uint32_t d1 = frac / 100u;
+        const uint32_t d2 = frac / 10u % 10u;
+        const uint32_t d3 = frac % 10u;
+        w[0] = u'.';
+        w[1] = static_cast<char16_t>(u'0' + d1);
+        w[2] = static_cast<char16_t>(u'0' + d2);
+        w[3] = static_cast<char16_t>(u'0' + d3);
+        w += d3 != 0 ? 4 : d2 != 0 ? 3 : 2;
+      }
+      return static_cast<int>(w - out);
     }
   }
 
@@ -510,16 +549,16 @@ double TextToReal(std::u16string_view s) {
   return neg ? -r : r;
 }
 
+int realtext::Write(double v, char16_t* out) { return FormatReal(v, out); }
+
 std::u16string RealToText(double v) {
   char16_t buf[kRealTextMax];
   return std::u16string(buf, static_cast<size_t>(FormatReal(v, buf)));
 }
 
 void AppendRealText(std::u16string& out, double v) {
-  // Formatted in place: the room for the longest text, cut back to what was written.
-  const size_t at = out.size();
-  out.resize(at + kRealTextMax);
-  out.resize(at + static_cast<size_t>(FormatReal(v, out.data() + at)));
+  char16_t buf[kRealTextMax];
+  out.append(buf, static_cast<size_t>(FormatReal(v, buf)));
 }
 
 double PointDistance(double x1, double y1, double x2, double y2) {

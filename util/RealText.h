@@ -1,0 +1,13 @@
+// The text of RealToText written into a caller's buffer, for writers that build a whole line
+// before they store it.
+#pragma once
+
+namespace realtext {
+
+// Room for the longest text RealToText gives.
+inline constexpr int kMaxLength = 32;
+
+// Writes the text of RealToText(v) into out (at least kMaxLength units); returns its length.
+int Write(double v, char16_t* out);
+
+}  // namespace realtext
