@@ -2,7 +2,6 @@
 // Every number of the exchange file passes through the conversions, so they work on UTF-16
 // directly, never consult the locale, and parse and append without allocating.
 #include "util/MyFunc.h"
-#include "util/RealText.h"
 
 #include <array>
 #include <bit>
@@ -10,6 +9,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+
+#include "util/RealText.h"
 
 namespace {
 
