@@ -50,16 +50,8 @@ class RealText {
   }
   // A blank and the decimal digits of code.
   void AppendCode(int32_t code) {
-    uint32_t u = code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code);
-    char16_t digits[10];
-    int d = 0;
-    do {
-      digits[d++] = static_cast<char16_t>(u'0' + u % 10u);
-      u /= 10u;
-    } while (u != 0);
     buf_[n_++] = u' ';
-    if (code < 0) buf_[n_++] = u'-';
-    while (d > 0) buf_[n_++] = digits[--d];
+    n_ += static_cast<std::size_t>(realtext::WriteInt(code, buf_ + n_));
   }
   std::u16string_view View() const { return {buf_, n_}; }
 

@@ -100,10 +100,12 @@ struct TJGdata::LineReader {
   // hold makes the line a lost one.
   template <EntityKind K>
   kt53::Record<K>* Add() const {
-    const bool room = kt53::detail::NextSlot(kt53::Count<K>(d), kt53::List<K>(d).size()) != 0 &&
-                      kt53::detail::NextSlot(d.EntN, d.EntNo.size()) != 0;
     kt53::Record<K>* r = kt53::AddRecord<K>(d);
-    if (r == nullptr && room) d.r_LineLost = true;
+    // A failed addition changes no count, so whether there was room can be asked afterwards.
+    if (r == nullptr && kt53::detail::NextSlot(kt53::Count<K>(d), kt53::List<K>(d).size()) != 0 &&
+        kt53::detail::NextSlot(d.EntN, d.EntNo.size()) != 0) {
+      d.r_LineLost = true;
+    }
     return r;
   }
 

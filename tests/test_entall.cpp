@@ -17,13 +17,8 @@ namespace {
 
 using A = TJGdataTestAccess;
 using Lines = std::vector<std::string>;
+using testing_support::Buffered;
 using testing_support::U8;
-
-Lines Buffered(const TJGdata& d) {
-  Lines out;
-  for (int32_t i = 0; i < d.t_MemN; ++i) out.push_back(U8(d.t_Mem[static_cast<size_t>(i)]));
-  return out;
-}
 
 // Registers a record the way the reader does: index entry first, then the list grows.
 template <class T>

@@ -22,14 +22,9 @@ using kt53::EntityKind;
 using kt53::EntityRef;
 using kt53::EntOverrides;
 using Lines = std::vector<std::string>;
+using testing_support::Buffered;
 using testing_support::U16;
 using testing_support::U8;
-
-Lines Buffered(const TJGdata& d) {
-  Lines out;
-  for (int32_t i = 0; i < d.t_MemN; ++i) out.push_back(U8(d.t_Mem[static_cast<size_t>(i)]));
-  return out;
-}
 
 std::u16string Fixture(const std::string& name) { return U16(std::string(KT53_TEST_DATA) + name); }
 

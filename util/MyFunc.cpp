@@ -552,6 +552,8 @@ double TextToReal(std::u16string_view s) {
 
 int realtext::Write(double v, char16_t* out) { return FormatReal(v, out); }
 
+int realtext::WriteInt(int32_t v, char16_t* out) { return FormatInt(v, out); }
+
 std::u16string RealToText(double v) {
   char16_t buf[kRealTextMax];
   return std::u16string(buf, static_cast<size_t>(FormatReal(v, buf)));

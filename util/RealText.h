@@ -2,6 +2,8 @@
 // before they store it.
 #pragma once
 
+#include <cstdint>
+
 namespace realtext {
 
 // Room for the longest text RealToText gives.
@@ -9,5 +11,7 @@ inline constexpr int kMaxLength = 32;
 
 // Writes the text of RealToText(v) into out (at least kMaxLength units); returns its length.
 int Write(double v, char16_t* out);
+// Writes the text of IntToText(v) into out (at least 11 units); returns its length.
+int WriteInt(int32_t v, char16_t* out);
 
 }  // namespace realtext

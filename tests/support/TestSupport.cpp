@@ -11,6 +11,12 @@
 
 namespace testing_support {
 
+std::vector<std::string> Buffered(const TJGdata& d) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < d.t_MemN; ++i) out.push_back(U8(d.t_Mem[static_cast<size_t>(i)]));
+  return out;
+}
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "kt53-test-XXXXXX").string();
   const char* made = mkdtemp(tmpl.data());

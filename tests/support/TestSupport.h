@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
 #include "platform/Program.h"
 
@@ -33,6 +35,9 @@ class TempDir {
 // UTF-16 <-> UTF-8 for readable test texts.
 std::u16string U16(std::string_view utf8);
 std::string U8(std::u16string_view text);
+
+// The buffered lines of d (positions 0..t_MemN-1), as UTF-8.
+std::vector<std::string> Buffered(const TJGdata& d);
 
 // Whole-file bytes; nullopt when the file cannot be read.
 std::optional<std::string> ReadBytes(const std::u16string& path);
