@@ -198,6 +198,9 @@ struct TJGdataTestAccess;
 namespace textfile {
 struct FileLines;
 }
+namespace kt53::detail {
+struct CurveNumbers;
+}
 namespace cmdline {
 struct BufferMark;
 }
@@ -381,13 +384,19 @@ class TJGdata {
   // Number of live entities: index entries of a kind 1..15 whose record exists.
   int32_t EntCount() const noexcept;
   // Removes the entity at index position index: its record leaves its list, its entry the
-  // index, and the later records of its kind move up one; false when there is none.
+  // index, and the later records of its kind move up one; false when there is none. A
+  // polyline that loses a segment is split where the gap opens (kt53::ReplaceEntity too):
+  // the later part gets a new curve number, a part of one segment becomes a plain line, and
+  // a closed polyline stays one open polyline.
   bool DeleteEnt(int32_t index) noexcept;
   // Removes, in one pass, every live entity whose index position pick accepts; the number
   // removed. Nothing changes if pick throws or memory runs out.
   int32_t DeleteEntIf(const std::function<bool(int32_t index)>& pick) noexcept;
   // Adds a polyline through pts (closed: back to the first point) as lines with a new curve
-  // number, the largest CrvNo + 1; coinciding points add no segment. 0 when nothing was added.
+  // number, one above the largest CrvNo it knows; coinciding points add no segment. 0 when
+  // nothing was added. It reads the lines added since its last call (and all of them after
+  // a changing ForEachEntity), not the whole list: a CrvNo written straight into an older
+  // record is seen only after such a walk.
   int32_t A_PLine(const std::vector<kt53::Point>& pts, bool closed) noexcept;
   int32_t A_PLine(TJwwEntAttr at, const std::vector<kt53::Point>& pts, bool closed) noexcept;
   // Sends the entity at index position index as S_EntAll does (a line as a plain line); false
@@ -483,6 +492,7 @@ class TJGdata {
  private:
   friend struct TJGdataTestAccess;
   friend struct cmdline::BufferMark;
+  friend struct kt53::detail::CurveNumbers;
 
   // The command buffer lost a line when memory ran out: SaveTempFile refuses to write such
   // an answer until StopJwwGaibu or DataInit starts a fresh buffer.
@@ -560,4 +570,9 @@ class TJGdata {
   bool w_DimFl = false;
   int32_t w_PtCol = kt53::defaults::kPtCol;
   int32_t w_SlCol = 0;
+
+  // The polyline numbers that A_PLine and the edits hand out: the largest CrvNo found in
+  // EntLine[0, k_CrvSeen), so that a new number looks only at the lines added since.
+  int32_t k_CrvTop = 0;
+  int32_t k_CrvSeen = 0;
 };

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -57,32 +59,47 @@ std::optional<EntityRef> EntityAt(const TJGdata& jg, int32_t index) noexcept;
 const TJwwEntAttr* AttrAt(const TJGdata& jg, int32_t index) noexcept;
 TJwwEntAttr* AttrAt(TJGdata& jg, int32_t index) noexcept;
 
-// Calls f(EntityRef, record) for every live entity in drawing order, the record typed by its
-// kind (write f with `auto& rec`; rec.att holds its attributes). f may change the record but
-// must not add, delete or replace entities: collect their positions and do that afterwards.
-template <typename F>
-void ForEachEntity(TJGdata& jg, F&& f) {
-  const std::span<const TJwwEntNo> index = IndexEntries(jg);
-  for (size_t i = 0; i < index.size(); ++i) {
+namespace detail {
+
+// Every line's CrvNo is to be read again before a polyline number is handed out.
+void CurvesChanged(TJGdata& jg) noexcept;
+// crv is in use, written into a line the polyline numbering has already read.
+void CurveTaken(TJGdata& jg, int32_t crv) noexcept;
+
+// The walk of ForEachEntity over the entities present when it starts: index positions below
+// that count, each entry and its record fetched afresh at its step, so that a list that
+// grows or shrinks under f is never read through a stale pointer.
+template <typename D, typename F>
+void WalkEntities(D& jg, F&& f) {
+  const size_t count = IndexEntries(jg).size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::span<const TJwwEntNo> index = IndexEntries(jg);
+    if (i >= index.size()) return;
     const TJwwEntNo e = index[i];
     VisitKind(e.yn, [&](auto k) {
-      const std::span<Record<k.value>> records = Entities<k.value>(jg);
+      const auto records = Entities<k.value>(jg);
       if (e.no < 0 || static_cast<size_t>(e.no) >= records.size()) return;
       f(EntityRef{k.value, static_cast<int32_t>(i), e.no}, records[static_cast<size_t>(e.no)]);
     });
   }
 }
+
+}  // namespace detail
+
+// Calls f(EntityRef, record) for every live entity in drawing order, the record typed by its
+// kind (write f with `auto& rec`; rec.att holds its attributes). f may change the record but
+// should not add, delete or replace entities: collect their positions and do that afterwards.
+// If it does, the walk stays safe: it visits at most the positions present at its start,
+// each read afresh (entities added are not visited; after a deletion later ones move up),
+// and rec is valid only until f adds or removes an entity.
+template <typename F>
+void ForEachEntity(TJGdata& jg, F&& f) {
+  detail::CurvesChanged(jg);  // f may write a CrvNo
+  detail::WalkEntities(jg, f);
+}
 template <typename F>
 void ForEachEntity(const TJGdata& jg, F&& f) {
-  const std::span<const TJwwEntNo> index = IndexEntries(jg);
-  for (size_t i = 0; i < index.size(); ++i) {
-    const TJwwEntNo e = index[i];
-    VisitKind(e.yn, [&](auto k) {
-      const std::span<const Record<k.value>> records = Entities<k.value>(jg);
-      if (e.no < 0 || static_cast<size_t>(e.no) >= records.size()) return;
-      f(EntityRef{k.value, static_cast<int32_t>(i), e.no}, records[static_cast<size_t>(e.no)]);
-    });
-  }
+  detail::WalkEntities(jg, f);
 }
 
 // Removes, in one pass, every live entity for which pick(EntityRef, const record&) is true;
@@ -114,38 +131,75 @@ int32_t LiveCount(const TJGdata& jg, EntityKind k) noexcept;
 // index, and renumbers the rest; the number of index entries removed.
 int32_t RemoveRecords(TJGdata& jg, RecordFates& fates) noexcept;
 
+// Splits each polyline that loses a line marked -1 in fate (the fates of EntLine) where the
+// gap opens, so that S_EntAllp never sends segments that do not meet as one block. Called
+// while the index still names the lines that leave; it may reorder the index entries of the
+// lines of a closed polyline, which then starts after its gap.
+void SplitCurves(TJGdata& jg, const std::vector<int32_t>& fate) noexcept;
+
 }  // namespace detail
 
-// Puts rec in place of the entity at index position index, keeping its place in drawing
-// order. A record of another kind moves to the end of its own list and the old record
-// leaves its list as DeleteEnt removes it. False, changing nothing, when there is no entity
-// there or memory runs out.
+// Puts each record in place of the entity at its index position, keeping that place in
+// drawing order, in one pass over the drawing; the number of entities replaced (a position
+// where there is no entity is passed over). A record of another kind goes to the end of its
+// own list (in the order given) and the old records leave theirs as DeleteEntIf removes them;
+// a line that leaves a polyline splits it as DeleteEnt does. 0, changing nothing, when
+// memory runs out.
 template <EntityKind K>
-bool ReplaceEntity(TJGdata& jg, int32_t index, Record<K> rec) noexcept {
-  const std::optional<EntityRef> ref = EntityAt(jg, index);
-  if (!ref) return false;
-  if (ref->kind == K) {
-    List<K>(jg)[static_cast<size_t>(ref->no)] = std::move(rec);
-    return true;
-  }
-  detail::RecordFates fates;
+int32_t ReplaceEntities(TJGdata& jg,
+                        std::span<const std::pair<int32_t, Record<K>>> edits) noexcept {
   int32_t& count = Count<K>(jg);
   std::vector<Record<K>>& list = List<K>(jg);
-  const size_t slot = detail::NextSlot(count, list.size());
-  if (slot == 0) return false;
+  detail::RecordFates fates;
+  size_t moving = 0;
   try {
-    fates[static_cast<size_t>(Code(ref->kind))].assign(
-        static_cast<size_t>(detail::LiveCount(jg, ref->kind)), 0);
+    for (const auto& edit : edits) {
+      const std::optional<EntityRef> ref = EntityAt(jg, edit.first);
+      if (!ref || ref->kind == K) continue;
+      ++moving;
+      std::vector<int32_t>& fate = fates[static_cast<size_t>(Code(ref->kind))];
+      if (fate.empty()) fate.assign(static_cast<size_t>(detail::LiveCount(jg, ref->kind)), 0);
+      fate[static_cast<size_t>(ref->no)] = -1;
+    }
   } catch (...) {
-    return false;
+    return 0;
   }
-  if (!detail::GrowTo(list, slot)) return false;
-  list[slot - 1] = std::move(rec);
-  count = static_cast<int32_t>(slot);
-  jg.EntNo[static_cast<size_t>(index)] = TJwwEntNo{Code(K), static_cast<int32_t>(slot - 1)};
-  fates[static_cast<size_t>(Code(ref->kind))][static_cast<size_t>(ref->no)] = -1;
-  detail::RemoveRecords(jg, fates);
-  return true;
+  const size_t length = list.size();
+  if (moving > 0) {
+    const size_t slot = detail::NextSlot(count, list.size());
+    if (slot == 0 || moving > static_cast<size_t>(INT32_MAX - count)) return 0;
+    if (!detail::GrowTo(list, static_cast<size_t>(count) + moving)) return 0;
+    detail::SplitCurves(jg, fates[static_cast<size_t>(Code(EntityKind::Line))]);
+  }
+  int32_t done = 0;
+  for (const auto& [index, rec] : edits) {
+    const std::optional<EntityRef> ref = EntityAt(jg, index);
+    if (!ref) continue;
+    ++done;
+    if (ref->kind == K) {
+      list[static_cast<size_t>(ref->no)] = rec;
+      if constexpr (K == EntityKind::Line) detail::CurveTaken(jg, rec.CrvNo);
+      continue;
+    }
+    const int32_t no = count++;
+    list[static_cast<size_t>(no)] = rec;
+    jg.EntNo[static_cast<size_t>(index)] = TJwwEntNo{Code(K), no};
+  }
+  if (moving > 0) {
+    // A position named twice moved once: room made beyond the block growth is not kept.
+    const size_t block = (static_cast<size_t>(count) + 999) / 1000 * 1000;
+    list.resize(std::max(length, std::min(list.size(), block)));
+    detail::RemoveRecords(jg, fates);
+  }
+  return done;
+}
+
+// Puts rec in place of the entity at index position index, as ReplaceEntities does for one.
+// False, changing nothing, when there is no entity there or memory runs out.
+template <EntityKind K>
+bool ReplaceEntity(TJGdata& jg, int32_t index, Record<K> rec) noexcept {
+  const std::pair<int32_t, Record<K>> edit{index, std::move(rec)};
+  return ReplaceEntities<K>(jg, std::span(&edit, 1)) == 1;
 }
 
 }  // namespace kt53

@@ -149,15 +149,17 @@ TEST_F(Toolkit, DeleteRemovesRecordsAndKeepsCountsAndOutputConsistent) {
   struct Case {
     const char* name;
     std::vector<int32_t> positions;  // index positions to delete
+    std::vector<int32_t> plain;      // lines left alone of their polyline: sent as plain lines
   } const cases[] = {
-      {"first entity", {0}},
-      {"last entity", {21}},
-      {"a circle, the only one of its kind", {1}},
-      {"a middle segment of the polyline", {19}},
-      {"the whole polyline", {18, 19, 20}},
-      {"a dimension and a text", {13, 16}},
+      {"first entity", {0}, {}},
+      {"last entity", {21}, {}},
+      {"a circle, the only one of its kind", {1}, {}},
+      {"a middle segment of the polyline", {19}, {18, 20}},
+      {"the whole polyline", {18, 19, 20}, {}},
+      {"a dimension and a text", {13, 16}, {}},
       {"every entity",
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,6 +179,9 @@ TEST_F(Toolkit, DeleteRemovesRecordsAndKeepsCountsAndOutputConsistent) {
       } else {
         expectedCodes.push_back(kEveryKindCodes[static_cast<size_t>(i)]);
       }
+    }
+    for (int32_t i : c.plain) {
+      switched.EntLine[static_cast<size_t>(switched.EntNo[static_cast<size_t>(i)].no)].CrvNo = 0;
     }
     const int32_t n = static_cast<int32_t>(c.positions.size());
     EXPECT_EQ(batch.DeleteEntIf(picked), n);
@@ -324,6 +329,180 @@ TEST_F(Toolkit, PolylineFromPoints) {
   d.S_EntAllp(EntOverrides{});
   EXPECT_EQ(Buffered(d), (Lines{"lg0", "ly0", "lc1", "lt1", "ci 0 0 1", "lc3", "pl", "0 0 2 0",
                                 "2 0 2 2", "2 2 0 0", "#", "lc1", "pl", "5 5 6 5", "#"}));
+}
+
+// S_EntAllp after S_Init, without the first entity's four attribute lines.
+Lines SentWithPolylines(TJGdata& d) {
+  d.StopJwwGaibu();
+  d.S_Init();
+  d.S_EntAllp(EntOverrides{});
+  Lines out = Buffered(d);
+  out.erase(out.begin(), out.begin() + 4);  // lg0 ly0 lc1 lt1
+  return out;
+}
+
+// A polyline that loses segments is split where the gap opens, so that no block holds
+// segments that do not meet; a part of one segment goes out as a plain line.
+TEST_F(Toolkit, PolylinesStayWholeWhenSegmentsLeave) {
+  const std::string A = "0 0 1 0", B = "1 0 1 1", C = "1 1 0 1", D = "0 1 0 2", E = "0 1 0 0";
+  struct Case {
+    const char* name;
+    bool closed;                     // the square A B C E, else the open run A B C D
+    std::vector<int32_t> positions;  // index positions of segments to delete
+    Lines sent;
+  } const cases[] = {
+      {"first segment", false, {0}, {"ci 5 5 1", "pl", B, C, D, "#"}},
+      {"second segment", false, {1}, {A, "ci 5 5 1", "pl", C, D, "#"}},
+      {"third segment", false, {2}, {D, "ci 5 5 1", "pl", A, B, "#"}},
+      {"last segment", false, {3}, {"ci 5 5 1", "pl", A, B, C, "#"}},
+      {"two middle segments", false, {1, 2}, {A, D, "ci 5 5 1"}},
+      {"every segment", false, {0, 1, 2, 3}, {"ci 5 5 1"}},
+      {"closed, first segment", true, {0}, {"ci 5 5 1", "pl", B, C, E, "#"}},
+      {"closed, a middle segment", true, {1}, {"ci 5 5 1", "pl", C, E, A, "#"}},
+      {"closed, last segment", true, {3}, {"ci 5 5 1", "pl", A, B, C, "#"}},
+      {"closed, two middle segments", true, {1, 2}, {"ci 5 5 1", "pl", E, A, "#"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJGdata one;
+    TJGdata batch;
+    for (TJGdata* d : {&one, &batch}) {
+      ASSERT_EQ(d->A_PLine({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, c.closed ? 0.0 : 2.0}}, false), 1);
+      d->A_Circle(5, 5, 1);
+    }
+    // One at a time, each segment found afresh: a closed polyline that opens moves its lines
+    // to start after the gap.
+    std::vector<TJwwEntLine> gone;
+    for (int32_t i : c.positions) gone.push_back(one.EntLine[static_cast<size_t>(i)]);
+    for (const TJwwEntLine& g : gone) {
+      int32_t at = -1;
+      kt53::ForEachEntity(std::as_const(one), [&](EntityRef ref, const auto& rec) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(rec)>, TJwwEntLine>) {
+          if (rec.x1 == g.x1 && rec.y1 == g.y1 && rec.x2 == g.x2 && rec.y2 == g.y2) at = ref.index;
+        }
+      });
+      ASSERT_TRUE(one.DeleteEnt(at));
+    }
+    EXPECT_EQ(batch.DeleteEntIf([&c](int32_t i) {
+      return std::find(c.positions.begin(), c.positions.end(), i) != c.positions.end();
+    }),
+              static_cast<int32_t>(c.positions.size()));
+    EXPECT_EQ(SentWithPolylines(one), c.sent);
+    EXPECT_EQ(SentWithPolylines(batch), c.sent);
+    // A part that got a new number keeps it apart from the next polyline built.
+    const int32_t crv = batch.A_PLine({{7, 7}, {8, 7}, {8, 8}}, false);
+    for (const TJwwEntLine& l :
+         kt53::Entities<EntityKind::Line>(batch).first(static_cast<size_t>(batch.EntLineN) - 2)) {
+      EXPECT_NE(l.CrvNo, crv);
+    }
+  }
+
+  // A segment replaced by another kind leaves its polyline as a deleted one does.
+  TJGdata d;
+  d.A_PLine({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}}, false);
+  d.A_Circle(5, 5, 1);
+  const TJwwEntCircle circle{d.EntCirc[0].att, 9, 9, 1};
+  ASSERT_TRUE(kt53::ReplaceEntity<EntityKind::Circle>(d, 1, circle));
+  EXPECT_EQ(SentWithPolylines(d), (Lines{A, "ci 9 9 1", "ci 5 5 1", "pl", C, D, "#"}));
+  EXPECT_EQ(kt53::EntityAt(d, 1)->kind, EntityKind::Circle) << "the place is kept";
+}
+
+// The polyline number is kept between calls, not searched, yet stays above every CrvNo.
+TEST_F(Toolkit, PolylineNumbersFollowChangesToTheLines) {
+  const std::vector<kt53::Point> run = {{0, 0}, {1, 0}, {1, 1}};
+  struct Case {
+    const char* name;
+    std::function<void(TJGdata&)> change;  // made after a first A_PLine (number 1)
+    int32_t next;
+  } const cases[] = {
+      {"nothing", [](TJGdata&) {}, 2},
+      {"a CrvNo written in a changing walk",
+       [](TJGdata& d) {
+         kt53::ForEachEntity(d, [](EntityRef ref, auto& rec) {
+           if constexpr (std::is_same_v<std::remove_cvref_t<decltype(rec)>, TJwwEntLine>) {
+             if (ref.index == 1) rec.CrvNo = 40;
+           }
+         });
+       },
+       41},
+      {"a line added and numbered by hand",
+       [](TJGdata& d) {
+         d.A_Line(3, 3, 4, 4);
+         d.EntLine[static_cast<size_t>(d.EntLineN) - 1].CrvNo = 9;
+       },
+       10},
+      {"a line put in place of a line",
+       [](TJGdata& d) {
+         TJwwEntLine l = d.EntLine[0];
+         l.CrvNo = 12;
+         kt53::ReplaceEntity<EntityKind::Line>(d, 0, l);
+       },
+       13},
+      {"every line deleted", [](TJGdata& d) { d.DeleteEntIf([](int32_t) { return true; }); }, 1},
+      {"DataInit", [](TJGdata& d) { d.DataInit(); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJGdata d;
+    d.A_Circle(0, 0, 1);
+    ASSERT_EQ(d.A_PLine(run, true), 1);
+    c.change(d);
+    EXPECT_EQ(d.A_PLine(run, false), c.next);
+  }
+}
+
+// Adding or deleting inside a walk is not meant to be done, but must not read freed memory:
+// the walk covers the positions present at its start.
+TEST_F(Toolkit, WalkThatChangesTheDrawingStaysWithinIt) {
+  TJGdata grow;
+  for (int i = 0; i < 999; ++i) grow.A_Line(i, 0, i, 1);  // one short of a block
+  int32_t visited = 0;
+  kt53::ForEachEntity(grow, [&](EntityRef, auto& rec) {
+    ++visited;
+    rec.att.Col = 5;
+    grow.A_Line(0, 0, 1, 1);  // the list and the index grow, and move
+    grow.A_Circle(0, 0, 1);
+  });
+  EXPECT_EQ(visited, 999);
+  EXPECT_EQ(grow.EntN, 999 * 3);
+
+  TJGdata shrink;
+  for (int i = 0; i < 999; ++i) shrink.A_Circle(i, 0, 1);
+  visited = 0;
+  kt53::ForEachEntity(shrink, [&](EntityRef ref, const auto&) {
+    ++visited;
+    shrink.DeleteEnt(ref.index);  // the next entity moves into this position
+  });
+  EXPECT_EQ(visited, 500);
+  EXPECT_EQ(shrink.EntN, 499);
+}
+
+// Replacing many in one call gives what replacing them one at a time gives.
+TEST_F(Toolkit, ReplaceManyMatchesReplacingOneAtATime) {
+  TJGdata batch;
+  TJGdata single;
+  LoadEveryKind(batch);
+  LoadEveryKind(single);
+  std::vector<std::pair<int32_t, TJwwEntCircle>> edits;
+  kt53::ForEachEntity(std::as_const(batch), [&](EntityRef ref, const auto& rec) {
+    if (ref.kind == EntityKind::Point || ref.kind == EntityKind::Mark ||
+        ref.kind == EntityKind::Circle || ref.index == 19) {
+      edits.push_back({ref.index, TJwwEntCircle{rec.att, 1.0 * ref.index, 2, 3}});
+    }
+  });
+  edits.push_back({40, TJwwEntCircle{}});  // no entity there
+  ASSERT_EQ(edits.size(), 5u);
+  EXPECT_EQ(kt53::ReplaceEntities<EntityKind::Circle>(batch, edits), 4);
+  for (const auto& [i, c] : edits) {
+    EXPECT_EQ(kt53::ReplaceEntity<EntityKind::Circle>(single, i, c), i != 40);
+  }
+  std::vector<int32_t> codes = kEveryKindCodes;
+  codes[10] = codes[11] = codes[19] = 2;
+  EXPECT_EQ(WalkedCodes(batch), codes);
+  EXPECT_EQ(WalkedCodes(single), codes);
+  EXPECT_EQ(batch.EntCircN, 4);
+  EXPECT_EQ(SumOfCounts(batch), 22);
+  EXPECT_EQ(WholeOutput(batch), WholeOutput(single));
 }
 
 // One entity sent by itself goes out exactly as S_EntAll sends it; the named overrides mean
