@@ -2,7 +2,7 @@
 # the expected file byte for byte.
 #   cmake -DEXE=... -DINPUT=... -DEXPECTED=... -DWORK=... [-DFILE=name] [-DPASS_PATH=ON]
 #         [-DEXTRA_ARGS="a b"] [-DFILE_OPTION=ON] [-DNO_INPUT=ON] [-DEXPECT_RC=n]
-#         [-DEXPECTED_STDOUT=...] -P run_example.cmake
+#         [-DEXPECTED_STDOUT=...] [-DCHECK=kt53-check] -P run_example.cmake
 # FILE is the name the copy gets (default JWC_TEMP.TXT); with PASS_PATH its full path is the
 # first argument, with FILE_OPTION it follows --file, otherwise the example finds it in its
 # current folder. NO_INPUT leaves the folder empty (the file is missing). The example runs
@@ -55,4 +55,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${EXPECTED}" "${WORK}
 if(NOT diff EQUAL 0)
   file(READ "${WORK}/${FILE}" got)
   message(FATAL_ERROR "answer differs from ${EXPECTED}; it holds:\n${got}")
+endif()
+if(CHECK)
+  execute_process(COMMAND "${CHECK}" "${WORK}/${FILE}" RESULT_VARIABLE rc OUTPUT_VARIABLE found)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "kt53-check finds the answer faulty (${rc}):\n${found}")
+  endif()
 endif()

@@ -68,6 +68,30 @@ enum class LineRule : uint8_t {
   kCount
 };
 
+// Whether a tool may write the line of a rule into its answer, or only the host writes it
+// (settings, names, numbered points, blocks). An answer checker walks the table with this.
+constexpr bool WrittenByTool(LineRule r) {
+  switch (r) {
+    case LineRule::kFileName:
+    case LineRule::kAxisAngle:
+    case LineRule::kGroupScales:
+    case LineRule::kSheetSize:
+    case LineRule::kStyleWidths:
+    case LineRule::kStyleHeights:
+    case LineRule::kStyleSpacings:
+    case LineRule::kStyleColours:
+    case LineRule::kColourValues:
+    case LineRule::kGroupName:
+    case LineRule::kLayerName:
+    case LineRule::kNumberedPoint:
+    case LineRule::kNextPointNumber:
+    case LineRule::kBlock:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // What a line does after its handler.
 struct Effect {
   Mode polyline;  // kStart also numbers the new polyline

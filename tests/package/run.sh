@@ -25,7 +25,7 @@ install_package() {
   shift 2
   cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKT53_BUILD_TESTS=OFF \
     -DKT53_BUILD_EXAMPLES=OFF "$@" >/dev/null
-  cmake --build "$build" --target jwwgaibu kt53-dump -j2 >/dev/null
+  cmake --build "$build" --target jwwgaibu kt53-dump kt53-check -j2 >/dev/null
   cmake --install "$build" --prefix "$prefix" >/dev/null
 }
 
@@ -61,7 +61,7 @@ check "the consumer's commands" consumer_prints
 # The examples as a tool author builds them: their own CMake project on the installed
 # package, warnings as errors; their tests compare answers with the hand-checked ones.
 cmake -S "$src/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$work/prefix" \
-  -DKT53_WERROR=ON >/dev/null
+  -DKT53_WERROR=ON -DKT53_CHECK="$work/prefix/bin/kt53-check" >/dev/null
 check "examples built from the installed package" cmake --build "$work/examples" -j2 >/dev/null
 examples_answer() { (cd "$work/examples" && ctest --output-on-failure >/dev/null); }
 check "examples answer the hand-written host files" examples_answer

@@ -139,5 +139,7 @@ else
   failed=$((failed + 1))
 fi
 
+# Every answer of a drawing passes kt53-check (the latin1 and nul cases hold odd text on purpose).
+if "$(dirname "$exe")/app/check/kt53-check" "$work"/{headless,crlf,nofinal,japanese,large,blanks,picture}/JWC_TEMP.TXT; then echo "ok   kt53-check finds the answers clean"; passed=$((passed + 1)); else echo "FAIL kt53-check"; failed=$((failed + 1)); fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
