@@ -135,7 +135,24 @@ Json Points(const TJGdata& jg) {
   return pts;
 }
 
+template <typename R>
+Json EntityObject(EntityRef ref, const R& rec) {
+  return Json{{"index", ref.index},
+              {"kind", KindName(Code(ref.kind))},
+              {"no", ref.no},
+              {"att", Fields(rec.att)},
+              {"fields", Fields(rec)}};
+}
+
 }  // namespace
+
+Json DescribeEntity(const TJGdata& jg, const EntityRef& ref) {
+  Json out;
+  VisitKind(Code(ref.kind), [&](auto k) {
+    if (const auto* rec = At<k.value>(jg, ref.no)) out = EntityObject(ref, *rec);
+  });
+  return out;
+}
 
 const char* EncodingName(TextEncoding e) noexcept {
   switch (e) {
@@ -165,11 +182,7 @@ Json Describe(const TJGdata& jg, const std::u16string& file, const OpenResult& o
   ForEachEntity(jg, [&](EntityRef ref, const auto& rec) {
     ++by_kind[static_cast<size_t>(Code(ref.kind))];
     ++by_layer[static_cast<size_t>((rec.att.LGrp & 15) * 16 + (rec.att.Lay & 15))];
-    entities.push_back(Json{{"index", ref.index},
-                            {"kind", KindName(Code(ref.kind))},
-                            {"no", ref.no},
-                            {"att", Fields(rec.att)},
-                            {"fields", Fields(rec)}});
+    entities.push_back(EntityObject(ref, rec));
   });
   Json counts;
   counts["total"] = entities.size();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/Toolkit.h"
 
 namespace kt53::dump {
 
@@ -15,6 +16,10 @@ using Json = nlohmann::ordered_json;
 // The document: file, encoding, settings, current attributes, numbered points, counts per
 // kind and per layer, and every entity in drawing order with its attributes and fields.
 Json Describe(const TJGdata& jg, const std::u16string& file, const OpenResult& opened);
+
+// One entity's object exactly as the document's entity list holds it (index, kind, no,
+// attributes, fields); null when ref names no live entity.
+Json DescribeEntity(const TJGdata& jg, const kt53::EntityRef& ref);
 
 // The document as indented text, numbers as the exchange file writes them.
 std::string ToText(const Json& doc);

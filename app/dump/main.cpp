@@ -1,7 +1,7 @@
 // kt53-dump: prints what the exchange library reads from an exchange file (the host's, or a
 // tool's answer), as text or as JSON.
 //
-//   kt53-dump [--json] FILE
+//   kt53-dump [--json | --svg] FILE
 //
 // Exit codes: 0 printed; 2 wrong arguments; 3 no such file; 4 the file cannot be read; 5 the
 // file has the UTF-8 mark but is not valid UTF-8; 6 out of memory; 1 the output could not
@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "app/dump/Dump.h"
+#include "app/view/Svg.h"
 #include "exchange/ToolSupport.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: kt53-dump [--json] FILE\n";
+constexpr const char* kUsage = "usage: kt53-dump [--json | --svg] FILE\n";
 
 int ExitCode(kt53::OpenStatus s) {
   switch (s) {
@@ -35,11 +36,13 @@ int ExitCode(kt53::OpenStatus s) {
 }
 
 int Run(const std::vector<std::u16string>& args) {
-  bool json = false;
+  bool json = false, svg = false;
   std::vector<std::u16string> files;
   for (const std::u16string& a : args) {
     if (a == u"--json") {
       json = true;
+    } else if (a == u"--svg") {
+      svg = true;
     } else if (a == u"--help" || a == u"-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -62,6 +65,13 @@ int Run(const std::vector<std::u16string>& args) {
       std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(file).c_str(),
                    std::string(kt53::OpenStatusText(opened.status)).c_str());
       return ExitCode(opened.status);
+    }
+    if (svg) {  // kt53-view's drawing alone
+      const std::string bare = kt53::view::BareSvg(jg);
+      return std::fwrite(bare.data(), 1, bare.size(), stdout) == bare.size() &&
+                     std::fflush(stdout) == 0
+                 ? 0
+                 : 1;
     }
     const kt53::dump::Json doc = kt53::dump::Describe(jg, file, opened);
     const std::string out =

@@ -1,0 +1,125 @@
+// kt53-view: writes one self-contained HTML page that shows an exchange file as the host
+// would draw it, and a tool's answer beside or over it.
+//
+//   kt53-view FILE [--answer ANSWER] -o PAGE.html
+//
+// Exit codes: 0 written; 2 wrong arguments; 3 no such file; 4 the file cannot be read;
+// 5 the file has the UTF-8 mark but is not valid UTF-8; 6 out of memory; 7 the file is
+// empty; 1 the page could not be written. The page is written whole or not at all.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/view/Page.h"
+#include "exchange/ToolSupport.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kt53-view FILE [--answer ANSWER] -o PAGE.html\n"
+    "Writes one HTML page (no network, no other file) that shows FILE as the host draws it:\n"
+    "y up, lengths in the file's units, angles in degrees. With --answer the tool's answer\n"
+    "is shown beside it (or over it) at the same scale and origin.\n"
+    "Exit 0 written, 2 wrong arguments, 3 no such file, 4 unreadable, 5 invalid UTF-8,\n"
+    "6 out of memory, 7 empty file, 1 the page could not be written.\n";
+
+constexpr int kEmpty = 7;
+
+int ExitCode(kt53::OpenStatus s) {
+  switch (s) {
+    case kt53::OpenStatus::Ok:
+      return 0;
+    case kt53::OpenStatus::Missing:
+      return 3;
+    case kt53::OpenStatus::Unreadable:
+      return 4;
+    case kt53::OpenStatus::InvalidUtf8:
+      return 5;
+    case kt53::OpenStatus::OutOfMemory:
+      return 6;
+  }
+  return 4;
+}
+
+// True when the file holds nothing but, at most, a byte-order mark.
+bool Empty(const std::u16string& file) {
+  std::string head;
+  platform::Current().ReadFileInPieces(file, 4, [&](std::string_view piece) {
+    head.append(piece);
+    return head.size() < 4;
+  });
+  return head.empty() || head == "\xEF\xBB\xBF" || head == "\xFF\xFE" || head == "\xFE\xFF";
+}
+
+// Reads file into jg; 0, or the exit code after a message on stderr.
+int Read(TJGdata& jg, const std::u16string& file) {
+  const kt53::OpenResult opened = jg.OpenTempFileEx(file);
+  const std::string name = kt53::ToUtf8(file);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "kt53-view: %s: %s\n", name.c_str(),
+                 std::string(kt53::OpenStatusText(opened.status)).c_str());
+    return ExitCode(opened.status);
+  }
+  if (Empty(file)) {
+    std::fprintf(stderr, "kt53-view: %s: the file is empty\n", name.c_str());
+    return kEmpty;
+  }
+  return 0;
+}
+
+int Run(const std::vector<std::u16string>& args) {
+  std::u16string file, answer, page;
+  bool has_answer = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::u16string& a = args[i];
+    if (a == u"--help" || a == u"-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if ((a == u"--answer" || a == u"-o") && i + 1 < args.size()) {
+      (a == u"-o" ? page : answer) = args[++i];
+      has_answer = has_answer || a == u"--answer";
+    } else if (a.size() > 1 && a[0] == u'-') {
+      std::fprintf(stderr, "kt53-view: unknown option %s\n%s", kt53::ToUtf8(a).c_str(), kUsage);
+      return 2;
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (file.empty() || page.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  try {
+    TJGdata host, tool;
+    if (const int rc = Read(host, file)) return rc;
+    if (has_answer) {
+      if (const int rc = Read(tool, answer)) return rc;
+    }
+    const std::string html = kt53::view::Page(
+        kt53::view::Source{&host, file}, kt53::view::Source{has_answer ? &tool : nullptr, answer});
+    if (!platform::Current().WriteFile(page, html)) {
+      std::fprintf(stderr, "kt53-view: %s: the page could not be written\n",
+                   kt53::ToUtf8(page).c_str());
+      return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    std::fputs("kt53-view: out of memory\n", stderr);
+    return 6;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kt53-view: %s\n", e.what());
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+KT53_TOOL_MAIN
