@@ -47,14 +47,29 @@ constexpr const char* kScript = R"(<script>
   const info = document.getElementById('info');
   const views = document.getElementById('views');
   const HEX = '0123456789ABCDEF';
-  const vb = {x: data.box[0], y: data.box[1], w: data.box[2], h: data.box[3]};
-  let frame = 0;
+  // The view: s pixels per unit, (ox, oy) the user point at the panels' top left corner.
+  // Resizing the window keeps both, so the drawing does not jump.
+  let s = 1, ox = 0, oy = 0, frame = 0;
+  function size() {
+    const r = svgs[0].getBoundingClientRect();
+    return [Math.max(r.width, 1), Math.max(r.height, 1)];
+  }
   function apply() {
     frame = 0;
-    const s = vb.x + ' ' + vb.y + ' ' + vb.w + ' ' + vb.h;
-    for (const v of svgs) v.setAttribute('viewBox', s);
+    const [w, h] = size();
+    const v = ox + ' ' + oy + ' ' + w / s + ' ' + h / s;
+    for (const e of svgs) e.setAttribute('viewBox', v);
   }
   function later() { if (!frame) frame = requestAnimationFrame(apply); }
+  function fit() {
+    const [w, h] = size(), b = data.box;
+    s = Math.min(w / b[2], h / b[3]);
+    ox = b[0] - (w / s - b[2]) / 2;
+    oy = b[1] - (h / s - b[3]) / 2;
+    apply();
+  }
+  fit();
+  window.addEventListener('resize', later);
 
   // Layers: one switch each, for the same layer in every view.
   const hidden = new Set();
@@ -115,19 +130,17 @@ constexpr const char* kScript = R"(<script>
       e.preventDefault();
       const p = toUser(svg, e.clientX, e.clientY);
       const k = e.deltaY > 0 ? 1.25 : 0.8;
-      vb.x = p.x - (p.x - vb.x) * k; vb.y = p.y - (p.y - vb.y) * k;
-      vb.w *= k; vb.h *= k;
+      ox = p.x - (p.x - ox) * k; oy = p.y - (p.y - oy) * k; s /= k;
       later();
     }, {passive: false});
     svg.addEventListener('pointerdown', function (e) {
-      const m = svg.getScreenCTM();
-      drag = {x: e.clientX, y: e.clientY, vx: vb.x, vy: vb.y, s: m.a};
+      drag = {x: e.clientX, y: e.clientY, ox: ox, oy: oy};
       svg.setPointerCapture(e.pointerId);
     });
     svg.addEventListener('pointermove', function (e) {
       if (drag) {
-        vb.x = drag.vx - (e.clientX - drag.x) / drag.s;
-        vb.y = drag.vy - (e.clientY - drag.y) / drag.s;
+        ox = drag.ox - (e.clientX - drag.x) / s;
+        oy = drag.oy - (e.clientY - drag.y) / s;
         later();
         return;
       }
@@ -287,8 +300,9 @@ std::string Page(const Source& host, const Source& answer) {
     out += labels[k];
     out += ": ";
     Html(out, views[k].src->name);
-    out += "</div><svg class=\"drawing\" data-view=\"" + std::to_string(k) +
-           "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
+    out +=
+        "</div><svg class=\"drawing\" data-view=\"" + std::to_string(k) +
+        "\" xmlns=\"http://www.w3.org/2000/svg\" preserveAspectRatio=\"xMinYMin meet\" viewBox=\"";
     for (const double v : {f.x, f.y, f.w, f.h}) {
       AppendNumber(out, v);
       out += ' ';

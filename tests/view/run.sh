@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Opens kt53-view's pages in headless Chromium (Debian's, never a downloaded one): the page
+# loads without a script error, a screenshot of a hand-written drawing shows the expected
+# colours where the coordinates put them, a layer switched off is gone, the answer view shows
+# both drawings, pointing describes the entity; bad input leaves no page.
+# Usage: run.sh BUILD_DIR  (kt53-view under app/view). The screenshots stay in
+# BUILD_DIR/view-test/.
+set -uo pipefail
+build=$(readlink -f "$1")
+src=$(cd "$(dirname "$0")/../.." && pwd)
+view="$build/app/view/kt53-view"
+data="$src/tests/data/view"
+out="$build/view-test"
+rm -rf "$out"
+mkdir -p "$out"
+chrome=$(command -v chromium || command -v chromium-browser || true)
+passed=0
+failed=0
+ok() {
+  echo "ok   $1"
+  passed=$((passed + 1))
+}
+bad() {
+  echo "FAIL $1"
+  shift
+  for line in "$@"; do echo "  $line"; done
+  failed=$((failed + 1))
+}
+if [ -z "$chrome" ] || [ ! -x "$view" ]; then
+  echo "needs chromium (tools/setup.sh) and $view" >&2
+  exit 1
+fi
+
+# CI runs as root, where Chromium's sandbox cannot start.
+browse() {
+  timeout 120 "$chrome" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+    --force-device-scale-factor=1 --window-size=1200,700 --user-data-dir="$out/profile" \
+    --enable-logging=stderr --v=0 "$@" 2>>"$out/chromium.log"
+}
+
+# load NAME PAGE[#HASH]: the DOM after the script ran, in $out/NAME.html
+load() {
+  browse --dump-dom "file://$2" >"$out/$1.dom"
+  if grep -q 'data-ready="1"' "$out/$1.dom" && ! grep -q 'data-errors=' "$out/$1.dom"; then
+    ok "$1: the page loads and its script runs without an error"
+  else
+    bad "$1: the page loads and its script runs without an error" \
+      "$(grep -o '<body[^>]*>' "$out/$1.dom")"
+  fi
+}
+
+# Screen position of the drawing's point X Y in view K, from the view's transform that the
+# page reports (data-ctm: a b c d e f per view; user y is the drawing's y negated).
+at() {
+  sed -n 's/.*data-ctm="\[\(.*\)\]".*/\1/p' "$out/$1.dom" | tr -d '[]' |
+    awk -F, -v k="$2" -v x="$3" -v y="$4" '{
+      i = k * 6
+      printf "%d %d\n", $(i+1) * x - $(i+3) * y + $(i+5), $(i+2) * x - $(i+4) * y + $(i+6) }'
+}
+
+# nearest PNG X Y R G B [RADIUS]: how far from R G B the pixel within RADIUS (3) of X Y comes
+# that matches it best. Thin strokes blend with the white ground, so a pixel counts by its
+# distance from the line between white and R G B, once it is at least a third of the way.
+nearest() {
+  local r=${7:-3}
+  convert "$1" -crop "$((2 * r + 1))x$((2 * r + 1))+$(($2 - r))+$(($3 - r))" +repage txt:- |
+    sed -n 's/^[0-9]*,[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+    awk -v r="$4" -v g="$5" -v b="$6" 'BEGIN { m = 1e9; vr = r - 255; vg = g - 255; vb = b - 255
+        l2 = vr * vr + vg * vg + vb * vb }
+      { pr = $1 - 255; pg = $2 - 255; pb = $3 - 255
+        t = l2 > 0 ? (pr * vr + pg * vg + pb * vb) / l2 : 1; if (t > 1) t = 1
+        d = sqrt((pr - t * vr)^2 + (pg - t * vg)^2 + (pb - t * vb)^2)
+        if (t < 0.33) d = 1e6; if (d < m) m = d } END { printf "%d\n", m }'
+}
+
+# expect NAME SHOT VIEW X Y "R G B" WHAT [absent|RADIUS]
+expect() {
+  local xy d radius=3
+  [[ ${8:-} =~ ^[0-9]+$ ]] && radius=$8
+  read -r -a xy < <(at "$1" "$3" "$4" "$5")
+  d=$(nearest "$2" "${xy[0]}" "${xy[1]}" $6 "$radius")
+  if [ "${8:-}" = absent ]; then
+    if [ "$d" -gt 60 ]; then ok "$7"; else bad "$7" "colour $6 found near ${xy[*]}"; fi
+  elif [ "$d" -le 30 ]; then
+    ok "$7"
+  else
+    bad "$7" "at pixel ${xy[*]} the nearest colour is $d away from $6"
+  fi
+}
+
+shot() { browse --screenshot="$out/$1.png" "file://$2" >/dev/null; }
+
+page="$out/every_kind.html"
+"$view" "$data/every_kind.txt" -o "$page" || bad "kt53-view writes the page"
+load every_kind "$page"
+shot every_kind "$page"
+png="$out/every_kind.png"
+# One entity of every kind, at the places and in the colours the file gives them.
+expect every_kind "$png" 0 20 5 "0 0 255" "line: colour 6 (blue) along y = 5"
+expect every_kind "$png" 0 30 30 "255 128 0" "circle: colour 3 from the file's colour table"
+expect every_kind "$png" 0 67.07 37.07 "255 0 128" "arc from 0 to 90 degrees: colour 8 at 45"
+expect every_kind "$png" 0 52.93 37.07 "255 0 128" "no arc beyond 90 degrees" absent
+expect every_kind "$png" 0 80 5 "192 192 0" "point: point colour 4"
+expect every_kind "$png" 0 90 5 "192 192 0" "mark: point colour 4"
+expect every_kind "$png" 0 10 56 "0 128 128" "dimension line: colour 7"
+expect every_kind "$png" 0 50 2 "255 0 0" "two-point solid: its colour value (red)"
+expect every_kind "$png" 0 50 13 "255 0 0" "three-point solid filled"
+expect every_kind "$png" 0 67.5 13 "0 255 0" "four-point solid filled"
+expect every_kind "$png" 0 92 25 "128 0 255" "circular solid filled"
+expect every_kind "$png" 0 94.1 42.1 "255 255 0" "filled arc: the sector from 0 to 90 degrees"
+expect every_kind "$png" 0 90 38 "255 255 0" "filled arc: nothing below 0 degrees" absent
+expect every_kind "$png" 0 83 25 "0 255 255" "ring solid between its radii"
+expect every_kind "$png" 0 80 25 "0 255 255" "ring solid: its hole stays empty" absent
+expect every_kind "$png" 0 80 43 "255 128 128" "filled ring arc: the upper half"
+expect every_kind "$png" 0 80 37 "255 128 128" "filled ring arc: no lower half" absent
+expect every_kind "$png" 0 85 45 "0 128 128" "block: its insertion point marked"
+if grep -q '>日本語テキスト</text>' "$out/every_kind.dom" &&
+  grep -q '>平面 / 外形 Outline<' "$out/every_kind.dom" &&
+  grep -q 'Hatch &amp; &lt;fill&gt;' "$out/every_kind.dom"; then
+  ok "Japanese text and names from the file, escaped"
+else
+  bad "Japanese text and names from the file, escaped"
+fi
+expect every_kind "$png" 0 14 47.5 "192 0 192" "Japanese text drawn in its style's colour" 8
+
+# A layer switched off (here through the page address) hides its entities only.
+shot hidden "$page#hide=1-2"
+expect every_kind "$out/hidden.png" 0 67.5 13 "0 255 0" "layer 1-2 off: its solid is gone" absent
+expect every_kind "$out/hidden.png" 0 30 30 "255 128 0" "layer 1-2 off: layer 0-1 stays"
+
+# Pointing at the circle's outline describes it as kt53-dump lists it.
+load probe "$page#probe=20,40"
+if grep -q 'host: index 1 kind "circle" no 0 att {LGrp 0 Lay 1 Col 3 .*} fields {cx 20 cy 30 cr 10}' \
+  "$out/probe.dom"; then
+  ok "pointing at the circle gives its line of the dump"
+else
+  bad "pointing at the circle gives its line of the dump" "$(grep -o '<pre id="info">.*' "$out/probe.dom")"
+fi
+
+# The answer beside the host's file, and over it, at the same scale and origin.
+answer="$out/answer.html"
+"$view" "$data/every_kind.txt" --answer "$data/every_kind_answer.txt" -o "$answer"
+load answer "$answer"
+shot answer "$answer"
+expect answer "$out/answer.png" 0 30 30 "255 128 0" "side by side: the host's circle on the left"
+expect answer "$out/answer.png" 1 25 30 "0 192 0" "side by side: the answer's circle on the right"
+expect answer "$out/answer.png" 1 20 20 "0 0 0" "side by side: the answer's new line"
+load overlay "$answer#overlay"
+shot overlay "$answer#overlay"
+expect overlay "$out/overlay.png" 0 30 30 "255 128 0" "overlay: the host's circle"
+expect overlay "$out/overlay.png" 0 25 30 "0 192 0" "overlay: the answer's circle over it"
+
+# Bad input: a message, its exit code, and the page that was there stays as it was.
+printf 'old page' >"$out/kept.html"
+: >"$out/empty.txt"
+printf '\xef\xbb\xbfci 0 0 \xff\r\n' >"$out/broken.txt"
+for c in "missing:$out/none.txt:3" "empty:$out/empty.txt:7" "invalid UTF-8:$out/broken.txt:5"; do
+  IFS=: read -r what file code <<<"$c"
+  "$view" "$file" -o "$out/kept.html" 2>"$out/stderr.txt"
+  rc=$?
+  if [ "$rc" = "$code" ] && [ -s "$out/stderr.txt" ] && [ "$(cat "$out/kept.html")" = "old page" ]; then
+    ok "$what file: exit $code, a message, no page written"
+  else
+    bad "$what file: exit $code, a message, no page written" "exit $rc: $(cat "$out/stderr.txt")"
+  fi
+done
+
+echo "screenshot: $png"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
