@@ -90,8 +90,10 @@ expect() {
 
 shot() { browse --screenshot="$out/$1.png" "file://$2" >/dev/null; }
 
+# The pages name the files as given: short names from the fixtures' folder.
+cd "$data" || exit 1
 page="$out/every_kind.html"
-"$view" "$data/every_kind.txt" -o "$page" || bad "kt53-view writes the page"
+"$view" every_kind.txt -o "$page" || bad "kt53-view writes the page"
 load every_kind "$page"
 shot every_kind "$page"
 png="$out/every_kind.png"
@@ -139,7 +141,7 @@ fi
 
 # The answer beside the host's file, and over it, at the same scale and origin.
 answer="$out/answer.html"
-"$view" "$data/every_kind.txt" --answer "$data/every_kind_answer.txt" -o "$answer"
+"$view" every_kind.txt --answer every_kind_answer.txt -o "$answer"
 load answer "$answer"
 shot answer "$answer"
 expect answer "$out/answer.png" 0 30 30 "255 128 0" "side by side: the host's circle on the left"
@@ -149,6 +151,16 @@ load overlay "$answer#overlay"
 shot overlay "$answer#overlay"
 expect overlay "$out/overlay.png" 0 30 30 "255 128 0" "overlay: the host's circle"
 expect overlay "$out/overlay.png" 0 25 30 "0 192 0" "overlay: the answer's circle over it"
+
+# Texts and names of the file stay text: nothing of them runs or becomes markup.
+"$view" hostile.txt -o "$out/hostile.html"
+load hostile "$out/hostile.html"
+if ! grep -q 'data-pwned' "$out/hostile.dom" && [ "$(grep -o '<script' "$out/hostile.dom" | wc -l)" = 2 ] &&
+  ! grep -q '<img\|<b ' "$out/hostile.dom"; then
+  ok "markup and script in texts and names are shown as text"
+else
+  bad "markup and script in texts and names are shown as text"
+fi
 
 # Bad input: a message, its exit code, and the page that was there stays as it was.
 printf 'old page' >"$out/kept.html"
