@@ -138,9 +138,12 @@ std::string CountsOf(const GrammarRow& kw) {
 std::string Quoted(std::u16string_view s) {
   // Long fields are cut: a reason stays one short line.
   constexpr size_t kMax = 24;
-  std::string out = "'" + ToUtf8(s.substr(0, kMax));
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) about "'" + std::string&&.
+  std::string out(1, '\'');
+  out += ToUtf8(s.substr(0, kMax));
   if (s.size() > kMax) out += "...";
-  return out + "'";
+  out += '\'';
+  return out;
 }
 
 bool BlankString(std::u16string_view s) {

@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: kt53-dump [--json | --svg] FILE\n";
+constexpr const char* kUsage =
+    "usage: kt53-dump [--json] FILE\n"
+    "       kt53-dump --svg FILE   (the drawing as SVG, as kt53-view draws it)\n";
 
 int ExitCode(kt53::OpenStatus s) {
   switch (s) {

@@ -353,6 +353,30 @@ if [ -f "$dump_exe" ] && [ -x "$posix_dump" ]; then
   fi
 fi
 
+# kt53-view.exe draws a host file in the code page (CP932) as a UTF-8 page; kt53-check.exe
+# reads the tool's answers above, in CP932 and in UTF-8, and finds them clean.
+view_exe="$(dirname "$exe")/../view/kt53-view.exe"
+if [ -f "$view_exe" ]; then
+  printf 'lg0\r\nlgn平面\r\nly1\r\nlyn外形\r\nch 0 0 1 0 "日本語の文字\r\nci 0 0 5\r\n' |
+    iconv -f UTF-8 -t CP932 >"$work/host-cp932.txt"
+  (cd "$work" && wine_ja timeout 120 "$wine" "$view_exe" host-cp932.txt -o page.html)
+  cp "$work/page.html" "$artifacts/page-cp932.html" 2>/dev/null
+  if grep -q '>日本語の文字</text>' "$work/page.html" && grep -q '平面 / 外形' "$work/page.html"; then
+    pass "kt53-view.exe writes the page of a CP932 host file"
+  else
+    fail "kt53-view.exe writes the page of a CP932 host file" "see $artifacts/page-cp932.html"
+  fi
+fi
+check_exe="$(dirname "$exe")/../check/kt53-check.exe"
+if [ -f "$check_exe" ]; then
+  if (cd "$work/cases" && wine_ja timeout 120 "$wine" "$check_exe" crlf/JWC_TEMP.TXT \
+    japanese/JWC_TEMP.TXT blanks-utf8/JWC_TEMP.TXT blanks-ansi/JWC_TEMP.TXT utf16-host/JWC_TEMP.TXT); then
+    pass "kt53-check.exe finds the answers clean"
+  else
+    fail "kt53-check.exe finds the answers clean" "see $work/wine.log"
+  fi
+fi
+
 # merge_report PREFIX FILE: the lines of a test program's report join this run's.
 merge_report() {
   if [ -f "$2" ]; then
