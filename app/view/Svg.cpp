@@ -138,6 +138,17 @@ class Writer {
 
   const Box& Extent() const { return box_; }
 
+  // Widens the extent by what a hit covers.
+  void Include(const Hit& h) {
+    if (h.shape == 2) {
+      box_.Add(h.a - h.c, h.b - h.c);
+      box_.Add(h.a + h.c, h.b + h.c);
+    } else if (h.shape != kNotDrawn) {
+      box_.Add(h.a, h.b);
+      box_.Add(h.c, h.d);
+    }
+  }
+
   template <typename R>
   void Entity(EntityRef ref, const R& rec) {
     layer_ = static_cast<uint8_t>((rec.att.LGrp & 15) * 16 + (rec.att.Lay & 15));
@@ -145,13 +156,7 @@ class Writer {
     hit_ = Hit{};
     hit_.shape = kNotDrawn;
     Draw(rec);
-    if (hit_.shape == 2) {
-      box_.Add(hit_.a - hit_.c, hit_.b - hit_.c);
-      box_.Add(hit_.a + hit_.c, hit_.b + hit_.c);
-    } else if (hit_.shape != kNotDrawn) {
-      box_.Add(hit_.a, hit_.b);
-      box_.Add(hit_.c, hit_.d);
-    }
+    Include(hit_);
     if (hits_ != nullptr) {
       hit_.index = ref.index;
       hit_.layer = layer_;
@@ -354,6 +359,7 @@ class Writer {
   void Draw(const TJwwEntDim& e) {
     Text(e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.mh, e.txt.mw + e.txt.md, Pen(e.txt.att.Col),
          e.txt.st);
+    Include(hit_);                                 // the text belongs to the extent too
     Segment(e.lin, e.lin.att.Col, e.lin.att.Ltp);  // points at the line rather than the text
   }
   void Draw(const TJwwEntBlk& e) {
