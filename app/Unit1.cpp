@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "exchange/TextFile.h"
+#include "platform/MyFuncSys.h"
 #include "util/MyFunc.h"
 
 namespace {

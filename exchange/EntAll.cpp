@@ -13,7 +13,7 @@
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/RecordChecks.h"
-#include "util/MyFunc.h"
+#include "platform/MyFuncSys.h"
 
 namespace {
 

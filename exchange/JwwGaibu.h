@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "exchange/ToolkitTypes.h"
+// ExistsFile, RemoveFile and EscPressed: the helpers' file and key routines, for every tool.
+#include "platform/MyFuncSys.h"
 
 // A numbered point of the host ("hp" line).
 struct TJwwIndPoint {

@@ -6,7 +6,7 @@
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/TextFile.h"
-#include "util/MyFunc.h"
+#include "platform/MyFuncSys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The file and key routines that util/MyFunc.h declares for tool authors. They ask the
-// operating system, so they are defined here, above the seam, while util/ stays pure.
+// The file and key routines of the helpers, answered by the services in force.
+#include "platform/MyFuncSys.h"
+
 #include "platform/Platform.h"
-#include "util/MyFunc.h"
 
 bool ExistsFile(const std::u16string& name) {
   return !name.empty() && platform::Current().FileExists(name);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "NumberReadReference.h"
 #include "RealTextReference.h"
 #include "support/TestSupport.h"
 #include "util/MyFunc.h"
@@ -359,6 +360,77 @@ TEST(TextToReal, DigitCountAndExponentEdgesMatchExtendedReference) {
     SCOPED_TRACE(c);
     EXPECT_TRUE(SameBits(TextToReal(U16(c)), ExtendedThenDouble(c)));
   }
+}
+
+// Texts near the number grammar: every part optional, repeated or out of place, digit runs
+// long and short, exponents across every bound the readers have (the exact powers, the
+// double range, the range rule, the saturation), and a stray unit after the number.
+std::u16string NearNumberText(std::mt19937_64& rng) {
+  auto pick = [&rng](auto const& options) { return options[rng() % std::size(options)]; };
+  auto digits = [&rng](std::u16string& s, size_t n) {
+    const char16_t run = rng() % 4 == 0 ? (rng() % 2 ? u'0' : u'9') : 0;  // zeros or nines
+    for (size_t i = 0; i < n; ++i) s += run != 0 ? run : static_cast<char16_t>(u'0' + rng() % 10);
+  };
+  const size_t kCounts[] = {0, 1, 2, 3, 15, 17, 18, 19, 20, 21, 27, 28, 40, 400};
+  const char16_t* const kExponents[] = {
+      u"0",          u"5",          u"19",          u"27",      u"28",
+      u"46",         u"47",         u"290",         u"308",     u"309",
+      u"310",        u"311",        u"324",         u"345",     u"346",
+      u"400",        u"5119",       u"5120",        u"5121",    u"99999",
+      u"100000",     u"100001",     u"999999",      u"1000000", u"999999999",
+      u"1000000000", u"9999999999", u"10000000000", u"000027",  u"99999999999999999999",
+  };
+  const char16_t* const kJunk[] = {u" ", u"x",  u".",  u"e",      u"E",  u"+",
+                                   u"-", u"\t", u"0x", u"\uFF10", u"1.", u"e1"};
+  std::u16string s;
+  if (rng() % 8 == 0) {
+    // Any sequence of the units a number is made of.
+    const char16_t kUnits[] = u" +-.eE0123456789$xXaF";
+    const size_t n = rng() % 24;
+    for (size_t i = 0; i < n; ++i) s += kUnits[rng() % (std::size(kUnits) - 1)];
+    return s;
+  }
+  s.append(rng() % 6 == 0 ? 1 + rng() % 3 : 0, u' ');
+  if (rng() % 2) s += rng() % 3 == 0 ? u'+' : u'-';
+  if (rng() % 6 == 0) s.append(1 + rng() % 30, u'0');
+  digits(s, pick(kCounts));
+  if (rng() % 3 != 0) {
+    s += u'.';
+    if (rng() % 5 == 0) s.append(1 + rng() % 30, u'0');
+    digits(s, pick(kCounts));
+  }
+  if (rng() % 3 != 0) {
+    s += rng() % 2 ? u'e' : u'E';
+    if (rng() % 3 != 0) s += rng() % 2 ? u'+' : u'-';
+    s += pick(kExponents);
+  }
+  if (rng() % 10 == 0) s += pick(kJunk);
+  return s;
+}
+
+TEST(NumberReaders, SameBitsAsTheFormerReadersOnNearNumberTexts) {
+  std::mt19937_64 rng(5120);
+  int reals = 0;
+  int ints = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const std::u16string s = NearNumberText(rng);
+    const double got = TextToReal(s);
+    const double want = number_read_reference::TextToReal(s);
+    if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want)) {
+      ADD_FAILURE() << U8(s) << ": " << SameBits(got, want).message();
+      break;
+    }
+    if (TextToInt(s) != number_read_reference::TextToInt(s)) {
+      ADD_FAILURE() << U8(s) << ": " << TextToInt(s) << ", want "
+                    << number_read_reference::TextToInt(s);
+      break;
+    }
+    reals += got != 0.0 ? 1 : 0;
+    ints += TextToInt(s) != 0 ? 1 : 0;
+  }
+  // The texts reach the readers' paths, not only their rejections.
+  EXPECT_GT(reals, 200000);
+  EXPECT_GT(ints, 5000);
 }
 
 // ---------------------------------------------------------------------------------------------

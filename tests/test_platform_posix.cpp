@@ -11,9 +11,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/MyFuncSys.h"
 #include "platform/posix/PosixServices.h"
 #include "support/TestSupport.h"
-#include "util/MyFunc.h"
 
 using testing_support::ReadBytes;
 using testing_support::TempDir;

@@ -1,4 +1,4 @@
-// Number <-> text conversions of the exchange format and the 0-based string routines.
+// Number <-> text conversions of the exchange format.
 // Every number of the exchange file passes through the conversions, so they work on UTF-16
 // directly, never consult the locale, and parse and append without allocating.
 #include "util/MyFunc.h"
@@ -80,8 +80,6 @@ long double ScalePow10(Wide m, int e) {
   return q1 + rem / p.hi;
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // 0 to 9 for a digit, above 9 for any other unit: one compare per unit.
 unsigned DigitValue(char16_t c) { return static_cast<unsigned>(c) - unsigned{u'0'}; }
 
@@ -89,7 +87,7 @@ unsigned DigitValue(char16_t c) { return static_cast<unsigned>(c) - unsigned{u'0
 constexpr uint64_t kExactDoubleInt = uint64_t{1} << 53;
 
 int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (const unsigned d = DigitValue(c); d <= 9) return static_cast<int>(d);
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   return -1;
@@ -179,6 +177,15 @@ int DigitCount(uint64_t v) {
   for (; v >= 10000u; v /= 10000u) n += 4;
   for (; v >= 10u; v /= 10u) ++n;
   return n;
+}
+
+// Divides n by kPow (10^kZeros) when it ends in kZeros zeros, and counts them off k digits.
+template <uint64_t kPow, int kZeros>
+void DropTrailingZeros(uint64_t& n, int& k) {
+  if (n % kPow == 0) {
+    n /= kPow;
+    k -= kZeros;
+  }
 }
 
 // Writes the text of RealToText into out and returns its length.
@@ -276,22 +283,11 @@ int FormatReal(double v, char16_t* out) {
     k = 1;
     ++e;
   } else {
-    if (n15 % 100000000u == 0) {
-      n15 /= 100000000u;
-      k -= 8;
-    }
-    if (n15 % 10000u == 0) {
-      n15 /= 10000u;
-      k -= 4;
-    }
-    if (n15 % 100u == 0) {
-      n15 /= 100u;
-      k -= 2;
-    }
-    if (n15 % 10u == 0) {
-      n15 /= 10u;
-      k -= 1;
-    }
+    // Trailing zeros off in steps of 8, 4, 2 and 1 digits: at most 14 of the 15 are zeros.
+    DropTrailingZeros<100000000u, 8>(n15, k);
+    DropTrailingZeros<10000u, 4>(n15, k);
+    DropTrailingZeros<100u, 2>(n15, k);
+    DropTrailingZeros<10u, 1>(n15, k);
   }
   char16_t digits[16] = {};
   WriteDigits(n15, k, digits);
@@ -331,22 +327,81 @@ int FormatReal(double v, char16_t* out) {
 // Writes the decimal text of v into out (at least 11 units) and returns its length.
 int FormatInt(int32_t v, char16_t* out) {
   // Work on the magnitude as unsigned so that -2147483648 needs no special case.
-  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  char16_t tmp[10];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char16_t>(u'0' + u % 10u);
-    u /= 10u;
-  } while (u != 0);
+  const uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   int len = 0;
   if (v < 0) out[len++] = u'-';
-  while (n > 0) out[len++] = tmp[--n];
-  return len;
+  const int n = DigitCount(u);
+  WriteDigits(u, n, out + len);
+  return len + n;
 }
 
-// The whole grammar for any length of mantissa and exponent; p is past the blanks and the
-// sign, and at least one unit remains.
-double ReadRealGeneral(const char16_t* p, const char16_t* const end, bool neg) {
+// Blanks (U+0020 only), then at most one sign: how every number of the format begins.
+const char16_t* SkipBlanksAndSign(const char16_t* p, const char16_t* const end, bool& neg) {
+  while (p != end && *p == u' ') ++p;
+  neg = false;
+  if (p != end && (*p == u'+' || *p == u'-')) {
+    neg = *p == u'-';
+    ++p;
+  }
+  return p;
+}
+
+// The text of a real split once into its parts; the fast and the exact path both read these,
+// so there is one grammar and one exponent rule.
+struct RealParts {
+  bool valid = false;  // the whole text has the form of a real
+  bool neg = false;
+  const char16_t* intDigits = nullptr;  // the digits before the point
+  std::ptrdiff_t intCount = 0;
+  const char16_t* fracDigits = nullptr;  // the digits after it
+  std::ptrdiff_t fracCount = 0;
+  int64_t exp10 = 0;  // the written exponent, saturated
+  uint64_t mant = 0;  // every digit in one integer: exact when there are at most 19
+};
+
+// Any exponent this large already decides the result, so the written one saturates here.
+constexpr int64_t kExpCap = 1000000000;
+
+RealParts ScanReal(std::u16string_view s) {
+  RealParts r;
+  const char16_t* const end = s.data() + s.size();
+  const char16_t* p = SkipBlanksAndSign(s.data(), end, r.neg);
+  if (p == end) return r;  // blanks and a sign are not a number
+
+  // Locals, not the fields, in the loops: they stay in registers.
+  uint64_t mant = 0;
+  unsigned d = 0;
+  r.intDigits = p;
+  for (; p != end && (d = DigitValue(*p)) <= 9; ++p) mant = mant * 10u + d;
+  r.intCount = p - r.intDigits;
+  if (p != end && *p == u'.') {
+    r.fracDigits = ++p;
+    for (; p != end && (d = DigitValue(*p)) <= 9; ++p) mant = mant * 10u + d;
+    r.fracCount = p - r.fracDigits;
+  }
+  r.mant = mant;
+  if (p != end && (*p == u'E' || *p == u'e')) {
+    ++p;
+    bool expNeg = false;
+    if (p != end && (*p == u'+' || *p == u'-')) {
+      expNeg = *p == u'-';
+      ++p;
+    }
+    const char16_t* const expDigits = p;
+    int64_t exp10 = 0;
+    for (; p != end && (d = DigitValue(*p)) <= 9; ++p) {
+      if (exp10 < kExpCap) exp10 = exp10 * 10 + d;
+    }
+    if (p == expDigits) return r;
+    r.exp10 = expNeg ? -exp10 : exp10;
+  }
+  r.valid = p == end;
+  return r;
+}
+
+// Any length of mantissa and any exponent, rounded once from a wide value. Out of line, so
+// that the fast path does not save and restore the registers this one needs.
+[[gnu::noinline]] double ReadRealExact(const RealParts& r) {
   // Digits go into a 64-bit integer while they fit. The next 18 form the low part of a
   // wide mantissa and any nonzero digit after them a sticky last digit, so that the value
   // still rounds once and right; digits beyond only move the scale.
@@ -355,8 +410,7 @@ double ReadRealGeneral(const char16_t* p, const char16_t* const end, bool neg) {
   uint64_t rest = 0;
   int restDigits = 0;
   bool sticky = false;
-  int64_t scale = 0;       // power of ten still owed to mant
-  int64_t fracDigits = 0;  // all digits after the point, for the range rule
+  int64_t scale = 0;  // power of ten still owed to mant
   auto digit = [&](unsigned d, bool fraction) {
     if (!full) {
       if (mant <= (std::numeric_limits<uint64_t>::max() - d) / 10u) {
@@ -374,43 +428,21 @@ double ReadRealGeneral(const char16_t* p, const char16_t* const end, bool neg) {
       sticky = true;
     }
   };
-  for (; p != end && IsDigit(*p); ++p) digit(static_cast<unsigned>(*p - u'0'), false);
-  if (p != end && *p == u'.') {
-    for (++p; p != end && IsDigit(*p); ++p) {
-      digit(static_cast<unsigned>(*p - u'0'), true);
-      ++fracDigits;
-    }
-  }
+  for (std::ptrdiff_t i = 0; i < r.intCount; ++i) digit(DigitValue(r.intDigits[i]), false);
+  for (std::ptrdiff_t i = 0; i < r.fracCount; ++i) digit(DigitValue(r.fracDigits[i]), true);
 
-  int64_t exp10 = 0;
-  if (p != end && (*p == u'E' || *p == u'e')) {
-    ++p;
-    bool expNeg = false;
-    if (p != end && (*p == u'+' || *p == u'-')) {
-      expNeg = *p == u'-';
-      ++p;
-    }
-    if (p == end || !IsDigit(*p)) return 0.0;
-    // Saturate: any exponent this large already decides the result.
-    constexpr int64_t kExpCap = 1000000000;
-    for (; p != end && IsDigit(*p); ++p) {
-      if (exp10 < kExpCap) exp10 = exp10 * 10 + (*p - u'0');
-    }
-    if (expNeg) exp10 = -exp10;
-  }
-  if (p != end) return 0.0;
-
-  const double zero = neg ? -0.0 : 0.0;
+  const double zero = r.neg ? -0.0 : 0.0;
   const double inf =
-      neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+      r.neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   // A zero mantissa is zero whatever its exponent.
   if (mant == 0) return zero;
-  const int64_t total = exp10 - fracDigits;
+  // The range rule: the written exponent less all the digits after the point.
+  const int64_t total = r.exp10 - r.fracCount;
   if (total >= 5120) return inf;
   if (total <= -5120) return zero;
 
   // 1 <= mantissa < 2^64 < 10^20: beyond these bounds the double is surely infinite or zero.
-  const int64_t e = exp10 + scale;
+  const int64_t e = r.exp10 + scale;
   if (e > 310) return inf;
   if (e < -345) return zero;
   const long double m = static_cast<long double>(mant);  // exact: 64 bits fit
@@ -426,42 +458,37 @@ double ReadRealGeneral(const char16_t* p, const char16_t* const end, bool neg) {
     const long double low = static_cast<long double>(rest) / kPow10[restDigits];
     x = ScalePow10(Wide{m, low}, static_cast<int>(e));
   }
-  double r = static_cast<double>(x);
+  double v = static_cast<double>(x);
   // The largest doubles are written with 15 digits as 1.79769313486232E308, just past the
   // largest double: such a text reads as the largest double, so written numbers read back
   // (infinity would be written as "INF" and read as 0 one answer later).
   constexpr long double kLargestWritten = 1.797693134862325e308L;
-  if (std::isinf(r) && x < kLargestWritten) r = std::numeric_limits<double>::max();
-  return neg ? -r : r;
+  if (std::isinf(v) && x < kLargestWritten) v = std::numeric_limits<double>::max();
+  return r.neg ? -v : v;
 }
 
 }  // namespace
 
 int32_t TextToInt(std::u16string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n && s[i] == u' ') ++i;
+  const char16_t* const end = s.data() + s.size();
   bool neg = false;
-  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-    neg = s[i] == u'-';
-    ++i;
-  }
-  if (i >= n) return 0;
+  const char16_t* p = SkipBlanksAndSign(s.data(), end, neg);
+  if (p == end) return 0;
 
   bool hex = false;
-  if (s[i] == u'$' || s[i] == u'x' || s[i] == u'X') {
+  if (*p == u'$' || *p == u'x' || *p == u'X') {
     hex = true;
-    ++i;
-  } else if (s[i] == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+    ++p;
+  } else if (*p == u'0' && end - p > 1 && (p[1] == u'x' || p[1] == u'X')) {
     hex = true;
-    i += 2;
+    p += 2;
   }
-  if (i >= n) return 0;
+  if (p == end) return 0;
 
   if (hex) {
     uint64_t v = 0;
-    for (; i < n; ++i) {
-      const int d = HexValue(s[i]);
+    for (; p != end; ++p) {
+      const int d = HexValue(*p);
       if (d < 0) return 0;
       v = v * 16u + static_cast<uint64_t>(d);
       if (v > 0xFFFFFFFFu) return 0;
@@ -472,9 +499,10 @@ int32_t TextToInt(std::u16string_view s) {
   }
 
   uint64_t v = 0;
-  for (; i < n; ++i) {
-    if (!IsDigit(s[i])) return 0;
-    v = v * 10u + static_cast<uint64_t>(s[i] - u'0');
+  for (; p != end; ++p) {
+    const unsigned d = DigitValue(*p);
+    if (d > 9) return 0;
+    v = v * 10u + d;
     if (v > 2147483648u) return 0;
   }
   if (neg) return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
@@ -493,61 +521,26 @@ void AppendIntText(std::u16string& out, int32_t v) {
 }
 
 double TextToReal(std::u16string_view s) {
-  const char16_t* p = s.data();
-  const char16_t* const end = p + s.size();
-  while (p != end && *p == u' ') ++p;
-  bool neg = false;
-  if (p != end && (*p == u'+' || *p == u'-')) {
-    neg = *p == u'-';
-    ++p;
-  }
-  if (p == end) return 0.0;
-  const char16_t* const start = p;
-
+  const RealParts r = ScanReal(s);
+  if (!r.valid) return 0.0;
   // Nearly every number of a drawing has at most 19 digits and a small exponent: such a
-  // mantissa fits 64 bits unchecked and scales by one exact power. Anything else starts
-  // over on the general path, which gives the same value for these.
-  uint64_t mant = 0;
-  unsigned d = 0;
-  for (; p != end && (d = DigitValue(*p)) <= 9; ++p) mant = mant * 10u + d;
-  std::ptrdiff_t digits = p - start;
-  std::ptrdiff_t fracDigits = 0;
-  if (p != end && *p == u'.') {
-    const char16_t* const fracStart = ++p;
-    for (; p != end && (d = DigitValue(*p)) <= 9; ++p) mant = mant * 10u + d;
-    fracDigits = p - fracStart;
-    digits += fracDigits;
-  }
-  if (digits > 19) return ReadRealGeneral(start, end, neg);
-
-  int exp10 = 0;
-  if (p != end && (*p == u'E' || *p == u'e')) {
-    ++p;
-    bool expNeg = false;
-    if (p != end && (*p == u'+' || *p == u'-')) {
-      expNeg = *p == u'-';
-      ++p;
+  // mantissa is exact in 64 bits and scales by one exact power, which is what the exact
+  // path would do with it too.
+  if (r.intCount + r.fracCount <= 19) {
+    if (r.mant == 0) return r.neg ? -0.0 : 0.0;
+    const int64_t e = r.exp10 - r.fracCount;
+    if (e >= -kExactPow10 && e <= kExactPow10) {
+      double v;
+      if (e == 0 && r.mant <= kExactDoubleInt) {
+        v = static_cast<double>(r.mant);  // exact, so no extended step is needed
+      } else {
+        const long double m = static_cast<long double>(r.mant);  // exact: 64 bits fit
+        v = static_cast<double>(e >= 0 ? m * kPow10[e] : m / kPow10[-e]);
+      }
+      return r.neg ? -v : v;
     }
-    const char16_t* const expStart = p;
-    for (; p != end && (d = DigitValue(*p)) <= 9; ++p) {
-      if (exp10 < 100000) exp10 = exp10 * 10 + static_cast<int>(d);
-    }
-    if (p == expStart) return 0.0;
-    if (expNeg) exp10 = -exp10;
   }
-  if (p != end) return 0.0;
-  if (mant == 0) return neg ? -0.0 : 0.0;
-
-  const int e = exp10 - static_cast<int>(fracDigits);
-  if (e < -kExactPow10 || e > kExactPow10) return ReadRealGeneral(start, end, neg);
-  double r;
-  if (e == 0 && mant <= kExactDoubleInt) {
-    r = static_cast<double>(mant);  // exact, so no extended step is needed
-  } else {
-    const long double m = static_cast<long double>(mant);  // exact: 64 bits fit
-    r = static_cast<double>(e >= 0 ? m * kPow10[e] : m / kPow10[-e]);
-  }
-  return neg ? -r : r;
+  return ReadRealExact(r);
 }
 
 int realtext::Write(double v, char16_t* out) { return FormatReal(v, out); }
@@ -568,60 +561,4 @@ double PointDistance(double x1, double y1, double x2, double y2) {
   const long double dx = static_cast<long double>(x2) - static_cast<long double>(x1);
   const long double dy = static_cast<long double>(y2) - static_cast<long double>(y1);
   return static_cast<double>(std::sqrt(dx * dx + dy * dy));
-}
-
-int32_t TextLength(std::u16string_view s) {
-  // Texts longer than 2^31 - 1 units cannot be described by 32-bit positions.
-  constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max());
-  return static_cast<int32_t>(s.size() < kMax ? s.size() : kMax);
-}
-
-std::u16string TextChar(std::u16string_view s, int32_t i) {
-  if (i < 0 || static_cast<size_t>(i) >= s.size()) return {};
-  return std::u16string(1, s[static_cast<size_t>(i)]);
-}
-
-int32_t TextPos(std::u16string_view sub, std::u16string_view s) {
-  if (sub.empty() || s.empty()) return -1;
-  const size_t pos = s.find(sub);
-  if (pos == std::u16string_view::npos ||
-      pos > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    return -1;
-  }
-  return static_cast<int32_t>(pos);
-}
-
-std::u16string TextFrom(std::u16string_view s, int32_t i) {
-  const size_t from = i < 0 ? 0 : static_cast<size_t>(i);
-  if (from >= s.size()) return {};
-  return std::u16string(s.substr(from));
-}
-
-std::u16string TextMid(std::u16string_view s, int32_t i, int32_t n) {
-  const size_t from = i < 0 ? 0 : static_cast<size_t>(i);
-  if (n <= 0 || from >= s.size()) return {};
-  return std::u16string(s.substr(from, static_cast<size_t>(n)));
-}
-
-std::u16string StripBlanks(std::u16string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (char16_t c : s) {
-    if (c > u' ' && c != u'\u3000') out.push_back(c);
-  }
-  return out;
-}
-
-bool IsHalfWidthChar(std::u16string_view s) {
-  // Ordinal comparison of whole texts, as the bounds are written.
-  return (s >= std::u16string_view(u" ") && s <= std::u16string_view(u"~")) ||
-         (s >= std::u16string_view(u"\uFF61") && s <= std::u16string_view(u"\uFF9F"));
-}
-
-int32_t SurrogateKind(std::u16string_view s) {
-  if (s.empty()) return 0;
-  const char16_t c = s[0];
-  if (c >= 0xD800 && c <= 0xDBFF) return 1;
-  if (c >= 0xDC00 && c <= 0xDFFF) return 2;
-  return 0;
 }

@@ -1,7 +1,6 @@
-// Number <-> text conversions of the exchange format, 0-based string routines and small
-// file, keyboard and colour helpers. Stateless; nothing here throws or touches the OS
-// directly. The file and keyboard routines are declared here, where tool authors look for
-// them, and defined by the platform layer (platform/MyFuncSys.cpp), which asks the OS.
+// Number <-> text conversions of the exchange format, 0-based string routines and the colour
+// helper. Stateless; nothing here throws or touches the OS. The file and keyboard routines
+// ask the OS, so they are declared in platform/MyFuncSys.h, which exchange/JwwGaibu.h brings.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +39,5 @@ bool IsHalfWidthChar(std::u16string_view s);
 // 1 high surrogate, 2 low surrogate, 0 otherwise (by the first code unit; 0 when empty).
 int32_t SurrogateKind(std::u16string_view s);
 
-// True when a file (not a folder) of that name exists, links followed.
-bool ExistsFile(const std::u16string& name);
-// Deletes the file; false for an empty name and for every failed deletion.
-bool RemoveFile(const std::u16string& name);
-// True while the Escape key is held down, read from the keyboard state itself.
-bool EscPressed();
 // r + g*256 + b*65536 in 32-bit arithmetic, no clamping.
 int32_t MakeRGB(int32_t r, int32_t g, int32_t b);
