@@ -58,10 +58,10 @@ bool IsGroupOrLayer(int32_t v) { return v >= 0 && v <= 15; }
 
 // Text kind 0..9 of a text keyword; -1 for any other field.
 int32_t TextKind(View f0) {
-  if (f0.size() != 2 || f0[0] != u'c') return -1;
-  constexpr View kKinds = u"hvsroptkz2";  // "ch" 0, "cv" 1, ... "c2" 9
-  const size_t k = kKinds.find(f0[1]);
-  return k == View::npos ? -1 : static_cast<int32_t>(k);
+  for (size_t k = 0; k < std::size(kt53_detail::kTextKeywords); ++k) {
+    if (f0 == kt53_detail::kTextKeywords[k]) return static_cast<int32_t>(k);
+  }
+  return -1;
 }
 
 struct Point {
@@ -344,8 +344,9 @@ void ReserveFor(TJGdata& d, const textfile::LineStarts& s) {
     numbers += s.Of(c);
   }
   uint64_t texts = 0;
-  for (const char* c : {"ch", "cv", "cs", "cr", "co", "cp", "ct", "ck", "cz", "c2"}) {
-    texts += s.Of(c);
+  for (const View k : kt53_detail::kTextKeywords) {
+    const char key[] = {static_cast<char>(k[0]), static_cast<char>(k[1])};
+    texts += s.Of(std::string_view(key, 2));
   }
   const uint64_t estimates[] = {numbers,    s.Of("ci"), s.Of("ci"), texts,      s.Of("pt"),
                                 s.Of("pt"), s.Of("cs"), s.Of("BL"), s.Of("sl"), s.Of("sl"),
