@@ -234,10 +234,10 @@ constexpr void ForEachField(R& rec, F&& f) {
 namespace detail {
 
 template <bool Top, class R>
-constexpr auto LineValues(const R& rec);
+constexpr auto LineValues(R& rec);
 
 template <bool Top, class R, class D>
-constexpr auto LineValue(const R& rec, const D&) {
+constexpr auto LineValue(R& rec, const D&) {
   if constexpr (D::role == FieldRole::Value || (Top && D::role == FieldRole::Keyword)) {
     return std::tie(rec.*D::member);
   } else if constexpr (D::role == FieldRole::Nested) {
@@ -248,9 +248,9 @@ constexpr auto LineValue(const R& rec, const D&) {
 }
 
 template <bool Top, class R>
-constexpr auto LineValues(const R& rec) {
+constexpr auto LineValues(R& rec) {
   return std::apply([&](const auto&... d) { return std::tuple_cat(LineValue<Top>(rec, d)...); },
-                    RecordFields<R>::fields);
+                    RecordFields<std::remove_const_t<R>>::fields);
 }
 
 // The values of a line in the order of the line: each Value's position follows the one
@@ -271,11 +271,12 @@ constexpr bool PositionsRise() {
 
 }  // namespace detail
 
-// The values a record's line carries, as a tuple of const references in the order of the
-// line: its keyword field (a text's kind), its values, then those of nested records (a
-// dimension's line, then its text). They are the arguments of the kind's entity command.
+// The values a record's line carries, as a tuple of references (const when rec is const)
+// in the order of the line: its keyword field (a text's kind), its values, then those of
+// nested records (a dimension's line, then its text). They are the arguments of the kind's
+// entity command, and a builder sets them all at once by assigning a tuple of its arguments.
 template <class R>
-constexpr auto LineValues(const R& rec) {
+constexpr auto LineValues(R& rec) {
   return detail::LineValues<true>(rec);
 }
 
