@@ -4,25 +4,11 @@
 #include <exception>
 
 #include "exchange/TextFile.h"
+#include "exchange/ToolSupport.h"
 #include "platform/MyFuncSys.h"
 #include "util/MyFunc.h"
 
 namespace {
-
-bool IsSeparator(char16_t c) {
-#ifdef _WIN32
-  return c == u'\\' || c == u'/' || c == u':';
-#else
-  return c == u'/';
-#endif
-}
-
-size_t FileNameStart(const std::u16string& path) {
-  for (size_t i = path.size(); i > 0; --i) {
-    if (IsSeparator(path[i - 1])) return i;
-  }
-  return 0;
-}
 
 // StripBlanks(text) is not empty, without building the stripped copy of a large text.
 bool HasVisibleChar(std::u16string_view text) {
@@ -39,11 +25,11 @@ void RemoveHostFile(const std::u16string& target) {
 }  // namespace
 
 std::u16string ExtractFolder(const std::u16string& path) {
-  return path.substr(0, FileNameStart(path));
+  return path.substr(0, kt53::FolderLength(path));
 }
 
 std::u16string ChangeExtension(const std::u16string& path, const std::u16string& ext) {
-  const size_t name = FileNameStart(path);
+  const size_t name = kt53::FolderLength(path);
   const size_t dot = path.rfind(u'.');
   if (dot == std::u16string::npos || dot < name) return path + ext;
   return path.substr(0, dot) + ext;
@@ -87,7 +73,7 @@ void TForm1::FormShow() {
     AppPath = ExtractFolder(exe);
     DatFile = ChangeExtension(exe, u".dat");
     // Made now, so that the close event needs no memory to name the file it must answer in.
-    exchange_file_ = AppPath + kExchangeFileName;
+    exchange_file_ = AppPath + std::u16string(kt53::kExchangeFileName);
   } catch (const std::exception&) {
     exe.clear();
   }

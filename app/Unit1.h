@@ -19,8 +19,6 @@ inline constexpr char16_t kNoDataMessage[] =
     u"\u308A\u307E\u305B\u3093\u3002";
 // The placement file holds four short numbers; a larger file is not read.
 inline constexpr size_t kMaxDatFileBytes = 4096;
-// The exchange file beside the executable.
-inline constexpr char16_t kExchangeFileName[] = u"JWC_TEMP.TXT";
 
 class TForm1 {
  public:

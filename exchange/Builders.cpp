@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -12,12 +13,14 @@
 #include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
+#include "exchange/RecordFields.h"
 #include "util/MyFunc.h"
 
 namespace {
 
 using kt53::AddRecord;
 using kt53::EntityKind;
+using kt53::LineValues;
 using kt53_detail::AllFinite;
 using kt53_detail::Coincide;
 using kt53_detail::IsZero;
@@ -68,19 +71,15 @@ void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) noexcept {
   if (!AllFinite({ax1, ay1, ax2, ay2}) || Coincide(ax1, ay1, ax2, ay2)) return;
   TJwwEntLine* r = AddRecord<EntityKind::Line>(*this);
   if (r == nullptr) return;
-  r->x1 = ax1;
-  r->y1 = ay1;
-  r->x2 = ax2;
-  r->y2 = ay2;
+  LineValues(*r) = std::tuple(ax1, ay1, ax2, ay2);
 }
 
 void TJGdata::A_Ten(double ax, double ay) noexcept {
   if (!AllFinite({ax, ay})) return;
   TJwwEntPnt* r = AddRecord<EntityKind::Point>(*this);
   if (r == nullptr) return;
-  r->px = ax;
-  r->py = ay;
   r->att.Col = w_PtCol;
+  LineValues(*r) = std::tuple(ax, ay);
 }
 
 void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) noexcept {
@@ -89,21 +88,15 @@ void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
   abai = kt53_detail::MarkScaleArg(abai);
   TJwwEntMark* r = AddRecord<EntityKind::Mark>(*this);
   if (r == nullptr) return;
-  r->px = ax;
-  r->py = ay;
   r->att.Col = w_PtCol;
-  r->bai = abai;
-  r->ang = aang;
-  r->cod = acod;
+  LineValues(*r) = std::tuple(ax, ay, abai, aang, acod);
 }
 
 void TJGdata::A_Circle(double ax, double ay, double ar) noexcept {
   if (!AllFinite({ax, ay, ar}) || !UsableRadius(ar)) return;
   TJwwEntCircle* r = AddRecord<EntityKind::Circle>(*this);
   if (r == nullptr) return;
-  r->cx = ax;
-  r->cy = ay;
-  r->cr = ar;
+  LineValues(*r) = std::tuple(ax, ay, ar);
 }
 
 void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
@@ -112,13 +105,7 @@ void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
   ah = kt53_detail::ArcBuilderFactor(ah);
   TJwwEntArc* r = AddRecord<EntityKind::Arc>(*this);
   if (r == nullptr) return;
-  r->cx = ax;
-  r->cy = ay;
-  r->cr = ar;
-  r->sa = asa;
-  r->ea = aea;
-  r->he = ah;
-  r->ka = aka;
+  LineValues(*r) = std::tuple(ax, ay, ar, asa, aea, ah, aka);
 }
 
 // The strings are copied before the record is added, so that running out of memory for
@@ -134,14 +121,9 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
     std::u16string text = am;
     TJwwEntText* r = AddRecord<EntityKind::Text>(*this);
     if (r == nullptr) return;
-    r->no = ano;
+    LineValues(*r) = std::forward_as_tuple(ano, ax1, ay1, ax2, ay2, std::move(text));
     SetTextStyle(*r);
-    r->x1 = ax1;
-    r->y1 = ay1;
-    r->x2 = ax2;
-    r->y2 = ay2;
     r->fo = std::move(font);
-    r->st = std::move(text);
   });
 }
 
@@ -163,19 +145,12 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     if (r == nullptr) return;
     SetEntAttr(r->lin.att);
     r->lin.CrvNo = 0;
-    r->lin.x1 = lx1;
-    r->lin.y1 = ly1;
-    r->lin.x2 = lx2;
-    r->lin.y2 = ly2;
     SetEntAttr(r->txt.att);
     r->txt.no = 2;
     SetTextStyle(r->txt);
-    r->txt.x1 = tx1;
-    r->txt.y1 = ty1;
-    r->txt.x2 = tx2;
-    r->txt.y2 = ty2;
+    LineValues(*r) =
+        std::forward_as_tuple(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, std::move(label));
     r->txt.fo = std::move(font);
-    r->txt.st = std::move(label);
   });
 }
 
@@ -184,10 +159,7 @@ void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) noexcept 
   TJwwEntSld2* r = AddRecord<EntityKind::Solid2>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;
-  r->x1 = ax1;
-  r->y1 = ay1;
-  r->x2 = ax2;
-  r->y2 = ay2;
+  LineValues(*r) = std::tuple(ax1, ay1, ax2, ay2);
 }
 
 void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3,
@@ -200,12 +172,7 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
   TJwwEntSld3* r = AddRecord<EntityKind::Solid3>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;
-  r->x1 = ax1;
-  r->y1 = ay1;
-  r->x2 = ax2;
-  r->y2 = ay2;
-  r->x3 = ax3;
-  r->y3 = ay3;
+  LineValues(*r) = std::tuple(ax1, ay1, ax2, ay2, ax3, ay3);
 }
 
 void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
@@ -223,14 +190,7 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
   TJwwEntSld4* r = AddRecord<EntityKind::Solid4>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;
-  r->x1 = ax1;
-  r->y1 = ay1;
-  r->x2 = ax2;
-  r->y2 = ay2;
-  r->x3 = ax3;
-  r->y3 = ay3;
-  r->x4 = ax4;
-  r->y4 = ay4;
+  LineValues(*r) = std::tuple(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
 }
 
 namespace {
@@ -245,21 +205,6 @@ bool FiniteRound(double ax, double ay, double ar, double ah, double aka, double 
   return AllFinite({ax, ay, ar, ah, aka, asa, ada});
 }
 
-// The fields the circular solids share, in the order of their lines; each kind then
-// stores its last value (a code, or an inner radius) itself.
-template <typename T>
-void FillRound(T& r, int32_t colour, double ax, double ay, double ar, double ah, double aka,
-               double asa, double ada) {
-  r.Color = colour;
-  r.cx = ax;
-  r.cy = ay;
-  r.cr = ar;
-  r.he = ah;
-  r.ka = aka;
-  r.sa = asa;
-  r.da = ada;
-}
-
 }  // namespace
 
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
@@ -268,8 +213,8 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
   if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidCCode(acod)) return;
   auto* r = AddRecord<EntityKind::SolidC>(*this);
   if (r == nullptr) return;
-  FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
-  r->fl = acod;
+  r->Color = w_SlCol;
+  LineValues(*r) = std::tuple(ax, ay, ar, ah, aka, asa, ada, acod);
 }
 
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
@@ -278,8 +223,8 @@ void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
   if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidDCode(acod)) return;
   auto* r = AddRecord<EntityKind::SolidE>(*this);
   if (r == nullptr) return;
-  FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
-  r->fl = acod;
+  r->Color = w_SlCol;
+  LineValues(*r) = std::tuple(ax, ay, ar, ah, aka, asa, ada, acod);
 }
 
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
@@ -288,8 +233,8 @@ void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, d
   if (BadRing(ar, ah, ari)) return;
   auto* r = AddRecord<EntityKind::SolidO>(*this);
   if (r == nullptr) return;
-  FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
-  r->ri = ari;
+  r->Color = w_SlCol;
+  LineValues(*r) = std::tuple(ax, ay, ar, ah, aka, asa, ada, ari);
 }
 
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
@@ -298,8 +243,8 @@ void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, d
   if (BadRing(ar, ah, ari)) return;
   auto* r = AddRecord<EntityKind::SolidG>(*this);
   if (r == nullptr) return;
-  FillRound(*r, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
-  r->ri = ari;
+  r->Color = w_SlCol;
+  LineValues(*r) = std::tuple(ax, ay, ar, ah, aka, asa, ada, ari);
 }
 
 // Explicit-attribute overloads. `at` is a copy, so it may come from a record of the very

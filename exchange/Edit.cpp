@@ -59,7 +59,7 @@ namespace {
 // The length the block growth gives a list of count entries, never beyond what it holds:
 // shrinking must not allocate.
 size_t BlockLength(size_t count, size_t length) noexcept {
-  return std::min((count + 999) / 1000 * 1000, length);
+  return std::min(detail::RoundToBlock(count), length);
 }
 
 // Compacts the list of kind K by its fates, which become the new positions.
@@ -299,8 +299,6 @@ bool TJGdata::S_Ent(int32_t index) noexcept { return S_Ent(index, kt53::EntOverr
 bool TJGdata::S_Ent(int32_t index, const kt53::EntOverrides& o) noexcept {
   const std::optional<EntityRef> ref = kt53::EntityAt(*this, index);
   if (!ref || ref->kind == EntityKind::Block) return false;
-  const EntOverrides eo{o.group, o.layer,     o.color, o.lineType,
-                        o.width, o.textColor, o.mbs,   o.solidColor};
-  cmdline::NoThrow([&] { S_EntOne(kt53::Code(ref->kind), ref->no, eo); });
+  cmdline::NoThrow([&] { S_EntOne(kt53::Code(ref->kind), ref->no, o); });
   return true;
 }

@@ -6,14 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "exchange/CommandLine.h"
-#include "exchange/DispatchTable.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
-#include "exchange/RecordChecks.h"
+#include "exchange/RecordFields.h"
 #include "platform/MyFuncSys.h"
+#include "util/MyFunc.h"
 
 namespace {
 
@@ -82,32 +85,84 @@ void SendTextStyle(TJGdata& d, const TJwwEntText& t, int32_t a6, int32_t a7) {
   d.S_Font(t.fo);
 }
 
-}  // namespace
+using kt53::KindTraits;
 
-void TJGdata::S_EntLine(int32_t n, const EntOverrides& o) {
-  const TJwwEntLine* e = kt53::At<EntityKind::Line>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendPen(*this, e->att, o.a3, o.a4, o.a5);
-  S_Attr(e->att.Attr);
-  S_Line(e->x1, e->y1, e->x2, e->y2);
+// The line an entity draws with when it nests one (a dimension's), else nullptr.
+template <class R>
+const TJwwEntLine* NestedLine(const R& r) {
+  const TJwwEntLine* line = nullptr;
+  kt53::ForEachField(r, [&](std::string_view, const auto& v) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, TJwwEntLine>) line = &v;
+  });
+  return line;
 }
+
+// The text whose style an entity sends: its own record, or the text it nests.
+template <class R>
+const TJwwEntText* StyledText(const R& r) {
+  if constexpr (std::is_same_v<R, TJwwEntText>) {
+    return &r;
+  } else {
+    const TJwwEntText* text = nullptr;
+    kt53::ForEachField(r, [&](std::string_view, const auto& v) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(v)>, TJwwEntText>) text = &v;
+    });
+    return text;
+  }
+}
+
+// The attribute lines of kind K before entity r. A dimension draws with the pen of its line
+// and writes the style of its text; its layer is its own.
+template <EntityKind K>
+void SendAttributes(TJGdata& d, const kt53::Record<K>& r, const kt53::EntOverrides& o) {
+  constexpr kt53::AttrLines lines = KindTraits<K>::sends;
+  SendLayer(d, r.att, o.group, o.layer);
+  if constexpr ((lines & kt53::kPenLines) != 0) {
+    const TJwwEntLine* line = NestedLine(r);
+    SendPen(d, line != nullptr ? line->att : r.att, o.color, o.lineType, o.width);
+  }
+  if constexpr ((lines & kt53::kPointColour) != 0) {
+    d.S_PCol(o.color != -1 ? o.color : r.att.Col, 0);
+  }
+  if constexpr ((lines & kt53::kSolidColour) != 0) {
+    SendSolidColour(d, r.att, r.Color, o.color, o.solidColor);
+  }
+  if constexpr ((lines & kt53::kWidthLine) != 0) d.S_Wid(o.width != -1 ? o.width : r.att.Wid);
+  if constexpr ((lines & kt53::kTextStyle) != 0) {
+    SendTextStyle(d, *StyledText(r), o.textColor, o.mbs);
+  }
+}
+
+// The attribute bits and the entity command with the record's line values. Attribute bits
+// that the host wrote before a dimension's line were stored with that line, so the bits of
+// both go out, or reading and writing a drawing would lose them.
+template <EntityKind K>
+void SendEntity(TJGdata& d, const kt53::Record<K>& r) {
+  const TJwwEntLine* line = NestedLine(r);
+  d.S_Attr(r.att.Attr | (line != nullptr ? line->att.Attr : 0));
+  std::apply([&](const auto&... v) { (d.*KindTraits<K>::send)(v...); }, kt53::LineValues(r));
+}
+
+// Kinds whose entities the whole-drawing output sends: all but the block placement, for
+// which the host has no command.
+template <EntityKind K>
+constexpr bool kSent = !std::is_null_pointer_v<std::decay_t<decltype(KindTraits<K>::send)>>;
+
+}  // namespace
 
 // cur is the curve whose block is open (0: none); k is the index position of the next line
 // of the same curve, if any, which decides whether the block stays open.
-void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides& o) {
+void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const kt53::EntOverrides& o) {
   const TJwwEntLine* e = kt53::At<EntityKind::Line>(*this, n);
   if (e == nullptr) return;
   // A line that cannot be sent still closes the block of its curve when it is the last.
   if (kt53::Finite(*e)) {
-    SendLayer(*this, e->att, o.a1, o.a2);
-    SendPen(*this, e->att, o.a3, o.a4, o.a5);
+    SendAttributes<EntityKind::Line>(*this, *e, o);
     if (e->CrvNo > 0 && e->CrvNo != cur) {
       S_PLineStart();
       cur = e->CrvNo;
     }
-    S_Attr(e->att.Attr);
-    S_Line(e->x1, e->y1, e->x2, e->y2);
+    SendEntity<EntityKind::Line>(*this, *e);
   }
   const TJwwEntLine* next = LineAt(*this, k);
   const bool goesOn = next != nullptr && cur > 0 && next->CrvNo == cur;
@@ -117,170 +172,19 @@ void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides&
   }
 }
 
-void TJGdata::S_EntCirc(int32_t n, const EntOverrides& o) {
-  const TJwwEntCircle* e = kt53::At<EntityKind::Circle>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendPen(*this, e->att, o.a3, o.a4, o.a5);
-  S_Attr(e->att.Attr);
-  S_Circle(e->cx, e->cy, e->cr);
-}
-
-void TJGdata::S_EntArc(int32_t n, const EntOverrides& o) {
-  const TJwwEntArc* e = kt53::At<EntityKind::Arc>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendPen(*this, e->att, o.a3, o.a4, o.a5);
-  S_Attr(e->att.Attr);
-  S_Arc(e->cx, e->cy, e->cr, e->sa, e->ea, e->he, e->ka);
-}
-
-void TJGdata::S_EntText(int32_t n, const EntOverrides& o) {
-  const TJwwEntText* e = kt53::At<EntityKind::Text>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendTextStyle(*this, *e, o.a6, o.a7);
-  S_Attr(e->att.Attr);
-  S_Text(e->no, e->x1, e->y1, e->x2, e->y2, e->st);
-}
-
-void TJGdata::S_EntPnt(int32_t n, const EntOverrides& o) {
-  const TJwwEntPnt* e = kt53::At<EntityKind::Point>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  S_PCol(o.a3 != -1 ? o.a3 : e->att.Col, 0);
-  S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
-  S_Attr(e->att.Attr);
-  S_Ten(e->px, e->py);
-}
-
-void TJGdata::S_EntMark(int32_t n, const EntOverrides& o) {
-  const TJwwEntMark* e = kt53::At<EntityKind::Mark>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  S_PCol(o.a3 != -1 ? o.a3 : e->att.Col, 0);
-  S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
-  S_Attr(e->att.Attr);
-  S_Mark(e->px, e->py, e->bai, e->ang, e->cod);
-}
-
-// The dimension's layer is its own; pen and text style come from its line and its text.
-// Attribute bits that the host wrote before the dimension line were stored with that line,
-// so the bits of both go out, or reading and writing a drawing would lose them.
-void TJGdata::S_EntDim(int32_t n, const EntOverrides& o) {
-  const TJwwEntDim* e = kt53::At<EntityKind::Dim>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  const TJwwEntLine& l = e->lin;
-  const TJwwEntText& t = e->txt;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendPen(*this, l.att, o.a3, o.a4, o.a5);
-  SendTextStyle(*this, t, o.a6, o.a7);
-  S_Attr(e->att.Attr | l.att.Attr);
-  S_Dim(l.x1, l.y1, l.x2, l.y2, t.x1, t.y1, t.x2, t.y2, t.st);
-}
-
-void TJGdata::S_EntSld2(int32_t n, const EntOverrides& o) {
-  const TJwwEntSld2* e = kt53::At<EntityKind::Solid2>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
-  S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
-  S_Attr(e->att.Attr);
-  S_Solid2(e->x1, e->y1, e->x2, e->y2);
-}
-
-void TJGdata::S_EntSld3(int32_t n, const EntOverrides& o) {
-  const TJwwEntSld3* e = kt53::At<EntityKind::Solid3>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
-  S_Attr(e->att.Attr);
-  S_Solid3(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3);
-}
-
-void TJGdata::S_EntSld4(int32_t n, const EntOverrides& o) {
-  const TJwwEntSld4* e = kt53::At<EntityKind::Solid4>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
-  S_Attr(e->att.Attr);
-  S_Solid4(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3, e->x4, e->y4);
-}
-
-void TJGdata::S_EntSldC(int32_t n, const EntOverrides& o) {
-  const TJwwEntSldC* e = kt53::At<EntityKind::SolidC>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
-  S_Attr(e->att.Attr);
-  S_SolidC(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl);
-}
-
-void TJGdata::S_EntSldE(int32_t n, const EntOverrides& o) {
-  const TJwwEntSldC* e = kt53::At<EntityKind::SolidE>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
-  S_Wid(o.a5 != -1 ? o.a5 : e->att.Wid);
-  S_Attr(e->att.Attr);
-  S_SolidD(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl);
-}
-
-void TJGdata::S_EntSldO(int32_t n, const EntOverrides& o) {
-  const TJwwEntSldD* e = kt53::At<EntityKind::SolidO>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
-  S_Attr(e->att.Attr);
-  S_SolidO(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri);
-}
-
-void TJGdata::S_EntSldG(int32_t n, const EntOverrides& o) {
-  const TJwwEntSldD* e = kt53::At<EntityKind::SolidG>(*this, n);
-  if (e == nullptr || !kt53::Finite(*e)) return;
-  SendLayer(*this, e->att, o.a1, o.a2);
-  SendSolidColour(*this, e->att, e->Color, o.a3, o.a8);
-  S_Attr(e->att.Attr);
-  S_SolidG(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri);
-}
-
-// The emitter of each kind, by code. Block placements are never sent: the host has no
-// command that places a block.
-void TJGdata::S_EntOne(int32_t yn, int32_t no, const EntOverrides& o) {
-  using Emitter = void (TJGdata::*)(int32_t, const EntOverrides&);
-  static constexpr auto kEmitters = [] {
-    kt53_detail::DispatchTable<Emitter, kt53::kEntityKindCount + 1> t;
-    const auto set = [&t](EntityKind k, Emitter e) {
-      t.Set(static_cast<size_t>(kt53::Code(k)), e);
-    };
-    set(EntityKind::Line, &TJGdata::S_EntLine);
-    set(EntityKind::Circle, &TJGdata::S_EntCirc);
-    set(EntityKind::Arc, &TJGdata::S_EntArc);
-    set(EntityKind::Text, &TJGdata::S_EntText);
-    set(EntityKind::Point, &TJGdata::S_EntPnt);
-    set(EntityKind::Mark, &TJGdata::S_EntMark);
-    set(EntityKind::Dim, &TJGdata::S_EntDim);
-    set(EntityKind::Solid2, &TJGdata::S_EntSld2);
-    set(EntityKind::Solid3, &TJGdata::S_EntSld3);
-    set(EntityKind::Solid4, &TJGdata::S_EntSld4);
-    set(EntityKind::SolidC, &TJGdata::S_EntSldC);
-    set(EntityKind::SolidE, &TJGdata::S_EntSldE);
-    set(EntityKind::SolidO, &TJGdata::S_EntSldO);
-    set(EntityKind::SolidG, &TJGdata::S_EntSldG);
-    return t;
-  }();
-  static_assert(
-      [] {
-        bool all = true;
-        kt53::ForEachKind([&](auto k) {
-          const bool sent = kEmitters.filled[static_cast<size_t>(kt53::Code(k.value))];
-          all = all && (sent != (k.value == EntityKind::Block));
-        });
-        return all;
-      }(),
-      "every kind but the block has an emitter");
-  if (!kt53::IsEntityCode(yn) || !kEmitters.filled[static_cast<size_t>(yn)]) return;
-  (this->*kEmitters.fn[static_cast<size_t>(yn)])(no, o);
+// One entity as the whole-drawing output sends it, by the kinds' table and the records'
+// descriptions; a block placement, or a record holding a value that is not finite, is
+// passed over with its attribute lines.
+void TJGdata::S_EntOne(int32_t yn, int32_t no, const kt53::EntOverrides& o) {
+  kt53::VisitKind(yn, [&](auto kind) {
+    constexpr EntityKind K = kind.value;
+    if constexpr (kSent<K>) {
+      const kt53::Record<K>* e = kt53::At<K>(*this, no);
+      if (e == nullptr || !kt53::Finite(*e)) return;
+      SendAttributes<K>(*this, *e, o);
+      SendEntity<K>(*this, *e);
+    }
+  });
 }
 
 namespace {
@@ -316,9 +220,7 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
   S_EntAll(kt53::EntOverrides{a1, a2, a3, a4, a5, a6, a7, a8});
 }
 
-bool TJGdata::S_EntAll(const kt53::EntOverrides& named) noexcept {
-  const EntOverrides o{named.group, named.layer,     named.color, named.lineType,
-                       named.width, named.textColor, named.mbs,   named.solidColor};
+bool TJGdata::S_EntAll(const kt53::EntOverrides& o) noexcept {
   bool aborted = false;
   cmdline::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
@@ -342,9 +244,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   S_EntAllp(kt53::EntOverrides{a1, a2, a3, a4, a5, a6, a7, a8});
 }
 
-bool TJGdata::S_EntAllp(const kt53::EntOverrides& named) noexcept {
-  const EntOverrides o{named.group, named.layer,     named.color, named.lineType,
-                       named.width, named.textColor, named.mbs,   named.solidColor};
+bool TJGdata::S_EntAllp(const kt53::EntOverrides& o) noexcept {
   bool aborted = false;
   cmdline::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");

@@ -86,9 +86,7 @@ void AppendQuoted(std::u16string& line, std::u16string_view text) {
 }
 
 std::u16string_view TextKeyword(int32_t no) {
-  static constexpr std::u16string_view kKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
-                                                      u"cp", u"ct", u"ck", u"cz", u"c2"};
-  return kKeywords[kt53_detail::TextKindArg(no)];
+  return kt53_detail::kTextKeywords[kt53_detail::TextKindArg(no)];
 }
 
 }  // namespace

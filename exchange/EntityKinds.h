@@ -1,7 +1,8 @@
 // The fifteen entity kinds in one table: each kind's code in the entity index, its record,
-// its list and count in TJGdata, and its name. Everything that handles entities by kind
-// (reading, building, output, the life cycle, checks) goes through this table, so that a
-// kind's code and its list cannot be paired wrongly.
+// its list and count in TJGdata, its name, its entity command and the attribute lines the
+// whole-drawing output sends before it. Everything that handles entities by kind (reading,
+// building, output, the life cycle, checks) goes through this table, so that a kind's code
+// and its list cannot be paired wrongly. The fields of each record: exchange/RecordFields.h.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/RecordFields.h"
 
 namespace kt53 {
 
@@ -44,12 +46,31 @@ constexpr int32_t Code(EntityKind k) noexcept { return static_cast<int32_t>(k); 
 // True for the codes 1 to 15.
 constexpr bool IsEntityCode(int32_t yn) noexcept { return yn >= 1 && yn <= kEntityKindCount; }
 
-// One row of the table: record type, list and count of a kind.
-template <typename R, std::vector<R> TJGdata::*L, int32_t TJGdata::*N>
+// The attribute lines the whole-drawing output sends before an entity, besides its layer
+// group, layer and attribute bits, which every kind sends.
+enum AttrLines : uint8_t {
+  kNoLines = 0,
+  kPenLines = 1,     // colour, line type and width (a dimension's from its line)
+  kPointColour = 2,  // the point colour, from the entity's colour
+  kSolidColour = 4,  // the solid colour, or the colour line
+  kWidthLine = 8,    // the width alone
+  kTextStyle = 16,   // text style, "cc" value and font (a dimension's from its text)
+};
+
+constexpr AttrLines operator|(AttrLines a, AttrLines b) noexcept {
+  return static_cast<AttrLines>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+
+// One row of the table: record type, list and count of a kind, the command that sends one
+// entity of it (nullptr: never sent) with the record's line values as its arguments, and the
+// attribute lines sent before it.
+template <typename R, std::vector<R> TJGdata::*L, int32_t TJGdata::*N, auto Send, AttrLines A>
 struct KindRow {
   using Record = R;
   static constexpr std::vector<R> TJGdata::*list = L;
   static constexpr int32_t TJGdata::*count = N;
+  static constexpr auto send = Send;
+  static constexpr AttrLines sends = A;
 };
 
 // The table; `name` is a kind's word, `field` the name of its list.
@@ -57,71 +78,78 @@ template <EntityKind K>
 struct KindTraits;
 
 template <>
-struct KindTraits<EntityKind::Line> : KindRow<TJwwEntLine, &TJGdata::EntLine, &TJGdata::EntLineN> {
+struct KindTraits<EntityKind::Line>
+    : KindRow<TJwwEntLine, &TJGdata::EntLine, &TJGdata::EntLineN, &TJGdata::S_Line, kPenLines> {
   static constexpr std::string_view name = "line", field = "EntLine";
 };
 template <>
 struct KindTraits<EntityKind::Circle>
-    : KindRow<TJwwEntCircle, &TJGdata::EntCirc, &TJGdata::EntCircN> {
+    : KindRow<TJwwEntCircle, &TJGdata::EntCirc, &TJGdata::EntCircN, &TJGdata::S_Circle, kPenLines> {
   static constexpr std::string_view name = "circle", field = "EntCirc";
 };
 template <>
-struct KindTraits<EntityKind::Arc> : KindRow<TJwwEntArc, &TJGdata::EntArc, &TJGdata::EntArcN> {
+struct KindTraits<EntityKind::Arc>
+    : KindRow<TJwwEntArc, &TJGdata::EntArc, &TJGdata::EntArcN, &TJGdata::S_Arc, kPenLines> {
   static constexpr std::string_view name = "arc", field = "EntArc";
 };
 template <>
-struct KindTraits<EntityKind::Text> : KindRow<TJwwEntText, &TJGdata::EntText, &TJGdata::EntTextN> {
+struct KindTraits<EntityKind::Text>
+    : KindRow<TJwwEntText, &TJGdata::EntText, &TJGdata::EntTextN, &TJGdata::S_Text, kTextStyle> {
   static constexpr std::string_view name = "text", field = "EntText";
 };
 template <>
-struct KindTraits<EntityKind::Point> : KindRow<TJwwEntPnt, &TJGdata::EntPnt, &TJGdata::EntPntN> {
+struct KindTraits<EntityKind::Point> : KindRow<TJwwEntPnt, &TJGdata::EntPnt, &TJGdata::EntPntN,
+                                               &TJGdata::S_Ten, kPointColour | kWidthLine> {
   static constexpr std::string_view name = "point", field = "EntPnt";
 };
 template <>
-struct KindTraits<EntityKind::Mark> : KindRow<TJwwEntMark, &TJGdata::EntMark, &TJGdata::EntMarkN> {
+struct KindTraits<EntityKind::Mark> : KindRow<TJwwEntMark, &TJGdata::EntMark, &TJGdata::EntMarkN,
+                                              &TJGdata::S_Mark, kPointColour | kWidthLine> {
   static constexpr std::string_view name = "mark", field = "EntMark";
 };
 template <>
-struct KindTraits<EntityKind::Dim> : KindRow<TJwwEntDim, &TJGdata::EntDim, &TJGdata::EntDimN> {
+struct KindTraits<EntityKind::Dim> : KindRow<TJwwEntDim, &TJGdata::EntDim, &TJGdata::EntDimN,
+                                             &TJGdata::S_Dim, kPenLines | kTextStyle> {
   static constexpr std::string_view name = "dimension", field = "EntDim";
 };
 template <>
-struct KindTraits<EntityKind::Block> : KindRow<TJwwEntBlk, &TJGdata::EntBlk, &TJGdata::EntBlkN> {
+struct KindTraits<EntityKind::Block>
+    : KindRow<TJwwEntBlk, &TJGdata::EntBlk, &TJGdata::EntBlkN, nullptr, kNoLines> {
   static constexpr std::string_view name = "block", field = "EntBlk";
 };
 template <>
-struct KindTraits<EntityKind::Solid2>
-    : KindRow<TJwwEntSld2, &TJGdata::EntSld2, &TJGdata::EntSld2N> {
+struct KindTraits<EntityKind::Solid2> : KindRow<TJwwEntSld2, &TJGdata::EntSld2, &TJGdata::EntSld2N,
+                                                &TJGdata::S_Solid2, kSolidColour | kWidthLine> {
   static constexpr std::string_view name = "solid2", field = "EntSld2";
 };
 template <>
-struct KindTraits<EntityKind::Solid3>
-    : KindRow<TJwwEntSld3, &TJGdata::EntSld3, &TJGdata::EntSld3N> {
+struct KindTraits<EntityKind::Solid3> : KindRow<TJwwEntSld3, &TJGdata::EntSld3, &TJGdata::EntSld3N,
+                                                &TJGdata::S_Solid3, kSolidColour> {
   static constexpr std::string_view name = "solid3", field = "EntSld3";
 };
 template <>
-struct KindTraits<EntityKind::Solid4>
-    : KindRow<TJwwEntSld4, &TJGdata::EntSld4, &TJGdata::EntSld4N> {
+struct KindTraits<EntityKind::Solid4> : KindRow<TJwwEntSld4, &TJGdata::EntSld4, &TJGdata::EntSld4N,
+                                                &TJGdata::S_Solid4, kSolidColour> {
   static constexpr std::string_view name = "solid4", field = "EntSld4";
 };
 template <>
-struct KindTraits<EntityKind::SolidC>
-    : KindRow<TJwwEntSldC, &TJGdata::EntSldC, &TJGdata::EntSldCN> {
+struct KindTraits<EntityKind::SolidC> : KindRow<TJwwEntSldC, &TJGdata::EntSldC, &TJGdata::EntSldCN,
+                                                &TJGdata::S_SolidC, kSolidColour> {
   static constexpr std::string_view name = "circular solid", field = "EntSldC";
 };
 template <>
-struct KindTraits<EntityKind::SolidE>
-    : KindRow<TJwwEntSldC, &TJGdata::EntSldE, &TJGdata::EntSldEN> {
+struct KindTraits<EntityKind::SolidE> : KindRow<TJwwEntSldC, &TJGdata::EntSldE, &TJGdata::EntSldEN,
+                                                &TJGdata::S_SolidD, kSolidColour | kWidthLine> {
   static constexpr std::string_view name = "filled arc", field = "EntSldE";
 };
 template <>
-struct KindTraits<EntityKind::SolidO>
-    : KindRow<TJwwEntSldD, &TJGdata::EntSldO, &TJGdata::EntSldON> {
+struct KindTraits<EntityKind::SolidO> : KindRow<TJwwEntSldD, &TJGdata::EntSldO, &TJGdata::EntSldON,
+                                                &TJGdata::S_SolidO, kSolidColour> {
   static constexpr std::string_view name = "ring solid", field = "EntSldO";
 };
 template <>
-struct KindTraits<EntityKind::SolidG>
-    : KindRow<TJwwEntSldD, &TJGdata::EntSldG, &TJGdata::EntSldGN> {
+struct KindTraits<EntityKind::SolidG> : KindRow<TJwwEntSldD, &TJGdata::EntSldG, &TJGdata::EntSldGN,
+                                                &TJGdata::S_SolidG, kSolidColour> {
   static constexpr std::string_view name = "filled ring arc", field = "EntSldG";
 };
 
@@ -141,6 +169,19 @@ constexpr void ForEachKind(F&& f) {
   }
   (std::make_integer_sequence<int32_t, kEntityKindCount>{});
 }
+
+// Every kind's record has a field description whose line values stand in line order, and
+// the description of a record that a kind sends gives that command's arguments.
+static_assert(
+    [] {
+      bool all = true;
+      ForEachKind([&](auto k) {
+        using R = Record<k.value>;
+        all = all && kDescribed<R> && detail::PositionsRise<R>();
+      });
+      return all;
+    }(),
+    "every kind's record has a field description in line order");
 
 // Calls f(KindConstant<K>{}) for the kind of code yn; false, without a call, for a code
 // that names no kind.
@@ -220,13 +261,19 @@ constexpr size_t NextSlot(int32_t count, size_t length) noexcept {
   return static_cast<size_t>(count) + 1;
 }
 
+// The length of a list of n entries under the block growth: the next multiple of 1000.
+template <typename N>
+constexpr N RoundToBlock(N n) noexcept {
+  return (n + 999) / 1000 * 1000;
+}
+
 // Makes slot n (1-based) exist, growing to the next multiple of 1000; false when memory
 // runs out.
 template <typename T>
 bool GrowTo(std::vector<T>& v, size_t n) noexcept {
   if (v.size() >= n) return true;
   try {
-    v.resize((n + 999) / 1000 * 1000);
+    v.resize(RoundToBlock(n));
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -502,11 +502,6 @@ class TJGdata {
   // The file being read lost a line: OpenTempFile reads no further and fails.
   bool r_LineLost = false;
 
-  // Overrides of the whole-drawing output, passed to each per-kind emitter.
-  struct EntOverrides {
-    int32_t a1, a2, a3, a4, a5, a6, a7, a8;
-  };
-
   int32_t GetColNo(int32_t a) const;  // extended colour number -> internal
   int32_t GetLtpNo(int32_t a) const;  // extended line-type number -> internal
 
@@ -521,24 +516,10 @@ class TJGdata {
   // state, where a style of Mojisyu brings its own sizes and colour (Builders.cpp).
   void SetTextStyle(TJwwEntText& t) const;
 
-  // Per-kind emitters of the whole-drawing output; n is the position in the kind's list.
-  void S_EntLine(int32_t n, const EntOverrides& o);
-  void S_EntLinep(int32_t n, int32_t k, int32_t& cur, const EntOverrides& o);
-  void S_EntCirc(int32_t n, const EntOverrides& o);
-  void S_EntArc(int32_t n, const EntOverrides& o);
-  void S_EntText(int32_t n, const EntOverrides& o);
-  void S_EntPnt(int32_t n, const EntOverrides& o);
-  void S_EntMark(int32_t n, const EntOverrides& o);
-  void S_EntDim(int32_t n, const EntOverrides& o);
-  void S_EntSld2(int32_t n, const EntOverrides& o);
-  void S_EntSld3(int32_t n, const EntOverrides& o);
-  void S_EntSld4(int32_t n, const EntOverrides& o);
-  void S_EntSldC(int32_t n, const EntOverrides& o);
-  void S_EntSldE(int32_t n, const EntOverrides& o);
-  void S_EntSldO(int32_t n, const EntOverrides& o);
-  void S_EntSldG(int32_t n, const EntOverrides& o);
-  // The emitter of kind yn (lines as S_EntLine) for entry no; other kinds are passed over.
-  void S_EntOne(int32_t yn, int32_t no, const EntOverrides& o);
+  // The whole-drawing output of a line within a curve (S_EntAllp), and of any entity of
+  // kind yn at position no of its list; a block placement is passed over (EntAll.cpp).
+  void S_EntLinep(int32_t n, int32_t k, int32_t& cur, const kt53::EntOverrides& o);
+  void S_EntOne(int32_t yn, int32_t no, const kt53::EntOverrides& o);
   // Last step of both walks: after an abort the buffer is emptied and every change flag set.
   void S_EntAllEnd(bool aborted);
 

@@ -89,6 +89,10 @@ inline int32_t MarkCodeArg(int32_t cod) { return (cod < -7 || cod > 11) ? -3 : c
 // A mark scale of zero becomes 1.
 inline double MarkScaleArg(double bai) { return IsZero(bai) ? 1.0 : bai; }
 
+// The keywords of the text kinds 0 to 9, which the reader and the text command share.
+inline constexpr std::u16string_view kTextKeywords[10] = {u"ch", u"cv", u"cs", u"cr", u"co",
+                                                          u"cp", u"ct", u"ck", u"cz", u"c2"};
+
 // A text kind outside 0 to 9 becomes 0, the kind of "ch".
 inline int32_t TextKindArg(int32_t no) { return (no < 0 || no > 9) ? 0 : no; }
 

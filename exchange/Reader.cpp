@@ -27,6 +27,7 @@
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
 #include "exchange/ReadAhead.h"
+#include "exchange/RecordFields.h"
 #include "exchange/TextFile.h"
 #include "util/MyFunc.h"
 
@@ -57,10 +58,10 @@ bool IsGroupOrLayer(int32_t v) { return v >= 0 && v <= 15; }
 
 // Text kind 0..9 of a text keyword; -1 for any other field.
 int32_t TextKind(View f0) {
-  if (f0.size() != 2 || f0[0] != u'c') return -1;
-  constexpr View kKinds = u"hvsroptkz2";  // "ch" 0, "cv" 1, ... "c2" 9
-  const size_t k = kKinds.find(f0[1]);
-  return k == View::npos ? -1 : static_cast<int32_t>(k);
+  for (size_t k = 0; k < std::size(kt53_detail::kTextKeywords); ++k) {
+    if (f0 == kt53_detail::kTextKeywords[k]) return static_cast<int32_t>(k);
+  }
+  return -1;
 }
 
 struct Point {
@@ -75,6 +76,39 @@ bool Same(Point a, Point b) {
 void Increment(int32_t& v) {
   if (v < std::numeric_limits<int32_t>::max()) ++v;
 }
+
+// True for the first line of its kind, whose value also becomes the drawing's current one.
+bool First(bool& flag) { return std::exchange(flag, false); }
+
+// Assigns every field that R's line holds (exchange/RecordFields.h) from src, which gives
+// each field of the line by position: Real, Int or Text.
+template <class R, class Src>
+void ReadValues(R& r, const Src& src) {
+  kt53::ForEachFieldDesc<R>([&](const auto& desc) {
+    using D = std::decay_t<decltype(desc)>;
+    if constexpr (D::role == kt53::FieldRole::Value) {
+      auto& v = r.*D::member;
+      if constexpr (std::is_same_v<typename D::Type, double>) {
+        v = src.Real(D::pos);
+      } else if constexpr (std::is_same_v<typename D::Type, int32_t>) {
+        v = src.Int(D::pos);
+      } else {
+        v.assign(src.Text(D::pos));
+      }
+    }
+  });
+}
+
+// The corners of a solid as the values of its line (x1 at 1, y1 at 2, ...), once coinciding
+// corners have been left out.
+template <size_t N>
+struct Corners {
+  std::array<Point, N> p;
+  double Real(int32_t k) const {
+    const Point& c = p[static_cast<size_t>(k - 1) / 2];
+    return k % 2 == 1 ? c.x : c.y;
+  }
+};
 
 }  // namespace
 
@@ -93,6 +127,7 @@ struct TJGdata::LineReader {
     return (ahead != nullptr && k >= 0 && k < kAheadReals) ? ahead[k] : TextToReal(f[k]);
   }
   int32_t Int(int32_t k) const { return TextToInt(f[k]); }
+  View Text(int32_t k) const { return f[k]; }
   Point Pt(int32_t k) const { return {Real(k), Real(k + 1)}; }
 
   // Adds a record of kind K. A count that cannot take one more entry (a caller's stray value,
@@ -153,15 +188,11 @@ struct TJGdata::LineReader {
   void FourFieldLine();
 
   void NameLine(bool layer);
-  struct TextStrings {
-    std::u16string font, text;
-  };
-  void FillText(TJwwEntText& t, int32_t kind, TextStrings& s) const;
+  TJwwEntText ReadText(int32_t kind) const;
   void AddText(int32_t kind);
   void AddDimension();
-  void AddSolid2(Point p1, Point p2);
-  void AddSolid3(Point p1, Point p2, Point p3);
-  void AddSolid4(Point p1, Point p2, Point p3, Point p4);
+  template <EntityKind K, class... Corner>
+  void AddSolid(Corner... corners);
 };
 
 void TJGdata::ReadTempLine(std::u16string_view line) {
@@ -313,15 +344,16 @@ void ReserveFor(TJGdata& d, const textfile::LineStarts& s) {
     numbers += s.Of(c);
   }
   uint64_t texts = 0;
-  for (const char* c : {"ch", "cv", "cs", "cr", "co", "cp", "ct", "ck", "cz", "c2"}) {
-    texts += s.Of(c);
+  for (const View k : kt53_detail::kTextKeywords) {
+    const char key[] = {static_cast<char>(k[0]), static_cast<char>(k[1])};
+    texts += s.Of(std::string_view(key, 2));
   }
   const uint64_t estimates[] = {numbers,    s.Of("ci"), s.Of("ci"), texts,      s.Of("pt"),
                                 s.Of("pt"), s.Of("cs"), s.Of("BL"), s.Of("sl"), s.Of("sl"),
                                 s.Of("sl"), s.Of("sc"), s.Of("se"), s.Of("so"), s.Of("sg")};
   const auto reserve = [](auto& list, uint64_t more) {
     if (more == 0) return;
-    const uint64_t want = (list.size() + more + 999) / 1000 * 1000;
+    const uint64_t want = kt53::detail::RoundToBlock(list.size() + more);
     if (want <= list.capacity() || want > list.max_size()) return;
     list.reserve(static_cast<size_t>(want));
   };
@@ -630,19 +662,13 @@ void TJGdata::LineReader::ColourValuesLine() {
 
 void TJGdata::LineReader::LineTypeLine() {
   const int32_t v = TextToInt(From(f0, 2));
-  if (d.w_FlgLtp) {
-    d.CurLtp = v;
-    d.w_FlgLtp = false;
-  }
+  if (First(d.w_FlgLtp)) d.CurLtp = v;
   d.w_Ltp = v;
 }
 
 void TJGdata::LineReader::WidthLine() {
   const int32_t v = TextToInt(From(f0, 2));
-  if (d.w_FlgWid) {
-    d.CurWid = v;
-    d.w_FlgWid = false;
-  }
+  if (First(d.w_FlgWid)) d.CurWid = v;
   d.w_Wid = v;
   d.WidF = true;
 }
@@ -664,23 +690,11 @@ void TJGdata::LineReader::AttrBitLine() { d.w_Attr |= 1 << (f0[1] - u'1'); }
 void TJGdata::LineReader::PointColourLine() { d.w_PtCol = TextToInt(From(f0, 2)); }
 
 void TJGdata::LineReader::CircleLine() {
-  if (auto* r = Add<EntityKind::Circle>()) {
-    r->cx = Real(1);
-    r->cy = Real(2);
-    r->cr = Real(3);
-  }
+  if (auto* r = Add<EntityKind::Circle>()) ReadValues(*r, *this);
 }
 
 void TJGdata::LineReader::ArcLine() {
-  if (auto* r = Add<EntityKind::Arc>()) {
-    r->cx = Real(1);
-    r->cy = Real(2);
-    r->cr = Real(3);
-    r->sa = Real(4);
-    r->ea = Real(5);
-    r->he = Real(6);
-    r->ka = Real(7);
-  }
+  if (auto* r = Add<EntityKind::Arc>()) ReadValues(*r, *this);
 }
 
 // An "cs" line inside a dimension sequence is the dimension's text.
@@ -696,36 +710,24 @@ void TJGdata::LineReader::TextLine() {
 void TJGdata::LineReader::PntLine() {
   if (auto* r = Add<EntityKind::Point>()) {
     r->att.Col = d.w_PtCol;
-    r->px = Real(1);
-    r->py = Real(2);
+    ReadValues(*r, *this);
   }
 }
 
 void TJGdata::LineReader::MarkLine() {
   if (auto* r = Add<EntityKind::Mark>()) {
     r->att.Col = d.w_PtCol;
-    r->px = Real(1);
-    r->py = Real(2);
-    r->bai = Real(3);
-    r->ang = Real(4);
-    r->cod = Int(5);
+    ReadValues(*r, *this);
   }
 }
 
 void TJGdata::LineReader::BlockLine() {
-  if (auto* r = Add<EntityKind::Block>()) {
-    r->px = Real(1);
-    r->py = Real(2);
-    r->nam.assign(f[3]);
-  }
+  if (auto* r = Add<EntityKind::Block>()) ReadValues(*r, *this);
 }
 
 void TJGdata::LineReader::GroupLine() {
   const int32_t g = HexDigitAt(f0, 2);
-  if (d.w_FlgLGrp) {
-    d.CurLGrp = g;
-    d.w_FlgLGrp = false;
-  }
+  if (First(d.w_FlgLGrp)) d.CurLGrp = g;
   d.w_LGrp = g;
   if (n >= 2 && static_cast<size_t>(g) < d.LGrpStat.size()) {
     d.LGrpStat[static_cast<size_t>(g)] = Int(1);
@@ -734,10 +736,7 @@ void TJGdata::LineReader::GroupLine() {
 
 void TJGdata::LineReader::LayerLine() {
   const int32_t l = HexDigitAt(f0, 2);
-  if (d.w_FlgLay) {
-    d.CurLay = l;
-    d.w_FlgLay = false;
-  }
+  if (First(d.w_FlgLay)) d.CurLay = l;
   d.w_Lay = l;
   // The group may have been set out of range by a setter: then there is no entry to write.
   if (n >= 2 && IsGroupOrLayer(d.w_LGrp)) {
@@ -767,10 +766,7 @@ void TJGdata::LineReader::NameLine(bool layer) {
 
 void TJGdata::LineReader::ColourLine() {
   const int32_t c = TextToInt(From(f0, 2));
-  if (d.w_FlgCol) {
-    d.CurCol = c;
-    d.w_FlgCol = false;
-  }
+  if (First(d.w_FlgCol)) d.CurCol = c;
   d.w_Col = c;
   if (c == 10 && n >= 2) d.w_SlCol = Int(1);
 }
@@ -779,7 +775,7 @@ void TJGdata::LineReader::StyleLine() {
   const int32_t s = TextToInt(From(f0, 2));
   // Only the free style 0 brings its own size, spacing and colour.
   const bool own = s == 0 && n >= 5;
-  if (d.w_FlgMjs) {
+  if (First(d.w_FlgMjs)) {
     d.CurMjs = s;
     if (own) {
       d.CurMjsW = Real(1);
@@ -787,7 +783,6 @@ void TJGdata::LineReader::StyleLine() {
       d.CurMjsD = Real(3);
       d.CurMjsC = Int(4);
     }
-    d.w_FlgMjs = false;
   }
   d.w_Mjs = s;
   if (own) {
@@ -833,124 +828,79 @@ void TJGdata::LineReader::NextIPNoLine() {
   d.w_IPNo = TextToInt(Mid(f0, 3, len));
 }
 
-// The strings come ready-made: copied before the record is added, so that running out of
-// memory for them lists nothing rather than a text without its string.
-void TJGdata::LineReader::FillText(TJwwEntText& t, int32_t kind, TextStrings& s) const {
+// A text as its line gives it, with the pen's style and font and the pen's attributes that
+// the record will get. It is made whole before the record is added, so that running out of
+// memory for its strings lists nothing rather than a text without its string.
+TJwwEntText TJGdata::LineReader::ReadText(int32_t kind) const {
+  TJwwEntText t;
+  d.SetEntAttr(t.att);
   t.no = kind;
   d.SetTextStyle(t);
-  t.x1 = Real(1);
-  t.y1 = Real(2);
-  t.x2 = Real(3);
-  t.y2 = Real(4);
-  t.fo = std::move(s.font);
-  t.st = std::move(s.text);
+  ReadValues(t, *this);
+  t.fo = d.w_Font;
+  return t;
 }
 
 void TJGdata::LineReader::AddText(int32_t kind) {
-  TextStrings s{d.w_Font, std::u16string(f[5])};
-  if (auto* r = Add<EntityKind::Text>()) FillText(*r, kind, s);
+  TJwwEntText t = ReadText(kind);
+  if (auto* r = Add<EntityKind::Text>()) *r = std::move(t);
 }
 
 void TJGdata::LineReader::AddDimension() {
-  TextStrings s{d.w_Font, std::u16string(f[5])};
+  TJwwEntText t = ReadText(2);
   TJwwEntDim* r = Add<EntityKind::Dim>();
   if (r == nullptr) return;
-  const TJwwEntLine& sun = d.EntSunLine;
-  d.CopyEntAttr(r->lin.att, sun.att);
+  r->lin = d.EntSunLine;
   r->lin.CrvNo = 0;
-  r->lin.x1 = sun.x1;
-  r->lin.y1 = sun.y1;
-  r->lin.x2 = sun.x2;
-  r->lin.y2 = sun.y2;
-  d.SetEntAttr(r->txt.att);
-  FillText(r->txt, 2, s);
+  r->txt = std::move(t);
 }
 
-void TJGdata::LineReader::AddSolid2(Point p1, Point p2) {
-  if (auto* r = Add<EntityKind::Solid2>()) {
+template <EntityKind K, class... Corner>
+void TJGdata::LineReader::AddSolid(Corner... corners) {
+  if (auto* r = Add<K>()) {
     r->Color = d.w_SlCol;
-    r->x1 = p1.x;
-    r->y1 = p1.y;
-    r->x2 = p2.x;
-    r->y2 = p2.y;
-  }
-}
-
-void TJGdata::LineReader::AddSolid3(Point p1, Point p2, Point p3) {
-  if (auto* r = Add<EntityKind::Solid3>()) {
-    r->Color = d.w_SlCol;
-    r->x1 = p1.x;
-    r->y1 = p1.y;
-    r->x2 = p2.x;
-    r->y2 = p2.y;
-    r->x3 = p3.x;
-    r->y3 = p3.y;
-  }
-}
-
-void TJGdata::LineReader::AddSolid4(Point p1, Point p2, Point p3, Point p4) {
-  if (auto* r = Add<EntityKind::Solid4>()) {
-    r->Color = d.w_SlCol;
-    r->x1 = p1.x;
-    r->y1 = p1.y;
-    r->x2 = p2.x;
-    r->y2 = p2.y;
-    r->x3 = p3.x;
-    r->y3 = p3.y;
-    r->x4 = p4.x;
-    r->y4 = p4.y;
+    ReadValues(*r, Corners<sizeof...(Corner)>{{corners...}});
   }
 }
 
 // Coinciding corners reduce a solid; none is ever dropped.
-void TJGdata::LineReader::Solid2Line() { AddSolid2(Pt(1), Pt(3)); }
+void TJGdata::LineReader::Solid2Line() { AddSolid<EntityKind::Solid2>(Pt(1), Pt(3)); }
 
 void TJGdata::LineReader::Solid3Line() {
   const Point p1 = Pt(1), p2 = Pt(3), p3 = Pt(5);
   if (Same(p1, p2)) {
-    AddSolid2(p1, p3);
+    AddSolid<EntityKind::Solid2>(p1, p3);
   } else if (Same(p2, p3)) {
-    AddSolid2(p1, p2);
+    AddSolid<EntityKind::Solid2>(p1, p2);
   } else {
-    AddSolid3(p1, p2, p3);
+    AddSolid<EntityKind::Solid3>(p1, p2, p3);
   }
 }
 
 void TJGdata::LineReader::Solid4Line() {
   const Point p1 = Pt(1), p2 = Pt(3), p3 = Pt(5), p4 = Pt(7);
   if (Same(p1, p2) && Same(p1, p3)) {
-    AddSolid2(p1, p4);
+    AddSolid<EntityKind::Solid2>(p1, p4);
   } else if (Same(p2, p3) && Same(p2, p4)) {
-    AddSolid2(p1, p2);
+    AddSolid<EntityKind::Solid2>(p1, p2);
   } else if (Same(p1, p2) && Same(p3, p4)) {
-    AddSolid2(p1, p3);
+    AddSolid<EntityKind::Solid2>(p1, p3);
   } else if (Same(p4, p1) || Same(p4, p2) || Same(p4, p3)) {
-    AddSolid3(p1, p2, p3);
+    AddSolid<EntityKind::Solid3>(p1, p2, p3);
   } else if (Same(p3, p1) || Same(p3, p2)) {
-    AddSolid3(p1, p2, p4);
+    AddSolid<EntityKind::Solid3>(p1, p2, p4);
   } else if (Same(p2, p1)) {
-    AddSolid3(p1, p3, p4);
+    AddSolid<EntityKind::Solid3>(p1, p3, p4);
   } else {
-    AddSolid4(p1, p2, p3, p4);
+    AddSolid<EntityKind::Solid4>(p1, p2, p3, p4);
   }
 }
 
 template <EntityKind K>
 void TJGdata::LineReader::RoundSolidLine() {
-  kt53::Record<K>* r = Add<K>();
-  if (r == nullptr) return;
-  r->Color = d.w_SlCol;
-  r->cx = Real(1);
-  r->cy = Real(2);
-  r->cr = Real(3);
-  r->he = Real(4);
-  r->ka = Real(5);
-  r->sa = Real(6);
-  r->da = Real(7);
-  if constexpr (std::is_same_v<kt53::Record<K>, TJwwEntSldC>) {
-    r->fl = Int(8);
-  } else {
-    r->ri = Real(8);
+  if (auto* r = Add<K>()) {
+    r->Color = d.w_SlCol;
+    ReadValues(*r, *this);
   }
 }
 
@@ -958,19 +908,13 @@ void TJGdata::LineReader::FourFieldLine() {
   if (!d.w_DimFl) {
     if (auto* r = Add<EntityKind::Line>()) {
       r->CrvNo = d.w_CrvFl ? d.w_CrvNo : 0;
-      r->x1 = Real(0);
-      r->y1 = Real(1);
-      r->x2 = Real(2);
-      r->y2 = Real(3);
+      ReadValues(*r, *this);
     }
   } else {
     // Inside a dimension the line waits for the dimension's text; a later one replaces it.
     TJwwEntLine& sun = d.EntSunLine;
     d.SetEntAttr(sun.att);
     sun.CrvNo = 0;
-    sun.x1 = Real(0);
-    sun.y1 = Real(1);
-    sun.x2 = Real(2);
-    sun.y2 = Real(3);
+    ReadValues(sun, *this);
   }
 }

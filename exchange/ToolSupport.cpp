@@ -35,15 +35,17 @@ std::vector<std::u16string> Arguments(int argc, wchar_t** argv) {
   return args;
 }
 
+size_t FolderLength(std::u16string_view path, bool windows_path) noexcept {
+  const std::u16string_view separators = windows_path ? u"/\\:" : u"/";
+  const size_t last = path.find_last_of(separators);
+  return last == std::u16string_view::npos ? 0 : last + 1;
+}
+
 std::u16string ExchangeFilePath() {
   const std::u16string exe = platform::Current().ExecutablePath();
-#ifdef _WIN32
-  const size_t sep = exe.find_last_of(u"\\/");
-#else
-  const size_t sep = exe.find_last_of(u'/');
-#endif
-  if (exe.empty() || sep == std::u16string::npos) return {};
-  return exe.substr(0, sep + 1) + std::u16string(kExchangeFileName);
+  const size_t folder = FolderLength(exe);
+  if (folder == 0) return {};
+  return exe.substr(0, folder) + std::u16string(kExchangeFileName);
 }
 
 std::u16string TakeExchangeFile(std::vector<std::u16string>& args) {

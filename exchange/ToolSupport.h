@@ -3,6 +3,7 @@
 // the host's file cannot be read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,18 @@ std::string ToUtf8(std::u16string_view text);
 std::vector<std::u16string> Arguments(int argc, char** argv);
 // The same for wmain's UTF-16 arguments (Windows).
 std::vector<std::u16string> Arguments(int argc, wchar_t** argv);
+
+// Whether this system's paths are Windows paths.
+#ifdef _WIN32
+inline constexpr bool kWindowsPaths = true;
+#else
+inline constexpr bool kWindowsPaths = false;
+#endif
+
+// The length of path's folder part: everything up to and including its last separator, 0
+// when it has none. The separator is '/', and in a Windows path also '\\' and the drive
+// colon ("C:tool.exe" lies in "C:").
+size_t FolderLength(std::u16string_view path, bool windows_path = kWindowsPaths) noexcept;
 
 // The folder of the running executable followed by JWC_TEMP.TXT; empty when the
 // executable's path is unknown.

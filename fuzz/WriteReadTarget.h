@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
-#include "exchange/RecordChecks.h"
+#include "exchange/RecordFields.h"
 #include "fuzz/Checks.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/MemoryServices.h"
@@ -110,153 +112,38 @@ inline std::u16string Sent(const std::u16string& m) {
   return AsWritten(s);
 }
 
-struct Pt {
-  double x, y;
-};
-
 inline std::string Mismatch(size_t k, const char* what) {
   return "entity " + std::to_string(k) + ": " + what;
 }
 
 using kt53::EntityKind;
 
-// The record that index entry e names when it is of kind K, else nullptr.
-template <EntityKind K>
-const kt53::Record<K>* As(const TJGdata& b, const TJwwEntNo& e) {
-  return e.yn == kt53::Code(K) ? kt53::At<K>(b, e.no) : nullptr;
-}
+// The command of each kind, by code; the block placement (8) has none.
+inline constexpr Cmd kCmdOfKind[] = {Cmd::kLine,   Cmd::kLine,   Cmd::kCircle, Cmd::kArc,
+                                     Cmd::kText,   Cmd::kTen,    Cmd::kMark,   Cmd::kDim,
+                                     Cmd::kLine,   Cmd::kSolid2, Cmd::kSolid3, Cmd::kSolid4,
+                                     Cmd::kSolidC, Cmd::kSolidD, Cmd::kSolidO, Cmd::kSolidG};
 
-// Compares read-back entity k with the call that emitted it.
-inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strings) {
-  const TJwwEntNo& e = b.EntNo[k];
-  const double* a = c.a;
-  auto same = [](std::initializer_list<double> got, std::initializer_list<double> sent) {
-    auto g = got.begin();
-    for (double s : sent) {
-      if (*g++ != Q(s)) return false;
+// The call that sends record r of kind K, made from the values of its line (its
+// description): the reals in order, its one integer and its string. reals is how many
+// reals the line has.
+template <EntityKind K>
+Call CallOfRecord(const kt53::Record<K>& r, size_t& reals) {
+  Call c;
+  c.cmd = kCmdOfKind[static_cast<size_t>(kt53::Code(K))];
+  reals = 0;
+  const auto take = [&](const auto& x) {
+    using T = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<T, double>) {
+      c.a[reals++] = x;
+    } else if constexpr (std::is_same_v<T, int32_t>) {
+      c.i = x;
+    } else {
+      c.m = x;
     }
-    return true;
   };
-  switch (c.cmd) {
-    case Cmd::kLine: {
-      const TJwwEntLine* pl = As<EntityKind::Line>(b, e);
-      if (pl == nullptr) return Mismatch(k, "line of another kind");
-      const TJwwEntLine& l = *pl;
-      return same({l.x1, l.y1, l.x2, l.y2}, {a[0], a[1], a[2], a[3]}) ? "" : Mismatch(k, "line");
-    }
-    case Cmd::kTen: {
-      const TJwwEntPnt* pp = As<EntityKind::Point>(b, e);
-      if (pp == nullptr) return Mismatch(k, "point of another kind");
-      const TJwwEntPnt& p = *pp;
-      return same({p.px, p.py}, {a[0], a[1]}) ? "" : Mismatch(k, "point");
-    }
-    case Cmd::kMark: {
-      const TJwwEntMark* pm = As<EntityKind::Mark>(b, e);
-      if (pm == nullptr) return Mismatch(k, "mark of another kind");
-      const TJwwEntMark& p = *pm;
-      const double bai = kt53_detail::MarkScaleArg(a[2]);
-      const int32_t cod = kt53_detail::MarkCodeArg(c.i);
-      return same({p.px, p.py, p.bai, p.ang}, {a[0], a[1], bai, a[3]}) && p.cod == cod
-                 ? ""
-                 : Mismatch(k, "mark");
-    }
-    case Cmd::kCircle: {
-      const TJwwEntCircle* pc = As<EntityKind::Circle>(b, e);
-      if (pc == nullptr) return Mismatch(k, "circle of another kind");
-      const TJwwEntCircle& p = *pc;
-      return same({p.cx, p.cy, p.cr}, {a[0], a[1], a[2]}) ? "" : Mismatch(k, "circle");
-    }
-    case Cmd::kArc: {
-      const TJwwEntArc* pa = As<EntityKind::Arc>(b, e);
-      if (pa == nullptr) return Mismatch(k, "arc of another kind");
-      const TJwwEntArc& p = *pa;
-      return same({p.cx, p.cy, p.cr, p.sa, p.ea, p.he, p.ka},
-                  {a[0], a[1], a[2], a[3], a[4], a[5], a[6]})
-                 ? ""
-                 : Mismatch(k, "arc");
-    }
-    case Cmd::kText: {
-      const TJwwEntText* pt = As<EntityKind::Text>(b, e);
-      if (pt == nullptr) return Mismatch(k, "text of another kind");
-      const TJwwEntText& t = *pt;
-      if (!same({t.x1, t.y1, t.x2, t.y2}, {a[0], a[1], a[2], a[3]})) return Mismatch(k, "text");
-      if (t.no != kt53_detail::TextKindArg(c.i)) return Mismatch(k, "text kind");
-      if (strings && t.st != Sent(c.m)) return Mismatch(k, "text string");
-      return {};
-    }
-    case Cmd::kDim: {
-      const TJwwEntDim* pd = As<EntityKind::Dim>(b, e);
-      if (pd == nullptr) return Mismatch(k, "dimension of another kind");
-      const TJwwEntDim& dm = *pd;
-      if (!same({dm.lin.x1, dm.lin.y1, dm.lin.x2, dm.lin.y2, dm.txt.x1, dm.txt.y1, dm.txt.x2,
-                 dm.txt.y2},
-                {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]})) {
-        return Mismatch(k, "dimension");
-      }
-      // A blank text is replaced by the measured length.
-      if (strings && !StripBlanks(c.m).empty() && dm.txt.st != Sent(c.m)) {
-        return Mismatch(k, "dimension text");
-      }
-      return {};
-    }
-    case Cmd::kSolid2:
-    case Cmd::kSolid3:
-    case Cmd::kSolid4: {
-      // The reader stores a solid whose corners coincide within 1e-12 as one of fewer
-      // corners; every corner it keeps must be one that was sent.
-      const int given = c.cmd == Cmd::kSolid2 ? 2 : c.cmd == Cmd::kSolid3 ? 3 : 4;
-      std::vector<Pt> got;
-      const TJwwEntSld3* s3 = given >= 3 ? As<EntityKind::Solid3>(b, e) : nullptr;
-      const TJwwEntSld4* s4 = given == 4 ? As<EntityKind::Solid4>(b, e) : nullptr;
-      if (const TJwwEntSld2* s2 = As<EntityKind::Solid2>(b, e)) {
-        const TJwwEntSld2& s = *s2;
-        got = {{s.x1, s.y1}, {s.x2, s.y2}};
-      } else if (s3 != nullptr) {
-        const TJwwEntSld3& s = *s3;
-        got = {{s.x1, s.y1}, {s.x2, s.y2}, {s.x3, s.y3}};
-      } else if (s4 != nullptr) {
-        const TJwwEntSld4& s = *s4;
-        got = {{s.x1, s.y1}, {s.x2, s.y2}, {s.x3, s.y3}, {s.x4, s.y4}};
-      } else {
-        return Mismatch(k, "solid of another kind");
-      }
-      for (const Pt& p : got) {
-        bool found = false;
-        for (int j = 0; j < given && !found; ++j) {
-          found = p.x == Q(a[2 * j]) && p.y == Q(a[2 * j + 1]);
-        }
-        if (!found) return Mismatch(k, "solid corner that was not sent");
-      }
-      if (given == 2 && !same({got[0].x, got[0].y, got[1].x, got[1].y}, {a[0], a[1], a[2], a[3]})) {
-        return Mismatch(k, "two-point solid");
-      }
-      return {};
-    }
-    case Cmd::kSolidC:
-    case Cmd::kSolidD: {
-      const bool c_kind = c.cmd == Cmd::kSolidC;
-      const TJwwEntSldC* ps = c_kind ? As<EntityKind::SolidC>(b, e) : As<EntityKind::SolidE>(b, e);
-      if (ps == nullptr) return Mismatch(k, "circular solid of another kind");
-      const TJwwEntSldC& s = *ps;
-      return same({s.cx, s.cy, s.cr, s.he, s.ka, s.sa, s.da},
-                  {a[0], a[1], a[2], a[3], a[4], a[5], a[6]}) &&
-                     s.fl == c.i
-                 ? ""
-                 : Mismatch(k, "circular solid");
-    }
-    case Cmd::kSolidO:
-    case Cmd::kSolidG: {
-      const bool o_kind = c.cmd == Cmd::kSolidO;
-      const TJwwEntSldD* ps = o_kind ? As<EntityKind::SolidO>(b, e) : As<EntityKind::SolidG>(b, e);
-      if (ps == nullptr) return Mismatch(k, "ring solid of another kind");
-      const TJwwEntSldD& s = *ps;
-      return same({s.cx, s.cy, s.cr, s.he, s.ka, s.sa, s.da, s.ri},
-                  {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]})
-                 ? ""
-                 : Mismatch(k, "ring solid");
-    }
-  }
-  return {};
+  std::apply([&](const auto&... v) { (take(v), ...); }, kt53::LineValues(r));
+  return c;
 }
 
 // The call by which the whole-drawing output sends stored entity (yn, no); false for a
@@ -267,47 +154,80 @@ inline bool CallOf(const TJGdata& d, int32_t yn, size_t no, Call& c) {
   bool sent = false;
   kt53::VisitKind(yn, [&](auto kind) {
     constexpr EntityKind K = kind.value;
-    const auto& r = kt53::List<K>(d)[no];
-    sent = kt53::Finite(r);
-    if constexpr (K == EntityKind::Line) {
-      c = {Cmd::kLine, {r.x1, r.y1, r.x2, r.y2}, 0, {}};
-    } else if constexpr (K == EntityKind::Circle) {
-      c = {Cmd::kCircle, {r.cx, r.cy, r.cr}, 0, {}};
-    } else if constexpr (K == EntityKind::Arc) {
-      c = {Cmd::kArc, {r.cx, r.cy, r.cr, r.sa, r.ea, r.he, r.ka}, 0, {}};
-    } else if constexpr (K == EntityKind::Text) {
-      c = {Cmd::kText, {r.x1, r.y1, r.x2, r.y2}, r.no, r.st};
-    } else if constexpr (K == EntityKind::Point) {
-      c = {Cmd::kTen, {r.px, r.py}, 0, {}};
-    } else if constexpr (K == EntityKind::Mark) {
-      c = {Cmd::kMark, {r.px, r.py, r.bai, r.ang}, r.cod, {}};
-    } else if constexpr (K == EntityKind::Dim) {
-      c = {Cmd::kDim,
-           {r.lin.x1, r.lin.y1, r.lin.x2, r.lin.y2, r.txt.x1, r.txt.y1, r.txt.x2, r.txt.y2},
-           0,
-           r.txt.st};
-    } else if constexpr (K == EntityKind::Solid2) {
-      c = {Cmd::kSolid2, {r.x1, r.y1, r.x2, r.y2}, 0, {}};
-    } else if constexpr (K == EntityKind::Solid3) {
-      c = {Cmd::kSolid3, {r.x1, r.y1, r.x2, r.y2, r.x3, r.y3}, 0, {}};
-    } else if constexpr (K == EntityKind::Solid4) {
-      c = {Cmd::kSolid4, {r.x1, r.y1, r.x2, r.y2, r.x3, r.y3, r.x4, r.y4}, 0, {}};
-    } else if constexpr (K == EntityKind::SolidC || K == EntityKind::SolidE) {
-      c = {K == EntityKind::SolidC ? Cmd::kSolidC : Cmd::kSolidD,
-           {r.cx, r.cy, r.cr, r.he, r.ka, r.sa, r.da},
-           r.fl,
-           {}};
-    } else if constexpr (K == EntityKind::SolidO || K == EntityKind::SolidG) {
-      c = {K == EntityKind::SolidO ? Cmd::kSolidO : Cmd::kSolidG,
-           {r.cx, r.cy, r.cr, r.he, r.ka, r.sa, r.da, r.ri},
-           0,
-           {}};
-    } else {
-      static_assert(K == EntityKind::Block, "a kind without its call");
-      sent = false;
+    if constexpr (K != EntityKind::Block) {
+      const auto& r = kt53::List<K>(d)[no];
+      size_t reals = 0;
+      c = CallOfRecord<K>(r, reals);
+      sent = kt53::Finite(r);
     }
   });
   return sent;
+}
+
+// Read-back entity k as a call; false for a block or an entry of no record.
+inline bool ReadBack(const TJGdata& b, size_t k, Call& got, size_t& reals) {
+  const TJwwEntNo& e = b.EntNo[k];
+  bool found = false;
+  kt53::VisitKind(e.yn, [&](auto kind) {
+    constexpr EntityKind K = kind.value;
+    if constexpr (K != EntityKind::Block) {
+      if (const kt53::Record<K>* r = kt53::At<K>(b, e.no)) {
+        got = CallOfRecord<K>(*r, reals);
+        found = true;
+      }
+    }
+  });
+  return found;
+}
+
+inline bool IsSolidCall(Cmd c) {
+  return c == Cmd::kSolid2 || c == Cmd::kSolid3 || c == Cmd::kSolid4;
+}
+
+// Compares read-back entity k with the call that emitted it.
+inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strings) {
+  const double* a = c.a;
+  Call got;
+  size_t reals = 0;
+  const bool read = ReadBack(b, k, got, reals);
+  if (IsSolidCall(c.cmd)) {
+    // The reader stores a solid whose corners coincide within 1e-12 as one of fewer
+    // corners; every corner it keeps must be one that was sent.
+    const size_t given = c.cmd == Cmd::kSolid2 ? 2 : c.cmd == Cmd::kSolid3 ? 3 : 4;
+    if (!read || !IsSolidCall(got.cmd) || reals > 2 * given) {
+      return Mismatch(k, "solid of another kind");
+    }
+    for (size_t p = 0; p + 1 < reals; p += 2) {
+      bool found = false;
+      for (size_t j = 0; j < given && !found; ++j) {
+        found = got.a[p] == Q(a[2 * j]) && got.a[p + 1] == Q(a[2 * j + 1]);
+      }
+      if (!found) return Mismatch(k, "solid corner that was not sent");
+    }
+    if (given == 2) {
+      for (size_t j = 0; j < 4; ++j) {
+        if (got.a[j] != Q(a[j])) return Mismatch(k, "two-point solid");
+      }
+    }
+    return {};
+  }
+  if (!read || got.cmd != c.cmd) return Mismatch(k, "entity of another kind");
+  // What the command itself makes of its arguments.
+  Call want = c;
+  if (c.cmd == Cmd::kMark) {
+    want.a[2] = kt53_detail::MarkScaleArg(a[2]);
+    want.i = kt53_detail::MarkCodeArg(c.i);
+  } else if (c.cmd == Cmd::kText) {
+    want.i = kt53_detail::TextKindArg(c.i);
+  }
+  for (size_t j = 0; j < reals; ++j) {
+    if (got.a[j] != Q(want.a[j])) return Mismatch(k, "value");
+  }
+  if (got.i != want.i) return Mismatch(k, "integer value");
+  // A dimension's blank text is replaced by the measured length.
+  const bool text = c.cmd == Cmd::kText || (c.cmd == Cmd::kDim && !StripBlanks(c.m).empty());
+  if (strings && text && got.m != Sent(c.m)) return Mismatch(k, "string");
+  return {};
 }
 
 // Coordinates that often repeat an earlier one, so that the coincidence rules of lines,

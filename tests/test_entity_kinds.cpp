@@ -1,6 +1,9 @@
 // The table of entity kinds: codes, records, lists and the generic access built on it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -9,6 +12,8 @@
 
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/RecordFields.h"
+#include "support/TestAccess.h"
 
 namespace {
 
@@ -97,6 +102,122 @@ TEST(EntityKinds, AtChecksCountAndLength) {
   // A count the list cannot hold takes no more records.
   EXPECT_EQ(kt53::AddRecord<K::Circle>(d), nullptr);
   EXPECT_EQ(d.EntN, 1);
+}
+
+// Gives every value and keyword of a record's line its own value: reals fall by 0.5 from
+// 10 along the line (so a ring's inner radius stays inside its outer one and no two corners
+// meet), integers a code every kind accepts, strings a visible text.
+template <K kind, class R>
+void FillLine(R& rec) {
+  kt53::ForEachFieldDesc<R>([&](const auto& desc) {
+    using D = std::decay_t<decltype(desc)>;
+    if constexpr (D::role == kt53::FieldRole::Nested) {
+      FillLine<kind>(rec.*D::member);
+    } else if constexpr (D::role != kt53::FieldRole::State) {
+      auto& v = rec.*D::member;
+      if constexpr (std::is_same_v<typename D::Type, double>) {
+        v = 10.0 - 0.5 * D::pos;
+      } else if constexpr (std::is_same_v<typename D::Type, int32_t>) {
+        v = kind == K::SolidE ? 100 : 5;
+      } else {
+        v = u"s";
+      }
+    }
+  });
+}
+
+// The lines S_EntAll sends for d, read by a fresh object.
+void SendAndReadBack(TJGdata& d, TJGdata& back) {
+  d.S_Init();
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  for (int32_t i = 0; i < d.t_MemN; ++i) {
+    TJGdataTestAccess::ReadTempLine(back, d.t_Mem[static_cast<size_t>(i)]);
+  }
+}
+
+// The descriptions, the reader and the whole-drawing output agree: every value a kind's
+// line carries goes out at its place and comes back into the same field.
+TEST(RecordFields, EveryLineValueGoesOutAndComesBack) {
+  kt53::ForEachKind([&](auto k) {
+    constexpr K kind = k.value;
+    if constexpr (kind != K::Block) {
+      SCOPED_TRACE(std::string(kt53::KindTraits<kind>::name));
+      TJGdata d;
+      kt53::Record<kind>* rec = kt53::AddRecord<kind>(d);
+      ASSERT_NE(rec, nullptr);
+      FillLine<kind>(*rec);
+      TJGdata back;
+      SendAndReadBack(d, back);
+      ASSERT_EQ(back.EntN, 1);
+      const kt53::Record<kind>* got = kt53::At<kind>(back, 0);
+      ASSERT_NE(got, nullptr);
+      EXPECT_TRUE(kt53::LineValues(*got) == kt53::LineValues(*rec));
+    }
+  });
+}
+
+// Sets the real at place `at` of a walk through rec's fields, nested ones included, to v;
+// the number of reals passed.
+template <class R>
+size_t SetReal(R& rec, size_t at, double v) {
+  size_t seen = 0;
+  kt53::ForEachField(rec, [&](std::string_view, auto& f) {
+    using T = std::decay_t<decltype(f)>;
+    if constexpr (std::is_same_v<T, double>) {
+      if (seen++ == at) f = v;
+    } else if constexpr (kt53::kDescribed<T>) {
+      seen += SetReal(f, at >= seen ? at - seen : SIZE_MAX, v);
+    }
+  });
+  return seen;
+}
+
+// Every real of every record counts for the finiteness check, nested ones included: an
+// entity with any one of them infinite or NaN is not sent, nor are its attribute lines.
+TEST(RecordFields, AnyRealNotFiniteKeepsTheEntityBack) {
+  kt53::ForEachKind([&](auto k) {
+    constexpr K kind = k.value;
+    if constexpr (kind != K::Block) {
+      kt53::Record<kind> filled;
+      FillLine<kind>(filled);
+      const size_t reals = SetReal(filled, SIZE_MAX, 0.0);
+      ASSERT_GT(reals, 0u);
+      for (size_t r = 0; r < reals; ++r) {
+        for (const double bad :
+             {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+          SCOPED_TRACE(testing::Message()
+                       << kt53::KindTraits<kind>::name << ", real " << r << " = " << bad);
+          TJGdata d;
+          kt53::Record<kind>* rec = kt53::AddRecord<kind>(d);
+          ASSERT_NE(rec, nullptr);
+          *rec = filled;
+          SetReal(*rec, r, bad);
+          EXPECT_FALSE(kt53::Finite(*rec));
+          d.S_Init();
+          d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+          EXPECT_EQ(d.t_MemN, 2);  // the closing group and layer lines alone
+        }
+      }
+      EXPECT_TRUE(kt53::Finite(filled));
+    }
+  });
+}
+
+// The visitor hands over each field in the order of the description, by reference.
+TEST(RecordFields, ForEachFieldGivesNamesInLineOrder) {
+  TJwwEntArc arc;
+  std::vector<std::string_view> names;
+  kt53::ForEachField(arc, [&](std::string_view name, auto& v) {
+    names.push_back(name);
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, double>) v = 2.0;
+  });
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"att", "cx", "cy", "cr", "sa", "ea", "he", "ka"}));
+  EXPECT_EQ(arc.ka, 2.0);
+  const TJwwEntDim dim{};
+  names.clear();
+  kt53::ForEachField(dim, [&](std::string_view name, const auto&) { names.push_back(name); });
+  EXPECT_EQ(names, (std::vector<std::string_view>{"att", "lin", "txt"}));
 }
 
 }  // namespace

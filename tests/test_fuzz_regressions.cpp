@@ -53,13 +53,12 @@ std::string Bytes(const fs::path& file) {
 
 class FuzzReplay : public testing::TestWithParam<Target> {
  protected:
-  void Replay(const char* folder, bool must_hold_inputs) {
+  // An empty folder is a failure: a replay of nothing would pass whatever the target does.
+  void Replay(const char* folder) {
     const fs::path dir = FuzzRoot() / folder / GetParam().name;
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
     const std::vector<fs::path> files = Inputs(dir);
-    if (must_hold_inputs) {
-      EXPECT_FALSE(files.empty()) << dir;
-    }
+    ASSERT_FALSE(files.empty()) << dir;
     for (const fs::path& file : files) {
       SCOPED_TRACE(file.string());
       const std::string bytes = Bytes(file);
@@ -68,9 +67,9 @@ class FuzzReplay : public testing::TestWithParam<Target> {
   }
 };
 
-TEST_P(FuzzReplay, RegressionInputs) { Replay("regressions", false); }
+TEST_P(FuzzReplay, RegressionInputs) { Replay("regressions"); }
 
-TEST_P(FuzzReplay, SeedCorpus) { Replay("corpus", true); }
+TEST_P(FuzzReplay, SeedCorpus) { Replay("corpus"); }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          testing::Values(Target{"exchange_file", fuzzing::FuzzExchangeFile},

@@ -46,17 +46,19 @@ TEST(HostileFontName, IsCutAtTheBoundWhereverItEnters) {
   struct Way {
     const char* name;
     std::function<void(TJGdata&, const std::u16string&)> set;
+    bool sends;  // the first font command after S_Init sends its line
   };
   const Way ways[] = {
       {"font line read",
-       [](TJGdata& d, const std::u16string& f) { A::ReadTempLine(d, u"cn$" + f); }},
-      {"A_Font", [](TJGdata& d, const std::u16string& f) { d.A_Font(f); }},
-      {"S_Font", [](TJGdata& d, const std::u16string& f) { d.S_Font(f); }},
+       [](TJGdata& d, const std::u16string& f) { A::ReadTempLine(d, u"cn$" + f); }, false},
+      {"A_Font", [](TJGdata& d, const std::u16string& f) { d.A_Font(f); }, false},
+      {"S_Font", [](TJGdata& d, const std::u16string& f) { d.S_Font(f); }, true},
       {"S_Font of the drawing's font",
        [](TJGdata& d, const std::u16string& f) {
          d.CurFont = f;
          d.S_Font(u"");
-       }},
+       },
+       true},
   };
   for (const Way& w : ways) {
     for (const Case& c : cases) {
@@ -65,7 +67,8 @@ TEST(HostileFontName, IsCutAtTheBoundWhereverItEnters) {
       d.S_Init();
       w.set(d, c.font);
       EXPECT_EQ(A::w_Font(d), c.expected);
-      if (d.t_MemN > 0) {
+      ASSERT_EQ(d.t_MemN, w.sends ? 1 : 0);
+      if (w.sends) {
         EXPECT_EQ(d.t_Mem[0], u"cn\"$" + c.expected);
       }
       d.A_Text(0, 0, 0, 1, 0, u"t");

@@ -35,6 +35,30 @@ TEST(ToolSupport, ExchangeFileBesideTheExecutable) {
   }
 }
 
+// One folder rule for the tool and its helpers: in a Windows path the backslash and the
+// drive colon end a folder too; elsewhere both are part of a file name.
+TEST(ToolSupport, FolderLengthByTheRulesOfEachSystem) {
+  struct Case {
+    std::u16string_view path;
+    size_t posix, windows;
+  };
+  const Case cases[] = {
+      {u"/opt/kt53/kt53", 10, 10},
+      {u"C:\\cad\\kt53.exe", 0, 7},
+      {u"C:kt53.exe", 0, 2},
+      {u"\\\\?\\C:\\a b\\kt53.exe", 0, 11},
+      {u"D:/mixed\\kt53.exe", 3, 9},
+      {u"a:b/c", 4, 4},
+      {u"kt53", 0, 0},
+      {u"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing_support::U8(std::u16string(c.path)));
+    EXPECT_EQ(kt53::FolderLength(c.path, false), c.posix);
+    EXPECT_EQ(kt53::FolderLength(c.path, true), c.windows);
+  }
+}
+
 TEST(ToolSupport, ArgumentsKeepEveryByteOfAFileName) {
   char prog[] = "tool";
   char good[] = "\xE5\x9B\xB3 1";  // 図 1

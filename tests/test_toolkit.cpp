@@ -29,9 +29,12 @@ using testing_support::U8;
 std::u16string Fixture(const std::string& name) { return U16(std::string(KT53_TEST_DATA) + name); }
 
 // A drawing with every kind, a polyline of three segments and two plain lines at the end.
-void LoadEveryKind(TJGdata& d) {
-  ASSERT_TRUE(d.OpenTempFile(Fixture("/output/every_kind.txt")));
-  ASSERT_EQ(d.EntN, 22);
+testing::AssertionResult LoadEveryKind(TJGdata& d) {
+  if (!d.OpenTempFile(Fixture("/output/every_kind.txt"))) {
+    return testing::AssertionFailure() << "every_kind.txt not read";
+  }
+  if (d.EntN != 22) return testing::AssertionFailure() << "EntN " << d.EntN << ", not 22";
+  return testing::AssertionSuccess();
 }
 
 // The kinds of every_kind.txt in drawing order, read off the file by hand.
@@ -69,7 +72,7 @@ class Toolkit : public testing::Test {
 
 TEST_F(Toolkit, WalkVisitsEveryEntityInDrawingOrderWithItsTypedRecord) {
   TJGdata d;
-  LoadEveryKind(d);
+  ASSERT_TRUE(LoadEveryKind(d));
   EXPECT_EQ(WalkedCodes(d), kEveryKindCodes);
   EXPECT_EQ(d.EntCount(), 22);
 
@@ -110,7 +113,7 @@ TEST_F(Toolkit, EntriesThatNameNoEntityAreSkipped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TJGdata d;
-    LoadEveryKind(d);
+    ASSERT_TRUE(LoadEveryKind(d));
     d.SetEntNo(c.entry.yn, c.entry.no);
     EXPECT_EQ(WalkedCodes(d), kEveryKindCodes);
     EXPECT_EQ(d.EntCount(), 22);
@@ -121,7 +124,7 @@ TEST_F(Toolkit, EntriesThatNameNoEntityAreSkipped) {
     EXPECT_EQ(d.EntN, 23) << "the entry itself is left alone";
   }
   TJGdata d;
-  LoadEveryKind(d);
+  ASSERT_TRUE(LoadEveryKind(d));
   for (int32_t i : {-1, 22, 1000}) {
     EXPECT_FALSE(kt53::EntityAt(d, i).has_value());
     EXPECT_EQ(kt53::AttrAt(d, i), nullptr);
@@ -166,9 +169,9 @@ TEST_F(Toolkit, DeleteRemovesRecordsAndKeepsCountsAndOutputConsistent) {
     TJGdata batch;
     TJGdata single;
     TJGdata switched;
-    LoadEveryKind(batch);
-    LoadEveryKind(single);
-    LoadEveryKind(switched);
+    ASSERT_TRUE(LoadEveryKind(batch));
+    ASSERT_TRUE(LoadEveryKind(single));
+    ASSERT_TRUE(LoadEveryKind(switched));
     const auto picked = [&c](int32_t i) {
       return std::find(c.positions.begin(), c.positions.end(), i) != c.positions.end();
     };
@@ -226,7 +229,7 @@ TEST_F(Toolkit, DeleteMovesLaterRecordsUpAndLeavesEmptySlots) {
 
 TEST_F(Toolkit, DeleteByTypedPredicateAndAPickThatThrowsChangesNothing) {
   TJGdata d;
-  LoadEveryKind(d);
+  ASSERT_TRUE(LoadEveryKind(d));
   // Every entity on layer group 15 but its lines: the texts, the dimensions, the block.
   const int32_t removed = kt53::DeleteEntities(d, [](EntityRef ref, const auto& rec) {
     return rec.att.LGrp == 15 && ref.kind != EntityKind::Line;
@@ -249,7 +252,7 @@ TEST_F(Toolkit, DeleteByTypedPredicateAndAPickThatThrowsChangesNothing) {
 
 TEST_F(Toolkit, ReplaceKeepsThePlaceInDrawingOrder) {
   TJGdata d;
-  LoadEveryKind(d);
+  ASSERT_TRUE(LoadEveryKind(d));
   // Same kind: in place.
   const TJwwEntCircle bigger{d.EntCirc[0].att, 7, 8, 9};
   ASSERT_TRUE(kt53::ReplaceEntity<EntityKind::Circle>(d, 1, bigger));
@@ -538,9 +541,9 @@ TEST_F(Toolkit, OneEntityAndNamedOverridesMatchTheEightArgumentForms) {
     TJGdata eight;
     TJGdata named;
     TJGdata one;
-    LoadEveryKind(eight);
-    LoadEveryKind(named);
-    LoadEveryKind(one);
+    ASSERT_TRUE(LoadEveryKind(eight));
+    ASSERT_TRUE(LoadEveryKind(named));
+    ASSERT_TRUE(LoadEveryKind(one));
     for (TJGdata* d : {&eight, &named, &one}) d->S_Init();
     eight.S_EntAll(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
     EXPECT_TRUE(named.S_EntAll(c.o));
@@ -583,7 +586,7 @@ TEST_F(Toolkit, NamedWalksTellWhetherEscapeCutThemShort) {
     int32_t polls = 0;
     fake.escape = [&] { return ++polls == c.downAtPoll; };
     TJGdata d;
-    LoadEveryKind(d);
+    ASSERT_TRUE(LoadEveryKind(d));
     d.S_Init();
     const bool finished = c.regroup ? d.S_EntAllp(EntOverrides{}) : d.S_EntAll(EntOverrides{});
     EXPECT_EQ(finished, c.finished);
