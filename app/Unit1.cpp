@@ -74,6 +74,8 @@ void TForm1::FormShow() {
     DatFile = ChangeExtension(exe, u".dat");
     // Made now, so that the close event needs no memory to name the file it must answer in.
     exchange_file_ = AppPath + std::u16string(kt53::kExchangeFileName);
+    // An interrupted run must not leave the host its own file to carry out again.
+    platform::GuardAnswerFile(exchange_file_);
   } catch (const std::exception&) {
     exe.clear();
   }
@@ -102,6 +104,7 @@ void TForm1::FormShow() {
 
 void TForm1::FormClose() {
   Transfer();
+  platform::ReleaseAnswerFile();
   JG.reset();
   SaveDatFile();
 }

@@ -203,6 +203,9 @@ struct FileLines;
 namespace kt53::detail {
 struct CurveNumbers;
 }
+namespace platform {
+class InputFile;
+}
 namespace cmdline {
 struct BufferMark;
 }
@@ -507,9 +510,9 @@ class TJGdata {
 
   // Interprets one line of the exchange file.
   void ReadTempLine(std::u16string_view line);
-  // Reads every line of the exchange file fn (Reader.cpp); false when it cannot be read.
+  // Reads every line of the opened exchange file (Reader.cpp); false when it cannot be read.
   // Stops at the first lost line (r_LineLost); out of memory may throw.
-  bool ReadTempFile(const std::u16string& fn, textfile::FileLines& info);
+  bool ReadTempFile(platform::InputFile& file, textfile::FileLines& info);
   // The line reader's steps, working on this object (Reader.cpp).
   struct LineReader;
   // The text style of a new text, read or built: cc, cn, sizes and colour from the pen

@@ -7,6 +7,7 @@
 #include "exchange/JwwGaibu.h"
 #include "exchange/TextFile.h"
 #include "platform/MyFuncSys.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -154,13 +155,22 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
   MojiCode = false;
   textfile::FileLines read;
   try {
-    // Even the test for the file may need memory for the path.
-    if (!ExistsFile(fn)) return result;
+    // Opened once, and only a regular file: the existence test and both passes of the reading
+    // concern that one file, so a FIFO or another file swapped in under the name is never read.
+    const platform::OpenedFile opened = platform::Current().OpenForReading(fn);
+    if (!opened.file) {
+      if (opened.failure == platform::OpenFailure::kNotRegular) {
+        result.status = OpenStatus::NotRegular;
+      } else if (opened.failure == platform::OpenFailure::kFailed) {
+        result.status = OpenStatus::Unreadable;
+      }
+      return result;
+    }
     // Decoded a line at a time from bounded pieces: the whole text as UTF-16 would take twice
     // the file's size. Once a line is lost the drawing is incomplete: the lines after it are
     // passed over.
     r_LineLost = false;
-    const bool loaded = ReadTempFile(fn, read);
+    const bool loaded = ReadTempFile(*opened.file, read);
     if (!loaded) {
       result.status = OpenStatus::Unreadable;
       return result;

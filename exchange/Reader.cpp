@@ -373,9 +373,9 @@ kt53_detail::ReadAheadSettings& kt53_detail::ReadAhead() noexcept {
   return settings;
 }
 
-bool TJGdata::ReadTempFile(const std::u16string& fn, textfile::FileLines& info) {
+bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info) {
   textfile::FileScan scan;
-  if (!textfile::ScanFile(fn, scan, true)) return false;
+  if (!textfile::ScanFile(file, scan, true)) return false;
   info = scan.info;
   if (!scan.info.valid) return true;  // invalid UTF-8: no line counts
   ReserveFor(*this, scan.starts);
@@ -388,7 +388,7 @@ bool TJGdata::ReadTempFile(const std::u16string& fn, textfile::FileLines& info) 
       if (!r_LineLost) ReadTempLine(text);
     };
     return textfile::ForEachLineOfScannedFile(
-        fn, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },
+        file, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },
         const_cast<void*>(static_cast<const void*>(&line)));
   };
   if (utf16 || scan.bytes < settings.min_bytes) return alone();
@@ -417,7 +417,7 @@ bool TJGdata::ReadTempFile(const std::u16string& fn, textfile::FileLines& info) 
         if (batch->counts.size() >= batch_lines) pipe.Push(std::move(batch));
       };
       read = textfile::ForEachLineOfScannedFile(
-          fn, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },
+          file, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },
           const_cast<void*>(static_cast<const void*>(&line)));
       if (batch != nullptr && !batch->counts.empty()) pipe.Push(std::move(batch));
     } catch (...) {

@@ -336,6 +336,11 @@ uint64_t LineStarts::Of(std::string_view key) const {
 }
 
 bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines) {
+  const platform::OpenedFile opened = platform::Current().OpenForReading(path);
+  return opened.file && ScanFile(*opened.file, scan, count_lines);
+}
+
+bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines) {
   scan.info = FileLines{};
   scan.bytes = 0;
   scan.counted = false;
@@ -361,7 +366,7 @@ bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines) {
     scanner.Feed(std::string_view(scan.head).substr(utf8 ? kUtf8Mark.size() : 0));
     return scanner.WantsMore();
   };
-  const bool read = platform::Current().ReadFileInPieces(path, kPiece, [&](std::string_view piece) {
+  const bool read = file.ReadInPieces(kPiece, [&](std::string_view piece) {
     scan.bytes += piece.size();
     if (decided) {
       scanner.Feed(piece);
@@ -383,14 +388,17 @@ bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines) {
   return true;
 }
 
-bool ForEachLineOfScannedFile(const std::u16string& path, const FileScan& scan, LineFn fn,
+bool ForEachLineOfScannedFile(platform::InputFile& file, const FileScan& scan, LineFn fn,
                               void* context) {
-  platform::Services& sys = platform::Current();
   const Encoding encoding = scan.info.encoding;
   if (encoding == Encoding::kUtf16LE || encoding == Encoding::kUtf16BE) {
-    std::optional<std::string> bytes = sys.ReadFile(path);
-    if (!bytes) return false;
-    ForEachFileLine(*bytes, fn, context);
+    std::string bytes;
+    const bool read = file.ReadInPieces(kPiece, [&bytes](std::string_view piece) {
+      bytes.append(piece);
+      return true;
+    });
+    if (!read) return false;
+    ForEachFileLine(bytes, fn, context);
     return true;
   }
   const bool utf8 = encoding == Encoding::kUtf8;
@@ -405,7 +413,7 @@ bool ForEachLineOfScannedFile(const std::u16string& path, const FileScan& scan, 
   };
   if (scan.head_is_text) {
     feed(scan.head);
-  } else if (!sys.ReadFileInPieces(path, kPiece, feed)) {
+  } else if (!file.ReadInPieces(kPiece, feed)) {
     return false;
   }
   lines.Finish();
@@ -414,10 +422,12 @@ bool ForEachLineOfScannedFile(const std::u16string& path, const FileScan& scan, 
 
 bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, void* context) {
   info = FileLines{};
+  const platform::OpenedFile opened = platform::Current().OpenForReading(path);
+  if (!opened.file) return false;
   FileScan scan;
-  if (!ScanFile(path, scan, false)) return false;
+  if (!ScanFile(*opened.file, scan, false)) return false;
   info = scan.info;
-  return ForEachLineOfScannedFile(path, scan, fn, context);
+  return ForEachLineOfScannedFile(*opened.file, scan, fn, context);
 }
 
 std::optional<DecodedText> Load(const std::u16string& path) {

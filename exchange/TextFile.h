@@ -11,6 +11,10 @@
 
 #include "util/Unicode.h"
 
+namespace platform {
+class InputFile;
+}
+
 namespace textfile {
 
 enum class Encoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
@@ -96,12 +100,15 @@ struct FileScan {
   std::string head;           // the first piece, kept: a small file is read only once
   bool head_is_text = false;  // the whole text (up to the file's end or a NUL) is in head
 };
-// False when the file cannot be opened or read. Counts line starts when count_lines is set
-// (for UTF-16 files they are never counted).
+// False when the file cannot be read. Counts line starts when count_lines is set (for UTF-16
+// files they are never counted).
+bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines);
+// The same for the file at path, opened for this scan alone; false when it cannot be opened.
 bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines);
 // The second pass: calls fn for every line of a scanned file (no line when its UTF-8 was
-// invalid). False when the file cannot be opened or read.
-bool ForEachLineOfScannedFile(const std::u16string& path, const FileScan& scan, LineFn fn,
+// invalid). The file is the one the scan read, held open, so both passes see one file.
+// False when it cannot be read.
+bool ForEachLineOfScannedFile(platform::InputFile& file, const FileScan& scan, LineFn fn,
                               void* context);
 
 // Reads a file in bounded pieces and calls fn for every line, as ForEachFileLine does for

@@ -69,6 +69,8 @@ std::string_view OpenStatusText(OpenStatus status) noexcept {
       return "invalid UTF-8";
     case OpenStatus::OutOfMemory:
       return "out of memory";
+    case OpenStatus::NotRegular:
+      return "not a regular file";
   }
   return "unknown";
 }

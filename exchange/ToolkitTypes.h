@@ -44,6 +44,7 @@ enum class OpenStatus {
   Unreadable,   // the file exists but could not be opened or read
   InvalidUtf8,  // the file has the UTF-8 mark but an invalid sequence: no line was read
   OutOfMemory,  // a line could not be stored (memory ran out); the lines before it stay
+  NotRegular,   // the name leads to a folder, a FIFO, a device or a socket: nothing was read
 };
 
 // The encoding a text file was found in, by its byte-order mark.

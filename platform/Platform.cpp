@@ -6,7 +6,26 @@ namespace platform {
 namespace {
 Services* g_override = nullptr;
 EscapeSource g_escape_source = nullptr;
+
+// A file read by name on every pass: what services that fake only the calls by name give.
+class NamedFile final : public InputFile {
+ public:
+  NamedFile(Services& services, std::u16string path)
+      : services_(services), path_(std::move(path)) {}
+  bool ReadInPieces(size_t piece_size, const std::function<bool(std::string_view)>& sink) override {
+    return services_.ReadFileInPieces(path_, piece_size, sink);
+  }
+
+ private:
+  Services& services_;
+  std::u16string path_;
+};
 }  // namespace
+
+OpenedFile Services::OpenForReading(const std::u16string& path) {
+  if (path.empty() || !FileExists(path)) return {nullptr, OpenFailure::kMissing};
+  return {std::make_unique<NamedFile>(*this, path), OpenFailure::kNone};
+}
 
 bool Services::ReadFileInPieces(const std::u16string& path, size_t piece_size,
                                 const std::function<bool(std::string_view)>& sink) {

@@ -6,11 +6,37 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// A file held open for reading. Every pass reads this one file from its start, whatever
+// happens to its name meanwhile.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Hands the file's bytes from its start to sink in pieces of at most piece_size bytes; sink
+  // returns false to stop early. False when reading fails.
+  virtual bool ReadInPieces(size_t piece_size,
+                            const std::function<bool(std::string_view)>& sink) = 0;
+};
+
+// Why a file could not be opened for reading.
+enum class OpenFailure {
+  kNone,
+  kMissing,     // no such file (a dangling link included), or an empty name
+  kNotRegular,  // a folder, a FIFO, a device or a socket, links followed
+  kFailed,      // it exists but could not be opened
+};
+
+// An opened file, or why there is none.
+struct OpenedFile {
+  std::unique_ptr<InputFile> file;  // null when failure is not kNone
+  OpenFailure failure = OpenFailure::kNone;
+};
 
 // Services of the operating system. The native backend is used unless a test installs
 // its own object with ScopedServices.
@@ -32,11 +58,20 @@ class Services {
   // or read. Built on ReadFile unless a backend reads in pieces itself.
   virtual bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
                                 const std::function<bool(std::string_view)>& sink);
+  // Opens a regular file (links followed) once for reading. Nothing is waited for: a FIFO or
+  // a device put in the file's place is refused, never read. The default asks FileExists and
+  // reads by name through ReadFileInPieces, for services that fake only those.
+  virtual OpenedFile OpenForReading(const std::u16string& path);
   // Replaces the file atomically: a temporary file in the same folder is written, flushed
   // and renamed over path; the result never carries set-user-ID, set-group-ID or sticky
   // bits. Where the folder takes no new file but the file itself is writable, the file is
   // written in place. On failure no temporary is left. Temporaries that a killed run left
   // in that folder are removed, never one that a running save still writes.
+  // A save writes only over a regular file and never through a link: a name that leads to a
+  // folder, FIFO or device (a link to one included) is refused and left untouched; a link to
+  // a file, or one that leads nowhere, is replaced by the new file, whose mode is then the
+  // ordinary one under the umask. A failed write in place leaves the file empty, never a part
+  // of the answer, and a link is never written in place.
   virtual bool WriteFile(const std::u16string& path, std::string_view bytes) = 0;
 
   // True when the system's ANSI code page is UTF-8.
@@ -78,7 +113,8 @@ class ScopedServices {
 
 // Forwards every call to another Services object; tests derive from it and override only
 // what they fake. ReadFileInPieces is left to its default, which asks this object's
-// ReadFile, so an override of ReadFile is seen by both.
+// ReadFile, so an override of ReadFile is seen by both; OpenForReading likewise reads by name
+// through this object's ReadFileInPieces.
 class ForwardingServices : public Services {
  public:
   explicit ForwardingServices(Services& base) : base_(base) {}

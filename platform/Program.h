@@ -44,6 +44,22 @@ class ScopedClipboard {
   Clipboard* previous_;
 };
 
+// The answer file's guard against an interrupted run (a signal on POSIX; a console or
+// session-end event on Windows): the host must never carry out its own file again, nor find
+// part of an answer. A kill that no program can catch (SIGKILL, TerminateProcess) is the limit.
+//
+// Installs the handlers; the program's entry point calls it once. Signals that the program was
+// started with ignored stay ignored.
+void InstallInterruptHandlers();
+// From now on an interruption removes the file at path, or empties it where its folder takes no
+// removal (a link is removed, never followed). The path is prepared here, so that the handler
+// needs neither memory nor locks.
+void GuardAnswerFile(const std::u16string& path);
+// The answer is settled (written, or its failure handled): an interruption leaves it alone.
+void ReleaseAnswerFile();
+// What the handlers do to the guarded file; safe to call from a signal handler.
+void RemoveGuardedFile() noexcept;
+
 // The main window as the application logic sees it. The backend owns the real (or
 // headless) window and calls the form's show and close handlers.
 class FormWindow {

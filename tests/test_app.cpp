@@ -102,6 +102,35 @@ TEST(Tool, FailedTransferRemovesTheHostFile) {
   EXPECT_TRUE(ReadBytes(run.Dat()).has_value()) << "the placement is still stored";
 }
 
+// A signal during the run (here: while the clipboard is read) finds the host's file guarded
+// and removes it; one that comes after the answer is written leaves the answer.
+TEST(Tool, InterruptionRemovesTheHostFileUntilTheAnswerIsWritten) {
+  ToolRun run;
+  WriteBytes(run.Exchange(), kBom + "hk 0\r\n0 0 1 1\r\n");
+  struct Interrupted : platform::Clipboard {
+    std::optional<std::u16string> Text() override {
+      platform::RemoveGuardedFile();  // what the signal handler does
+      return u"1 2 3 4";
+    }
+  } interrupted;
+  const platform::ScopedClipboard scope(interrupted);
+  struct Watch : platform::ForwardingServices {
+    explicit Watch(const std::u16string& file)
+        : ForwardingServices(platform::Current()), file_(file) {}
+    bool WriteFile(const std::u16string& p, std::string_view b) override {
+      if (p == file_) found_before_answer = ReadBytes(p).has_value();
+      return base_.WriteFile(p, b);
+    }
+    std::u16string file_;
+    bool found_before_answer = true;
+  } watch(run.Exchange());
+  const platform::ScopedServices services(watch);
+  run.Start();
+  EXPECT_FALSE(watch.found_before_answer) << "removed when the interruption came";
+  platform::RemoveGuardedFile();
+  EXPECT_EQ(ReadBytes(run.Exchange()), kBom + "1 2 3 4");
+}
+
 // Hostile or unlucky surroundings of one run, through the platform seam: whatever happens,
 // the run ends, and the files hold a whole answer or none.
 struct HostileCase {

@@ -103,6 +103,8 @@ TEST(Dump, ExitCodesTellWhatWentWrong) {
       {"nothere.txt", 3, "nothere.txt: no such file"},
       {"--json nothere.txt", 3, "no such file"},
       {"broken.txt", 5, "broken.txt: invalid UTF-8"},
+      {".", 4, ".: not a regular file"},
+      {"/dev/null", 4, "/dev/null: not a regular file"},
       {"", 2, "usage: kt53-dump [--json] FILE"},
       {"plate.txt answer.txt", 2, "usage:"},
       {"--xml plate.txt", 2, "unknown option --xml"},

@@ -1,17 +1,21 @@
-// The POSIX backend: files, atomic replacement, code-set conversion, the Escape key.
+// The POSIX backend: files, atomic replacement, code-set conversion, the Escape key, and the
+// answer file's guard against signals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <vector>
 
 #include "platform/MyFuncSys.h"
+#include "platform/Program.h"
 #include "platform/posix/PosixServices.h"
 #include "support/TestSupport.h"
 
@@ -229,6 +233,227 @@ TEST(PosixKeyboard, EscapeIsUpUnlessAToolInstallsASource) {
   EXPECT_TRUE(EscPressed());
   platform::SetEscapeSource(previous);
   EXPECT_FALSE(EscPressed());
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t OrdinaryMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Reading and saving names that lead to something other than a regular file. Nothing is
+// waited for and nothing that is not a regular file is read or replaced; a link is never
+// written through: where the folder takes a new file the link itself is replaced, by a file of
+// the ordinary mode.
+TEST(PosixFiles, SpecialFilesAreNeitherReadNorReplaced) {
+  TempDir dir;
+  const fs::path outside = dir.path() / "outside.txt";
+  const fs::path folder = dir.path() / "host";
+  fs::create_directory(folder);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& at)> make;  // puts the special file at `at`
+    platform::OpenFailure read;                    // kNone: read as the outside file
+    bool saved;                                    // the save replaced the name by a file
+  };
+  const auto link_to = [](const fs::path& target) {
+    return [target](const fs::path& at) { fs::create_symlink(target, at); };
+  };
+  const std::vector<Case> cases = {
+      {"FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); },
+       platform::OpenFailure::kNotRegular, false},
+      {"folder", [](const fs::path& at) { fs::create_directory(at); },
+       platform::OpenFailure::kNotRegular, false},
+      {"link to a device", link_to("/dev/zero"), platform::OpenFailure::kNotRegular, false},
+      {"link to a folder", link_to(folder), platform::OpenFailure::kNotRegular, false},
+      {"dangling link", link_to(dir.path() / "nothing"), platform::OpenFailure::kMissing, true},
+      {"link to a file outside", link_to(outside), platform::OpenFailure::kNone, true},
+  };
+  auto sys = platform::MakePosixServices("UTF-8");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(U16(outside.string()), "outside");
+    ASSERT_EQ(chmod(outside.c_str(), 0600), 0);
+    const fs::path at = folder / "JWC_TEMP.TXT";
+    c.make(at);
+    const std::u16string name = U16(at.string());
+    const platform::OpenedFile opened = sys->OpenForReading(name);
+    EXPECT_EQ(opened.failure, c.read);
+    EXPECT_EQ(opened.file != nullptr, c.read == platform::OpenFailure::kNone);
+    if (opened.file) {
+      std::string bytes;
+      EXPECT_TRUE(opened.file->ReadInPieces(3, [&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+      }));
+      EXPECT_EQ(bytes, "outside");
+    }
+    EXPECT_EQ(sys->ReadFile(name).has_value(), c.read == platform::OpenFailure::kNone);
+    EXPECT_EQ(sys->WriteFile(name, "answer"), c.saved);
+    struct stat st;
+    ASSERT_EQ(lstat(at.c_str(), &st), 0);
+    if (c.saved) {
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 07777, OrdinaryMode()) << "not the mode of the link's target";
+      EXPECT_EQ(ReadBytes(name), "answer");
+    } else {
+      EXPECT_FALSE(S_ISREG(st.st_mode)) << "left as it was";
+    }
+    EXPECT_EQ(ReadBytes(U16(outside.string())), "outside");
+    EXPECT_EQ(ModeOf(outside), 0600u);
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"JWC_TEMP.TXT"});
+    fs::remove_all(at);
+  }
+  // A device node itself (where one can be made) and a device by its own name.
+  const fs::path device = folder / "JWC_TEMP.TXT";
+  for (const std::string& name : {device.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(name);
+    if (name == device.string() && mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      continue;
+    }
+    EXPECT_EQ(sys->OpenForReading(U16(name)).failure, platform::OpenFailure::kNotRegular);
+    EXPECT_FALSE(sys->WriteFile(U16(name), "answer"));
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is still a device";
+  }
+}
+
+// The folder takes no new file and the disk is full: the write in place fails and leaves an
+// empty file, never the first part of the answer. Needs a small file system of its own.
+TEST(PosixFiles, FailedWriteInPlaceLeavesAnEmptyFile) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const fs::path mount = dir.path() / "small";
+  fs::create_directory(mount);
+  if (geteuid() != 0 || ::system(("mount -t tmpfs -o size=64k,mode=0755 kt53-test '" +
+                                  mount.string() + "' 2>/dev/null")
+                                     .c_str()) != 0) {
+    GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+  }
+  const fs::path file = mount / "JWC_TEMP.TXT";
+  WriteBytes(U16(file.string()), "old");
+  ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+  GiveToUser(file);
+  ASSERT_EQ(chmod(mount.c_str(), 0555), 0);
+  const std::string answer(256 * 1024, 'x');  // four times the file system
+  EXPECT_FALSE(RunAsUser([&file, &answer] {
+    return platform::MakePosixServices("UTF-8")->WriteFile(U16(file.string()), answer);
+  }));
+  EXPECT_EQ(ReadBytes(U16(file.string())), "");
+  EXPECT_EQ(NamesIn(mount), std::set<std::string>{"JWC_TEMP.TXT"});
+  // A link is never written through in place: the file outside keeps its content.
+  const fs::path outside = dir.path() / "outside.txt";
+  WriteBytes(U16(outside.string()), "outside");
+  ASSERT_EQ(chmod(outside.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(mount.c_str(), 0755), 0);
+  fs::remove(file);
+  fs::create_symlink(outside, file);
+  ASSERT_EQ(chmod(mount.c_str(), 0555), 0);
+  EXPECT_FALSE(RunAsUser([&file] {
+    return platform::MakePosixServices("UTF-8")->WriteFile(U16(file.string()), "answer");
+  }));
+  EXPECT_EQ(ReadBytes(U16(outside.string())), "outside");
+  ASSERT_EQ(::system(("umount '" + mount.string() + "'").c_str()), 0);
+}
+
+// The running program's path once its file was replaced or deleted: the name it was started
+// by, without the mark the system adds, while a file really named so keeps its name.
+TEST(PosixFiles, ExecutablePathOfAReplacedOrDeletedProgram) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path& exe)> after_start;
+  };
+  const std::vector<Case> cases = {
+      {"as it is", "kt53", [](const fs::path&) {}},
+      {"replaced", "kt53",
+       [](const fs::path& exe) {
+         fs::copy_file(exe, exe.string() + ".new");
+         fs::rename(exe.string() + ".new", exe);
+       }},
+      {"deleted", "kt53", [](const fs::path& exe) { fs::remove(exe); }},
+      {"named with the mark", "kt53 (deleted)", [](const fs::path&) {}},
+      {"named with the mark, then deleted", "kt53 (deleted)",
+       [](const fs::path& exe) { fs::remove(exe); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path exe = dir.path() / c.file;
+    fs::copy_file("/bin/sleep", exe);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(exe.c_str(), exe.c_str(), "30", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Started once its exe link names the copy, not this test program.
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    for (int i = 0; i < 500 && fs::read_symlink(link).filename() != c.file; ++i) usleep(1000);
+    c.after_start(exe);
+    EXPECT_EQ(platform::ExecutablePathOf(link.c_str()), U16(exe.string()));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A signal in the middle of a run: the guarded file is removed, or emptied where the folder
+// takes no removal, and the program still ends by that signal. A settled answer stays.
+TEST(PosixInterrupt, SignalsRemoveTheGuardedFile) {
+  struct Case {
+    const char* name;
+    int sig;
+    bool read_only_folder;  // run as an ordinary user in a folder that takes no removal
+    bool released;          // the answer was settled before the signal
+    std::optional<std::string> left;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, false, false, std::nullopt},
+      {"SIGINT", SIGINT, false, false, std::nullopt},
+      {"SIGHUP, folder that takes no removal", SIGHUP, true, false, ""},
+      {"SIGTERM after the answer", SIGTERM, false, true, "host"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const fs::path folder = dir.path() / "host";
+    fs::create_directory(folder);
+    const fs::path file = folder / "JWC_TEMP.TXT";
+    WriteBytes(U16(file.string()), "host");
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    if (c.read_only_folder) {
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (c.read_only_folder && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        _exit(2);
+      }
+      platform::InstallInterruptHandlers();
+      platform::GuardAnswerFile(U16(file.string()));
+      if (c.released) platform::ReleaseAnswerFile();
+      raise(c.sig);
+      _exit(0);  // not reached: the signal ends the program
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+    EXPECT_EQ(ReadBytes(U16(file.string())), c.left);
+    chmod(folder.c_str(), 0755);
+  }
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 //
 //   kt53-dump [--json | --svg] FILE
 //
-// Exit codes: 0 printed; 2 wrong arguments; 3 no such file; 4 the file cannot be read; 5 the
-// file has the UTF-8 mark but is not valid UTF-8; 6 out of memory; 1 the output could not
-// be written.
+// Exit codes: 0 printed; 2 wrong arguments; 3 no such file; 4 the file cannot be read or is
+// not a regular file (a folder, a FIFO, a device); 5 the file has the UTF-8 mark but is not
+// valid UTF-8; 6 out of memory; 1 the output could not be written.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -28,6 +28,7 @@ int ExitCode(kt53::OpenStatus s) {
     case kt53::OpenStatus::Missing:
       return 3;
     case kt53::OpenStatus::Unreadable:
+    case kt53::OpenStatus::NotRegular:
       return 4;
     case kt53::OpenStatus::InvalidUtf8:
       return 5;

@@ -5,6 +5,7 @@
 #include "platform/HeadlessWindow.h"
 
 int main() {
+  platform::InstallInterruptHandlers();
   platform::HeadlessWindow window;
   TForm1 form(window);
   form.FormShow();

@@ -335,6 +335,11 @@ LRESULT MainWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         Destroy();
       }
       return 0;
+    case WM_ENDSESSION:
+      // The session ends and the program with it, whatever it was doing: the host must not
+      // find its own file again.
+      if (wp != FALSE) platform::RemoveGuardedFile();
+      return 0;
     case WM_DESTROY:
       ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
       hwnd_ = panel1_ = memo1_ = label_ = panel2_ = button1_ = button2_ = focus_ = nullptr;

@@ -55,6 +55,7 @@ class Application final : public kt53win::FormEvents {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   try {
+    platform::InstallInterruptHandlers();
     Application app;
     return app.Run(instance, show_command);
   } catch (...) {

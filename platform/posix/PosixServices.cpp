@@ -73,33 +73,66 @@ bool NameLeadsTo(const std::string& name, int fd) {
   return fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 && SameFile(held, named);
 }
 
-// Opens a file for reading, with writers that honour locks shut out while it is read
-// (advisory); -1 on failure.
-int OpenForReading(const std::u16string& path) {
-  const std::string p = PathBytes(path);
-  if (p.empty()) return -1;
-  const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) flock(fd, LOCK_SH | LOCK_NB);
-  return fd;
-}
+// A regular file held open; each pass reads it from its start at its own offsets.
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { close(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
 
-// Hands the bytes of fd to sink in full pieces (the last one may be short).
-bool ReadPieces(int fd, size_t piece_size, const std::function<bool(std::string_view)>& sink) {
-  std::string piece(std::max<size_t>(piece_size, 1), '\0');
-  size_t filled = 0;
-  for (;;) {
-    const ssize_t n = read(fd, piece.data() + filled, piece.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    filled += static_cast<size_t>(n);
-    if (filled == piece.size()) {
-      if (!sink(piece)) return true;
-      filled = 0;
+  // Hands the bytes to sink in full pieces (the last one may be short).
+  bool ReadInPieces(size_t piece_size, const std::function<bool(std::string_view)>& sink) override {
+    std::string piece(std::max<size_t>(piece_size, 1), '\0');
+    size_t filled = 0;
+    off_t at = 0;
+    for (;;) {
+      const ssize_t n = pread(fd_, piece.data() + filled, piece.size() - filled, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      filled += static_cast<size_t>(n);
+      at += static_cast<off_t>(n);
+      if (filled == piece.size()) {
+        if (!sink(piece)) return true;
+        filled = 0;
+      }
     }
+    if (filled > 0) sink(std::string_view(piece).substr(0, filled));
+    return true;
   }
-  if (filled > 0) sink(std::string_view(piece).substr(0, filled));
-  return true;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens a regular file for reading, with writers that honour locks shut out while it is read
+// (advisory). A name that leads to anything else is not even opened: opening a device can act
+// on it. What was opened is checked again, as the name may have been swapped meanwhile, and
+// O_NONBLOCK keeps a FIFO swapped in from holding the open for ever.
+OpenedFile OpenRegular(const std::u16string& path) {
+  const std::string p = PathBytes(path);
+  if (p.empty()) return {nullptr, OpenFailure::kMissing};
+  struct stat st;
+  if (stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return {nullptr, OpenFailure::kNotRegular};
+  }
+  const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return {nullptr,
+            errno == ENOENT || errno == ENOTDIR ? OpenFailure::kMissing : OpenFailure::kFailed};
+  }
+  auto file = std::make_unique<PosixInputFile>(fd);
+  if (fstat(fd, &st) != 0) return {nullptr, OpenFailure::kFailed};
+  if (!S_ISREG(st.st_mode)) return {nullptr, OpenFailure::kNotRegular};
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return {nullptr, OpenFailure::kFailed};
+  }
+  flock(fd, LOCK_SH | LOCK_NB);
+  return {std::move(file), OpenFailure::kNone};
 }
 
 // Removes the temporaries that killed saves left in dir. A save holds a lock on its
@@ -139,36 +172,64 @@ int CreateTemporary(const std::string& dir, std::string& temp) {
 }
 
 // Writes an existing file in place, for a folder that takes no new file. Not atomic, so it
-// is only the fallback; a file whose set-ID bits cannot be cleared is left alone.
+// is only the fallback; a file whose set-ID bits cannot be cleared is left alone, and so is a
+// link (never followed) or anything not a regular file. Once the old content is cut, any
+// failure, a full disk included, cuts it again to nothing: the host must never find part of
+// an answer, whose last line could be whole and wrong.
 bool WriteInPlace(const std::string& target, std::string_view bytes) {
-  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok && (st.st_mode & 07000) != 0) ok = fchmod(fd, st.st_mode & 0777) == 0;
-  ok = ok && ftruncate(fd, 0) == 0 && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
-  return (close(fd) == 0) && ok;
+  if (!ok) {
+    close(fd);
+    return false;
+  }
+  ok = ftruncate(fd, 0) == 0 && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
+  // Where even that fails, the file was never cut: the old content stays whole.
+  if (!ok && ftruncate(fd, 0) == 0) fsync(fd);
+  if (close(fd) != 0 && ok) {
+    // The data may not have reached the disk after all: empty the file by name, if it is
+    // still the one written.
+    ok = false;
+    const int again = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat now;
+    if (again >= 0) {
+      const bool emptied = fstat(again, &now) == 0 && SameFile(st, now) && ftruncate(again, 0) == 0;
+      static_cast<void>(emptied);  // the failure is reported either way
+      close(again);
+    }
+  }
+  return ok;
+}
+
+// What a save may do with the name it writes: false when the name leads to something that
+// is not a regular file (links followed), which is never replaced. Sets mode to the
+// permissions of the regular file at that very name, or, for a new file or one that replaces
+// a link, to the ordinary mode under the umask.
+bool MayReplace(const std::string& target, mode_t& mode) {
+  struct stat named, led;
+  const bool exists = lstat(target.c_str(), &named) == 0;
+  if (exists && S_ISLNK(named.st_mode)) {
+    // A link to a file, or one that leads nowhere, is replaced itself; its target never.
+    if (stat(target.c_str(), &led) == 0 && !S_ISREG(led.st_mode)) return false;
+  } else if (exists) {
+    if (!S_ISREG(named.st_mode)) return false;
+    mode = named.st_mode & 0777;
+    return true;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode = 0666 & ~mask;
+  return true;
 }
 
 class PosixServices final : public Services {
  public:
   explicit PosixServices(std::string codeset) : codeset_(std::move(codeset)) {}
 
-  // The path exactly as the system gives it: bytes that are not UTF-8 are kept (escaped), so
-  // the folder found is the folder the program lies in.
-  std::u16string ExecutablePath() override {
-    std::string buf(256, '\0');
-    for (;;) {
-      const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-      if (n <= 0) return {};
-      if (static_cast<size_t>(n) < buf.size()) {
-        buf.resize(static_cast<size_t>(n));
-        return unicode::DecodeUtf8Escaped(buf);
-      }
-      if (buf.size() >= (size_t{1} << 16)) return {};
-      buf.resize(buf.size() * 2);
-    }
-  }
+  std::u16string ExecutablePath() override { return ExecutablePathOf("/proc/self/exe"); }
 
   bool FileExists(const std::u16string& path) override {
     struct stat st;
@@ -182,34 +243,33 @@ class PosixServices final : public Services {
   }
 
   std::optional<std::string> ReadFile(const std::u16string& path) override {
-    const int fd = OpenForReading(path);
-    if (fd < 0) return std::nullopt;
+    const OpenedFile opened = OpenRegular(path);
+    if (!opened.file) return std::nullopt;
     std::string data;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      data.reserve(static_cast<size_t>(st.st_size));
-    }
-    const bool ok = ReadPieces(fd, size_t{1} << 16, [&data](std::string_view piece) {
+    const int fd = static_cast<PosixInputFile&>(*opened.file).fd();
+    if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    const bool ok = opened.file->ReadInPieces(size_t{1} << 16, [&data](std::string_view piece) {
       data.append(piece);
       return true;
     });
-    close(fd);
     if (!ok) return std::nullopt;
     return data;
   }
 
   bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
                         const std::function<bool(std::string_view)>& sink) override {
-    const int fd = OpenForReading(path);
-    if (fd < 0) return false;
-    const bool ok = ReadPieces(fd, piece_size, sink);
-    close(fd);
-    return ok;
+    const OpenedFile opened = OpenRegular(path);
+    return opened.file && opened.file->ReadInPieces(piece_size, sink);
   }
+
+  OpenedFile OpenForReading(const std::u16string& path) override { return OpenRegular(path); }
 
   bool WriteFile(const std::u16string& path, std::string_view bytes) override {
     const std::string target = PathBytes(path);
     if (target.empty() || target.back() == '/') return false;
+    mode_t mode = 0;
+    if (!MayReplace(target, mode)) return false;
     const size_t slash = target.rfind('/');
     const std::string dir =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -220,17 +280,7 @@ class PosixServices final : public Services {
     if (fd < 0) {
       return (errno == EACCES || errno == EPERM) && WriteInPlace(target, bytes);
     }
-    // Keep the permissions an existing file had, but never its set-ID or sticky bits; a new
-    // file gets the usual umask'ed 0666.
-    struct stat st;
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-      mode = st.st_mode & 0777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
+    // Never set-ID or sticky bits (mode holds none).
     bool ok = fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
@@ -292,6 +342,32 @@ std::string PathBytes(const std::u16string& path) {
   // A NUL would cut the path short and name another file: such a path names none.
   if (path.find(u'\0') != std::u16string::npos) return {};
   return unicode::EncodeUtf8Escaped(path);
+}
+
+std::u16string ExecutablePathOf(const char* link) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(link, text.data(), text.size());
+    if (n <= 0) return {};
+    if (static_cast<size_t>(n) < text.size()) {
+      text.resize(static_cast<size_t>(n));
+      break;
+    }
+    if (text.size() >= (size_t{1} << 16)) return {};
+    text.resize(text.size() * 2);
+  }
+  // Once the running file is deleted or replaced, the system appends " (deleted)" to the name
+  // it had. Only when that name no longer leads to the running file is the mark taken off,
+  // so a file really named so keeps its name.
+  constexpr std::string_view kDeleted = " (deleted)";
+  struct stat running, named;
+  if (text.ends_with(kDeleted) && stat(link, &running) == 0 &&
+      (stat(text.c_str(), &named) != 0 || !SameFile(running, named))) {
+    text.resize(text.size() - kDeleted.size());
+  }
+  // Bytes that are not UTF-8 are kept (escaped), so the folder found is the folder the
+  // program lies in.
+  return unicode::DecodeUtf8Escaped(text);
 }
 
 std::string LocaleCodeset() {

@@ -16,6 +16,10 @@ std::unique_ptr<Services> MakePosixServices(const std::string& codeset);
 // set of the C locale counts as UTF-8: it cannot hold the tool's own Japanese texts.
 std::string LocaleCodeset();
 
+// The running program's path read from link (/proc/self/exe, or another process's exe link),
+// without the mark the system adds to the name of a file deleted or replaced since it started.
+std::u16string ExecutablePathOf(const char* link);
+
 // Writes all of bytes to fd, going on after signals; false on any failure.
 bool WriteAllBytes(int fd, std::string_view bytes);
 

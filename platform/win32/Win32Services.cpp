@@ -2,7 +2,9 @@
 // characters outside the ANSI code page work, and long paths get the "\\?\" prefix.
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 
 #include "platform/Platform.h"
@@ -30,6 +32,99 @@ class Handle {
  private:
   HANDLE h_;
 };
+
+// A regular file held open; each pass reads it from its start at its own offsets.
+class Win32InputFile final : public InputFile {
+ public:
+  explicit Win32InputFile(HANDLE h) : h_(h) {}
+
+  bool ReadInPieces(size_t piece_size, const std::function<bool(std::string_view)>& sink) override {
+    try {
+      std::string piece(std::max<size_t>(piece_size, 1), '\0');
+      size_t filled = 0;
+      ULONGLONG at = 0;
+      for (;;) {
+        const size_t want = std::min<size_t>(piece.size() - filled, 1u << 30);
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(h_.Get(), piece.data() + filled, static_cast<DWORD>(want), &got, &where)) {
+          if (::GetLastError() == ERROR_HANDLE_EOF) break;
+          return false;
+        }
+        if (got == 0) break;
+        filled += got;
+        at += got;
+        if (filled == piece.size()) {
+          if (!sink(piece)) return true;
+          filled = 0;
+        }
+      }
+      if (filled > 0) sink(std::string_view(piece).substr(0, filled));
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  LONGLONG Size() const {
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(h_.Get(), &size) ? size.QuadPart : -1;
+  }
+
+ private:
+  Handle h_;
+};
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME;
+}
+
+// Opens a regular file for reading; other readers may look on, nobody may write while it is
+// read. A folder is refused before the open, and what was opened is checked: a device, a pipe
+// or a console is not a file on a disk.
+OpenedFile OpenRegular(const std::u16string& path) {
+  if (path.empty()) return {nullptr, OpenFailure::kMissing};
+  const std::wstring p = win32::ExtendedPath(path);
+  if (p.empty()) return {nullptr, OpenFailure::kMissing};
+  const DWORD attr = ::GetFileAttributesW(p.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {nullptr, OpenFailure::kNotRegular};
+  }
+  const HANDLE h = ::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    return {nullptr, IsMissing(::GetLastError()) ? OpenFailure::kMissing : OpenFailure::kFailed};
+  }
+  auto file = std::make_unique<Win32InputFile>(h);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK) return {nullptr, OpenFailure::kNotRegular};
+  if (!::GetFileInformationByHandle(h, &info)) return {nullptr, OpenFailure::kFailed};
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {nullptr, OpenFailure::kNotRegular};
+  }
+  return {std::move(file), OpenFailure::kNone};
+}
+
+// What a save may do with the name it writes: false when the name leads to something that is
+// not a file on a disk (a folder, a device), also through a link. A link itself is replaced
+// by the rename, never written through.
+bool MayReplace(const std::wstring& target) {
+  const DWORD attr = ::GetFileAttributesW(target.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) return IsMissing(::GetLastError());
+  Handle h(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.Valid()) {
+    // A link that leads nowhere is replaced like a missing file.
+    return (attr & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsMissing(::GetLastError());
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileType(h.Get()) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h.Get(), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
 
 class Win32Services final : public Services {
  public:
@@ -86,36 +181,37 @@ class Win32Services final : public Services {
   }
 
   std::optional<std::string> ReadFile(const std::u16string& path) override {
-    if (path.empty()) return std::nullopt;
     try {
-      // Other readers may look on, nobody may write while the file is read.
-      Handle h(::CreateFileW(win32::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                             nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-      if (!h.Valid()) return std::nullopt;
-      LARGE_INTEGER size{};
-      if (!::GetFileSizeEx(h.Get(), &size) || size.QuadPart < 0) return std::nullopt;
+      const OpenedFile opened = OpenRegular(path);
+      if (!opened.file) return std::nullopt;
       std::string bytes;
-      bytes.reserve(static_cast<size_t>(size.QuadPart));
-      char chunk[64 * 1024];
-      for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(h.Get(), chunk, sizeof chunk, &got, nullptr)) return std::nullopt;
-        if (got == 0) break;
-        bytes.append(chunk, got);
-      }
+      const LONGLONG size = static_cast<Win32InputFile&>(*opened.file).Size();
+      if (size > 0) bytes.reserve(static_cast<size_t>(size));
+      const bool read = opened.file->ReadInPieces(64 * 1024, [&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+      });
+      if (!read) return std::nullopt;
       return bytes;
     } catch (...) {
       return std::nullopt;
     }
   }
 
+  bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
+                        const std::function<bool(std::string_view)>& sink) override {
+    const OpenedFile opened = OpenRegular(path);
+    return opened.file && opened.file->ReadInPieces(piece_size, sink);
+  }
+
+  OpenedFile OpenForReading(const std::u16string& path) override { return OpenRegular(path); }
+
   bool WriteFile(const std::u16string& path, std::string_view bytes) override {
     if (path.empty()) return false;
     std::wstring temp;
     try {
       const std::wstring target = win32::ExtendedPath(path);
-      if (target.empty()) return false;
+      if (target.empty() || !MayReplace(target)) return false;
       RemoveStaleTemporaries(path);
       // The temporary's own path gets the long-path prefix when it needs it.
       temp = win32::ExtendedPath(TemporaryName(path));
@@ -230,12 +326,24 @@ class Win32Services final : public Services {
   }
 
   // Writes an existing file in place, for a folder that takes no new file. Not atomic, so it
-  // is only the fallback.
+  // is only the fallback. A link is never written through, nor anything but a file on a disk;
+  // once the old content is cut, any failure cuts it again to nothing, so that the host never
+  // finds part of an answer.
   static bool WriteInPlace(const std::wstring& target, std::string_view bytes) {
-    Handle h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.Valid()) return false;
-    const bool ok = WriteAll(h.Get(), bytes) && ::FlushFileBuffers(h.Get()) != 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.Get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      return false;
+    }
+    bool ok = ::SetEndOfFile(h.Get()) != 0 && WriteAll(h.Get(), bytes) &&
+              ::FlushFileBuffers(h.Get()) != 0;
+    if (!ok) {
+      LARGE_INTEGER start{};
+      if (::SetFilePointerEx(h.Get(), start, nullptr, FILE_BEGIN)) ::SetEndOfFile(h.Get());
+    }
     return h.Close() && ok;
   }
 

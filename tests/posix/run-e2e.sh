@@ -139,6 +139,41 @@ else
   failed=$((failed + 1))
 fi
 
+# A signal while the tool waits for a silent clipboard owner: the host's file is removed, so
+# the host never carries out its own entities again, and the tool ends by that signal.
+owner="$(dirname "$exe")/tests/kt53_hostile_owner"
+if [ -x "$owner" ]; then
+  for sig in TERM INT HUP; do
+    new_case "signal-$sig"
+    "$owner" silent >"$dir/owner.out" &
+    owner_pid=$!
+    for _ in $(seq 50); do
+      grep -q ready "$dir/owner.out" && break
+      sleep 0.1
+    done
+    # A shell starts background jobs with SIGINT ignored; the host does not.
+    (cd "$dir" && exec env --default-signal=INT LANG=C.UTF-8 ./kt53) &
+    tool_pid=$!
+    sleep 1
+    kill -"$sig" "$tool_pid"
+    wait "$tool_pid" 2>/dev/null
+    rc=$?
+    kill "$owner_pid" 2>/dev/null
+    wait "$owner_pid" 2>/dev/null
+    want=$((128 + $(kill -l "$sig")))
+    if [ ! -e "$dir/JWC_TEMP.TXT" ] && [ "$rc" -eq "$want" ]; then
+      echo "ok   SIG$sig during the paste removes the host's file (exit $rc)"
+      passed=$((passed + 1))
+    else
+      echo "FAIL SIG$sig during the paste removes the host's file (exit $rc, want $want)"
+      failed=$((failed + 1))
+    fi
+  done
+else
+  echo "FAIL the silent clipboard owner is not built: $owner"
+  failed=$((failed + 1))
+fi
+
 # Every answer of a drawing passes kt53-check (the latin1 and nul cases hold odd text on purpose).
 if "$(dirname "$exe")/app/check/kt53-check" "$work"/{headless,crlf,nofinal,japanese,large,blanks,picture}/JWC_TEMP.TXT; then echo "ok   kt53-check finds the answers clean"; passed=$((passed + 1)); else echo "FAIL kt53-check"; failed=$((failed + 1)); fi
 echo "$passed passed, $failed failed"

@@ -116,6 +116,29 @@ void CheckFiles(platform::Services& s, const std::wstring& base) {
   Check(!s.ReadFile(u""), "reading an empty name fails");
   Check(!s.WriteFile(u"", "x"), "writing an empty name fails");
 
+  // Opened once and checked: a folder or a device is not read, both passes read one file.
+  Check(s.OpenForReading(ToU16(sub)).failure == platform::OpenFailure::kNotRegular,
+        "opening a folder for reading says it is not a file");
+  Check(s.OpenForReading(ToU16(folder + L"none.txt")).failure == platform::OpenFailure::kMissing,
+        "opening a missing file says it is missing");
+  Check(s.OpenForReading(u"NUL").failure == platform::OpenFailure::kNotRegular,
+        "the NUL device is not read");
+  Check(!s.WriteFile(u"NUL", "x"), "the NUL device is not replaced");
+  {
+    s.WriteFile(file, "first");
+    const platform::OpenedFile opened = s.OpenForReading(file);
+    std::string passes;
+    const auto pass = [&] {
+      return opened.file && opened.file->ReadInPieces(2, [&passes](std::string_view piece) {
+        passes.append(piece);
+        return true;
+      });
+    };
+    const bool first = pass();
+    const bool second = pass();
+    Check(first && second && passes == "firstfirst", "two passes read the same bytes", passes);
+  }
+
   Check(!s.FileExists(ToU16(sub)), "a folder is not a file");
   Check(!s.FileExists(ToU16(folder + L"none.txt")), "a missing file does not exist");
   Check(!s.FileExists(u""), "an empty name does not exist");
