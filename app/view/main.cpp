@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "Writes one HTML page (no network, no other file) that shows FILE as the host draws it:\n"
     "y up, lengths in the file's units, angles in degrees. With --answer the tool's answer\n"
     "is shown beside it (or over it) at the same scale and origin.\n"
-    "Exit 0 written, 2 wrong arguments, 3 no such file, 4 unreadable, 5 invalid UTF-8,\n"
+    "Exit 0 written, 2 wrong arguments, 3 no such file, 4 unreadable or not a regular file, 5 "
+    "invalid UTF-8,\n"
     "6 out of memory, 7 empty file, 1 the page could not be written.\n";
 
 constexpr int kEmpty = 7;
@@ -36,6 +37,7 @@ int ExitCode(kt53::OpenStatus s) {
     case kt53::OpenStatus::Missing:
       return 3;
     case kt53::OpenStatus::Unreadable:
+    case kt53::OpenStatus::NotRegular:
       return 4;
     case kt53::OpenStatus::InvalidUtf8:
       return 5;
