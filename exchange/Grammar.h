@@ -25,6 +25,7 @@ enum class Mode : uint8_t { kKeep, kEnd, kStart };
 
 // The handler of a row; the reader pairs each with its routine.
 enum class LineRule : uint8_t {
+  kComment,  // "h#...": the tool's own comment, read as nothing
   kFileName,
   kAxisAngle,
   kGroupScales,
@@ -117,6 +118,8 @@ struct GrammarRow {
 
 // clang-format off
 inline constexpr GrammarRow kGrammar[] = {
+    // A comment first, so that no later row reads its words: not even "file=" or four fields.
+    {u"h#", Match::kPrefix, 1, kAnyCount, LineRule::kComment, kNoEffect},
     {u"file=", Match::kContains, 1, kAnyCount, LineRule::kFileName, kNoEffect},
     {u"hk", Match::kExact, 2, kAnyCount, LineRule::kAxisAngle, kNoEffect},
     {u"hs", Match::kExact, 17, kAnyCount, LineRule::kGroupScales, kNoEffect},

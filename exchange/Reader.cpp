@@ -473,6 +473,8 @@ void TJGdata::LineReader::Read() {
   if (row == nullptr) return;  // a line that no rule takes has no effect
   // Each rule's handler; a rule without one fails the build (-Wswitch).
   switch (row->rule) {
+    case LineRule::kComment:
+      break;  // its effect is none: nothing drawn, nothing ended
     case LineRule::kFileName:
       FileNameLine();
       break;

@@ -1,11 +1,13 @@
 // kt53-dump run as a program on small hand-written exchange files: its text against files
-// checked by hand, its JSON through a JSON parser, and its exit codes.
+// checked by hand, its JSON through a JSON parser, and its exit codes, also when its output
+// cannot be written or memory runs out.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -18,11 +20,18 @@ struct Result {
   std::string out;
 };
 
-// Runs kt53-dump with args in the fixture folder (so the file names it prints are short);
-// standard error is dropped unless with_stderr.
-Result Dump(const std::string& args, bool with_stderr = false) {
-  const std::string cmd = "cd '" + kData + "' && LC_ALL=C '" KT53_DUMP_EXE "' " + args +
-                          (with_stderr ? " 2>&1" : " 2>/dev/null");
+// Where the output goes: standard error dropped, read with standard output, or read alone
+// while standard output goes to a full device.
+constexpr const char* kNoStderr = " 2>/dev/null";
+constexpr const char* kStderr = " 2>&1";
+constexpr const char* kStderrOutputFull = " 2>&1 >/dev/full";
+
+// Runs kt53-dump with args in the fixture folder (so the file names it prints are short),
+// after the shell commands in before (a limit, say).
+Result Dump(const std::string& args, const char* redirect = kNoStderr,
+            const std::string& before = "") {
+  const std::string cmd =
+      "cd '" + kData + "' && " + before + "LC_ALL=C exec '" KT53_DUMP_EXE "' " + args + redirect;
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return r;
@@ -35,7 +44,7 @@ Result Dump(const std::string& args, bool with_stderr = false) {
 }
 
 TEST(Dump, TextMatchesTheHandCheckedListing) {
-  for (const char* name : {"plate", "answer"}) {
+  for (const char* name : {"plate", "answer", "comments"}) {
     SCOPED_TRACE(name);
     const Result r = Dump(std::string(name) + ".txt");
     EXPECT_EQ(r.rc, 0);
@@ -43,7 +52,30 @@ TEST(Dump, TextMatchesTheHandCheckedListing) {
         testing_support::ReadBytes(testing_support::U16(kData + "/" + name + ".expected.txt"));
     ASSERT_TRUE(expected.has_value());
     EXPECT_EQ(r.out, *expected);
+    // Nothing that a terminal would act on: a text's BEL, ESC and DEL show as \xHH.
+    for (const char c : r.out) {
+      const auto u = static_cast<unsigned char>(c);
+      EXPECT_TRUE((u >= 0x20 && u != 0x7f) || c == '\n' || c == '\t') << static_cast<int>(u);
+    }
   }
+}
+
+// Comment lines are no entities: a polyline goes on across one, and the dump lists each with
+// its line number (blank lines counted) and its text after "h#", control characters kept.
+TEST(Dump, JsonListsCommentsApartFromEntities) {
+  const Result r = Dump("--json comments.txt");
+  ASSERT_EQ(r.rc, 0);
+  const nlohmann::json doc = nlohmann::json::parse(r.out);
+  EXPECT_EQ(doc.at("counts").at("total"), 3);
+  EXPECT_EQ(doc.at("entities").at(1).at("fields").at("CrvNo"), 1);
+  EXPECT_EQ(doc.at("entities").at(2).at("fields").at("st"),
+            "bell\x07 esc\x1b[31m del\x7f tab\tend");
+  EXPECT_EQ(doc.at("comments"), nlohmann::json::parse(R"([
+      {"line": 3, "text": "three words here"},
+      {"line": 6, "text": "layer 0-0: 6 entities"},
+      {"line": 11, "text": "title\u001b]0;x\u0007"}])"));
+  EXPECT_EQ(nlohmann::json::parse(Dump("--json plate.txt").out).at("comments"),
+            nlohmann::json::array());
 }
 
 TEST(Dump, JsonHoldsWhatTheLibraryRead) {
@@ -112,10 +144,61 @@ TEST(Dump, ExitCodesTellWhatWentWrong) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const Result r = Dump(c.args, true);
+    const Result r = Dump(c.args, kStderr);
     EXPECT_EQ(r.rc, c.rc);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
+}
+
+// Output that cannot be written ends with exit code 1 and a message, whether the write fails
+// at the final flush (a short output) or on the way (one larger than any buffer).
+TEST(Dump, AFailedWriteIsAnError) {
+  testing_support::TempDir dir;
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += std::to_string(i) + " 0 1 1\r\n";
+  testing_support::WriteBytes(dir.File(u"many.txt"), many);
+  const std::string big = "'" + (dir.path() / "many.txt").string() + "'";
+  const std::vector<std::string> cases = {"--help", "plate.txt", "--json plate.txt", big,
+                                          "--json " + big};
+  for (const std::string& args : cases) {
+    SCOPED_TRACE(args);
+    const Result r = Dump(args, kStderrOutputFull);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "kt53-dump: the output could not be written\n");
+  }
+}
+
+// Address-space limits from too small to read the file to enough for everything: each run
+// ends with exit code 6 and its message, or prints the whole document; never an abort.
+TEST(Dump, OutOfMemoryEndsWithItsExitCode) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than these limits";
+#else
+  testing_support::TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 4000; ++i) {
+    lines += std::to_string(i) + " 0 1 1\r\nch 0 0 1 0 \"text " + std::to_string(i) + "\r\n";
+  }
+  testing_support::WriteBytes(dir.File(u"mixed.txt"), lines);
+  const std::string file = "'" + (dir.path() / "mixed.txt").string() + "'";
+  int ran_out = 0, printed = 0;
+  for (int mib = 8; mib <= 48; mib += 5) {
+    SCOPED_TRACE(mib);
+    const Result r =
+        Dump("--json " + file, kStderr, "ulimit -v " + std::to_string(mib * 1024) + " && ");
+    if (r.rc == 6) {
+      ++ran_out;
+      EXPECT_NE(r.out.find("out of memory\n"), std::string::npos) << r.out.substr(0, 200);
+    } else {
+      ++printed;
+      ASSERT_EQ(r.rc, 0) << r.out.substr(0, 200);
+      EXPECT_EQ(nlohmann::json::parse(r.out).at("entities").size(), 8000u);
+    }
+  }
+  // The limits reach from one side of the edge to the other.
+  EXPECT_GT(ran_out, 0);
+  EXPECT_GT(printed, 0);
+#endif
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ TEST(Grammar, KeywordTrapsAndFieldCounts) {
       {"ch needs six fields", u"ch", 5, LineRule::kCount},
       {"upper case is another keyword", u"CI", 4, LineRule::kLine},
       {"a keyword beyond ASCII", u"\u00e9t", 2, LineRule::kCount},
+      {"a comment of four words", u"h#layer", 4, LineRule::kComment},
+      {"a comment of any other count", u"h#three", 3, LineRule::kComment},
+      {"a comment holding file=", u"h#file=x", 1, LineRule::kComment},
+      {"h# inside field 0 is no comment", u"xh#", 4, LineRule::kLine},
+      {"upper case H# is no comment", u"H#", 4, LineRule::kLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,7 +102,7 @@ TEST(Grammar, KeywordTrapsAndFieldCounts) {
   }
 }
 
-// The lines that leave an open polyline open: settings, names, "z" and "hhp" lines,
+// The lines that leave an open polyline open: settings, names, comments, "z" and "hhp" lines,
 // numbered points and the four-field lines of the polyline itself; "pl" opens one.
 TEST(Grammar, WhichRowsLeaveThePolylineOpen) {
   std::set<std::u16string_view> keep, start;
@@ -107,7 +112,7 @@ TEST(Grammar, WhichRowsLeaveThePolylineOpen) {
   }
   const std::set<std::u16string_view> want_keep = {
       u"file=", u"hk",  u"hs", u"hzs", u"hcw", u"hch", u"hcd", u"hcc", u"bz",  u"hn", u"hrgb",
-      u"lgn",   u"lyn", u"z1", u"z2",  u"z3",  u"z4",  u"z5",  u"hp",  u"hhp", u""};
+      u"lgn",   u"lyn", u"z1", u"z2",  u"z3",  u"z4",  u"z5",  u"hp",  u"hhp", u"",   u"h#"};
   EXPECT_EQ(keep, want_keep);
   EXPECT_EQ(start, (std::set<std::u16string_view>{u"pl"}));
 }

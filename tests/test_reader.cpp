@@ -347,6 +347,35 @@ TEST(ReaderAttributes, KeywordOrderTraps) {
        {u"lg1 2 3 4", u"pl 1 2 3", u"# 1 2 3", u"msg 1 2 3", u"bz 1 2 3", u"pn1 2 3 4",
         u"cc1 2 3 4"},
        [](TJGdata& d) { EXPECT_EQ(d.EntLineN, 0); }},
+      {"comment lines are read as nothing, whatever their words",
+       {u"h#three words here", u"h#tidy: 6 entities deleted", u"h#layer 0-0: 6 entities", u"h#",
+        u"  h#indented 1 2 3", u"h#file=C:\\x 1 2 3", u"h#lc3", u"h#ci 0 0 1"},
+       [](TJGdata& d) {
+         EXPECT_EQ(d.EntN, 0);
+         EXPECT_EQ(EntityCount(d), 0);
+         EXPECT_EQ(d.ZumenFile, u"");
+         EXPECT_EQ(A::w_Col(d), 1);
+       }},
+      {"a comment leaves a polyline open and the next entity's bits and number",
+       {u"pl", u"1 2 3 4", u"z1", u"hhp5", u"h#a comment of words", u"5 6 7 8"},
+       [](TJGdata& d) {
+         ASSERT_EQ(d.EntLineN, 2);
+         EXPECT_EQ(d.EntLine[1].CrvNo, 1);
+         EXPECT_EQ(d.EntLine[1].att.Attr, 1);
+         EXPECT_EQ(d.EntLine[1].att.IPNo, 5);
+         EXPECT_TRUE(A::w_CrvFl(d));
+       }},
+      {"a comment inside a dimension leaves its line waiting for the text",
+       {u"msg", u"0 0 10 0", u"h#the dimension's text follows", u"cs 5 1 1 0 \"10"},
+       [](TJGdata& d) {
+         EXPECT_EQ(d.EntLineN, 0);
+         ASSERT_EQ(d.EntDimN, 1);
+         EXPECT_EQ(d.EntDim[0].lin.x2, 10.0);
+         EXPECT_EQ(d.EntDim[0].txt.st, u"10");
+       }},
+      {"only a field 0 that begins with h# is a comment",
+       {u"xh# 1 2 3", u"H# 1 2 3", u"h 1 2 3", u"1 h# 2 3"},
+       [](TJGdata& d) { EXPECT_EQ(d.EntLineN, 4); }},
   });
 }
 

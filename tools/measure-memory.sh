@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Peak memory of the tool against two hostile inputs, measured by /usr/bin/time -v:
 #   1. a clipboard owner whose INCR answer never ends (the paste stops at its limits);
-#   2. a host file of 4 GiB of zero bytes without a mark (the text ends at its first byte).
+#   2. a host file of 4 GiB of zero bytes without a mark (the text ends at its first byte);
+# and of kt53-dump on an 8 MiB host file, as text and as JSON, beside the read alone (its
+# output to /dev/full, where the first write fails). Skipped when kt53-dump is not built.
 # Usage: measure-memory.sh [BUILD_DIR]  (default build/posix; needs kt53 and
 # tests/kt53_hostile_owner built there, Xvfb and the package "time").
 set -euo pipefail
@@ -25,6 +27,30 @@ measure() {
   elapsed=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
   printf '%-55s peak %7d KiB  wall %s\n' "$1" "$rss" "$elapsed"
 }
+
+# measure_dump NAME OUTPUT ARGS...: kt53-dump under /usr/bin/time, its output to OUTPUT.
+measure_dump() {
+  local name=$1 output=$2
+  shift 2
+  (/usr/bin/time -v "$build/app/dump/kt53-dump" "$@" >"$output") 2>"$work/time.txt" || true
+  local rss elapsed
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  elapsed=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
+  printf '%-55s peak %7d KiB  wall %s\n' "$name" "$rss" "$elapsed"
+}
+
+if [ -x "$build/app/dump/kt53-dump" ]; then
+  big="$work/big.txt"
+  {
+    printf '\xEF\xBB\xBF'
+    body=$(tail -c +4 examples/testdata/tools_in.txt)
+    for _ in $(seq $(((8 << 20) / ${#body}))); do printf '%s\n' "$body"; done
+  } >"$big"
+  mib=$(($(stat -c %s "$big") >> 20))
+  measure_dump "kt53-dump, $mib MiB host file: the read alone" /dev/full "$big"
+  measure_dump "kt53-dump, $mib MiB host file, text" /dev/null "$big"
+  measure_dump "kt53-dump, $mib MiB host file, JSON" /dev/null --json "$big"
+fi
 
 dir="$work/zeros"
 mkdir -p "$dir"

@@ -1,12 +1,16 @@
 #include "app/dump/Dump.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
+#include "exchange/Fields.h"
+#include "exchange/Grammar.h"
+#include "exchange/TextFile.h"
 #include "exchange/ToolSupport.h"
-#include "exchange/Toolkit.h"
 #include "util/MyFunc.h"
 
 namespace kt53::dump {
@@ -135,24 +139,7 @@ Json Points(const TJGdata& jg) {
   return pts;
 }
 
-template <typename R>
-Json EntityObject(EntityRef ref, const R& rec) {
-  return Json{{"index", ref.index},
-              {"kind", KindName(Code(ref.kind))},
-              {"no", ref.no},
-              {"att", Fields(rec.att)},
-              {"fields", Fields(rec)}};
-}
-
 }  // namespace
-
-Json DescribeEntity(const TJGdata& jg, const EntityRef& ref) {
-  Json out;
-  VisitKind(Code(ref.kind), [&](auto k) {
-    if (const auto* rec = At<k.value>(jg, ref.no)) out = EntityObject(ref, *rec);
-  });
-  return out;
-}
 
 const char* EncodingName(TextEncoding e) noexcept {
   switch (e) {
@@ -168,47 +155,44 @@ const char* EncodingName(TextEncoding e) noexcept {
   return "ANSI";
 }
 
-Json Describe(const TJGdata& jg, const std::u16string& file, const OpenResult& opened) {
-  Json doc;
-  doc["file"] = U8(file);
-  doc["encoding"] = EncodingName(opened.encoding);
-  doc["settings"] = Settings(jg);
-  doc["current"] = Current(jg);
-  doc["points"] = Points(jg);
-
-  std::array<int32_t, kEntityKindCount + 1> by_kind{};
-  std::array<int32_t, 256> by_layer{};
-  Json entities = Json::array();
-  ForEachEntity(jg, [&](EntityRef ref, const auto& rec) {
-    ++by_kind[static_cast<size_t>(Code(ref.kind))];
-    ++by_layer[static_cast<size_t>((rec.att.LGrp & 15) * 16 + (rec.att.Lay & 15))];
-    entities.push_back(EntityObject(ref, rec));
+Json DescribeEntity(const TJGdata& jg, const EntityRef& ref) {
+  Json out;
+  VisitKind(Code(ref.kind), [&](auto k) {
+    if (const auto* rec = At<k.value>(jg, ref.no)) {
+      out = Json{{"index", ref.index},
+                 {"kind", KindName(Code(ref.kind))},
+                 {"no", ref.no},
+                 {"att", Fields(rec->att)},
+                 {"fields", Fields(*rec)}};
+    }
   });
-  Json counts;
-  counts["total"] = entities.size();
-  counts["kinds"] = Json::object();
-  for (int32_t k = 1; k <= kEntityKindCount; ++k) {
-    if (by_kind[static_cast<size_t>(k)] != 0) {
-      counts["kinds"][std::string(KindName(k))] = by_kind[static_cast<size_t>(k)];
-    }
-  }
-  counts["layers"] = Json::object();
-  for (int32_t i = 0; i < 256; ++i) {
-    if (by_layer[static_cast<size_t>(i)] != 0) {
-      counts["layers"][LayerName(i / 16, i % 16)] = by_layer[static_cast<size_t>(i)];
-    }
-  }
-  doc["counts"] = std::move(counts);
-  doc["entities"] = std::move(entities);
-  return doc;
+  return out;
 }
 
 namespace {
 
-// A scalar as the exchange file writes it: reals by RealToText; strings unchanged in double
-// quotes, so that blanks at their ends show.
+// Control characters would act on a terminal: they show as \xHH. A tab is blank space.
+std::string Printable(const std::string& s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// A scalar as the exchange file writes it: reals by RealToText; strings in double quotes, so
+// that blanks at their ends show.
 std::string Scalar(const Json& v) {
-  if (v.is_string()) return '"' + v.get<std::string>() + '"';
+  if (v.is_string()) return '"' + Printable(v.get<std::string>()) + '"';
   if (v.is_number_float()) return U8(RealToText(v.get<double>()));
   return v.dump();
 }
@@ -247,22 +231,117 @@ bool AllScalars(const Json& v) {
   return true;
 }
 
-// Sections: an object gets a line per key, one of scalars only stays on one line; an array
-// of objects gets a line per element.
+void Section(std::string& out, const std::string& indent, const Json& v);
+
+// One member as text: an object gets a line per key, one of scalars only stays on one line;
+// an array of objects gets a line per element.
+void TextMember(std::string& out, const std::string& indent, const std::string& key,
+                const Json& value) {
+  if (value.is_array() && !value.empty() && value.front().is_object()) {
+    out += indent + key + " (" + std::to_string(value.size()) + "):\n";
+    for (const Json& e : value) out += indent + "  " + Inline(e) + "\n";
+  } else if (value.is_array() && value.empty()) {
+    out += indent + key + ": none\n";
+  } else if (value.is_object() && !AllScalars(value)) {
+    out += indent + key + ":\n";
+    Section(out, indent + "  ", value);
+  } else {
+    out += indent + key + ": " + Inline(value) + "\n";
+  }
+}
+
 void Section(std::string& out, const std::string& indent, const Json& v) {
-  for (const auto& [key, value] : v.items()) {
-    if (value.is_array() && !value.empty() && value.front().is_object()) {
-      out += indent + key + " (" + std::to_string(value.size()) + "):\n";
-      for (const Json& e : value) out += indent + "  " + Inline(e) + "\n";
-    } else if (value.is_array() && value.empty()) {
-      out += indent + key + ": none\n";
-    } else if (value.is_object() && !AllScalars(value)) {
-      out += indent + key + ":\n";
-      Section(out, indent + "  ", value);
+  for (const auto& [key, value] : v.items()) TextMember(out, indent, key, value);
+}
+
+// value as the JSON library indents it at the given depth below the document's top.
+std::string Indented(const Json& value, const std::string& indent) {
+  const std::string flat = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  out.reserve(flat.size() + indent.size() * 8);
+  for (const char c : flat) {
+    out += c;
+    if (c == '\n') out += indent;  // strings hold no raw line break: they are escaped
+  }
+  return out;
+}
+
+// The document's top level as it is written: whole members, and lists whose items come one
+// at a time. The JSON is byte for byte what dumping the whole document with an indent of 2
+// gives; the text is the same sections.
+class Sink {
+ public:
+  Sink(std::FILE* out, Format format) : out_(out), json_(format == Format::kJson) {}
+
+  bool ok() const { return ok_; }
+
+  void Member(const std::string& key, const Json& value) {
+    std::string s;
+    if (json_) {
+      s = Separator() + Key(key) + Indented(value, "  ");
     } else {
-      out += indent + key + ": " + Inline(value) + "\n";
+      TextMember(s, "", key, value);
+    }
+    Put(s);
+  }
+
+  void BeginList(const std::string& key, int64_t count) {
+    items_ = 0;
+    if (json_) {
+      Put(Separator() + Key(key) + "[");
+    } else {
+      Put(count == 0 ? key + ": none\n" : key + " (" + std::to_string(count) + "):\n");
     }
   }
+
+  void Item(const Json& item) {
+    Put(json_ ? (items_ == 0 ? "\n    " : ",\n    ") + Indented(item, "    ")
+              : "  " + Inline(item) + "\n");
+    ++items_;
+  }
+
+  void EndList() {
+    if (json_) Put(items_ == 0 ? "]" : "\n  ]");
+  }
+
+  void End() {
+    if (json_) Put("\n}\n");
+  }
+
+ private:
+  std::string Separator() { return members_++ == 0 ? "{\n  " : ",\n  "; }
+  static std::string Key(const std::string& key) { return Json(key).dump() + ": "; }
+
+  void Put(const std::string& s) {
+    if (ok_ && std::fwrite(s.data(), 1, s.size(), out_) != s.size()) ok_ = false;
+  }
+
+  std::FILE* out_;
+  bool json_;
+  bool ok_ = true;
+  int64_t members_ = 0;
+  int64_t items_ = 0;
+};
+
+// Calls fn(line number, text after "h#") for every comment line of the file, as the reader's
+// grammar tells them; false when the file cannot be read. Lines are numbered from 1, blank
+// ones included, as an editor numbers them.
+template <typename Fn>
+bool ForEachComment(const std::u16string& file, Fn&& fn) {
+  fields::LineFields split;
+  int64_t number = 0;
+  textfile::FileLines info;
+  return textfile::ForEachLineOfFile(file, info, [&](std::u16string_view line) {
+    ++number;
+    if (line.find(u'#') == std::u16string_view::npos) return;  // most lines: no split
+    split.Split(line);
+    if (split.Blank()) return;
+    const kt53_detail::GrammarRow* row = kt53_detail::FindRule(split[0], split.Count());
+    if (row == nullptr || row->rule != kt53_detail::LineRule::kComment) return;
+    std::u16string_view text = line.substr(std::min(line.find_first_not_of(u" \t"), line.size()));
+    if (text.starts_with(u"h#")) text.remove_prefix(2);  // else a quote joined "h" and "#"
+    fn(number, text);
+  });
 }
 
 }  // namespace
@@ -271,6 +350,79 @@ std::string ToText(const Json& doc) {
   std::string out;
   Section(out, "", doc);
   return out;
+}
+
+WriteStatus Write(std::FILE* out, Format format, const TJGdata& jg, const std::u16string& file,
+                  const OpenResult& opened, bool (*stop)()) {
+  const auto stopped = [stop] { return stop != nullptr && stop(); };
+  Sink sink(out, format);
+  sink.Member("file", U8(file));
+  sink.Member("encoding", EncodingName(opened.encoding));
+  sink.Member("settings", Settings(jg));
+  sink.Member("current", Current(jg));
+  sink.Member("points", Points(jg));
+
+  std::array<int32_t, kEntityKindCount + 1> by_kind{};
+  std::array<int32_t, 256> by_layer{};
+  int64_t total = 0;
+  ForEachEntity(jg, [&](EntityRef ref, const auto& rec) {
+    ++by_kind[static_cast<size_t>(Code(ref.kind))];
+    ++by_layer[static_cast<size_t>((rec.att.LGrp & 15) * 16 + (rec.att.Lay & 15))];
+    ++total;
+  });
+  Json counts;
+  counts["total"] = total;
+  counts["kinds"] = Json::object();
+  for (int32_t k = 1; k <= kEntityKindCount; ++k) {
+    if (by_kind[static_cast<size_t>(k)] != 0) {
+      counts["kinds"][std::string(KindName(k))] = by_kind[static_cast<size_t>(k)];
+    }
+  }
+  counts["layers"] = Json::object();
+  for (int32_t i = 0; i < 256; ++i) {
+    if (by_layer[static_cast<size_t>(i)] != 0) {
+      counts["layers"][LayerName(i / 16, i % 16)] = by_layer[static_cast<size_t>(i)];
+    }
+  }
+  sink.Member("counts", counts);
+
+  // The walk cannot be left early; once the output fails or stop() says so, it skips.
+  bool halted = false;
+  sink.BeginList("entities", total);
+  ForEachEntity(jg, [&](EntityRef ref, const auto&) {
+    if (halted || !sink.ok()) return;
+    if (stopped()) {
+      halted = true;
+      return;
+    }
+    sink.Item(DescribeEntity(jg, ref));
+  });
+  sink.EndList();
+  if (halted) return WriteStatus::kStopped;
+  if (!sink.ok()) return WriteStatus::kWriteFailed;
+
+  // Counted first, so that the text can give the number before the list.
+  int64_t comments = 0;
+  if (!ForEachComment(file, [&](int64_t, std::u16string_view) { ++comments; })) {
+    return WriteStatus::kUnreadable;
+  }
+  int64_t listed = 0;
+  sink.BeginList("comments", comments);
+  const bool read = ForEachComment(file, [&](int64_t line, std::u16string_view text) {
+    if (halted || !sink.ok() || listed == comments) return;
+    if (stopped()) {
+      halted = true;
+      return;
+    }
+    sink.Item(Json{{"line", line}, {"text", U8(text)}});
+    ++listed;
+  });
+  sink.EndList();
+  sink.End();
+  if (halted) return WriteStatus::kStopped;
+  if (!sink.ok()) return WriteStatus::kWriteFailed;
+  // A file that changed between the two readings cannot be listed truthfully.
+  return read && listed == comments ? WriteStatus::kWritten : WriteStatus::kUnreadable;
 }
 
 }  // namespace kt53::dump

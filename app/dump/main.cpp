@@ -6,8 +6,11 @@
 // Exit codes: 0 printed; 2 wrong arguments; 3 no such file; 4 the file cannot be read or is
 // not a regular file (a folder, a FIFO, a device); 5 the file has the UTF-8 mark but is not
 // valid UTF-8; 6 out of memory; 1 the output could not be written.
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,37 @@ namespace {
 constexpr const char* kUsage =
     "usage: kt53-dump [--json] FILE\n"
     "       kt53-dump --svg FILE   (the drawing as SVG, as kt53-view draws it)\n";
+
+// Memory kept back for the moment an allocation fails: handing it back lets the run stop at
+// the next entity and say so, where an exception could end in a destructor that needs memory
+// itself, and the program would abort.
+constexpr size_t kReserveBytes = 4 << 20;
+std::atomic<void*> g_reserve{nullptr};
+std::atomic<bool> g_memory_ran_out{false};
+
+void GiveBackReserve() {
+  g_memory_ran_out = true;
+  if (void* p = g_reserve.exchange(nullptr)) {
+    std::free(p);
+  } else {
+    throw std::bad_alloc();
+  }
+}
+
+bool MemoryRanOut() { return g_memory_ran_out; }
+
+int WriteFailed() {
+  std::fputs("kt53-dump: the output could not be written\n", stderr);
+  return 1;
+}
+
+// 0, or 1 with a message when what went to standard output did not all arrive.
+int Flushed() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : WriteFailed(); }
+
+int OutOfMemory() {
+  std::fputs("kt53-dump: out of memory\n", stderr);
+  return 6;
+}
 
 int ExitCode(kt53::OpenStatus s) {
   switch (s) {
@@ -48,7 +82,7 @@ int Run(const std::vector<std::u16string>& args) {
       svg = true;
     } else if (a == u"--help" || a == u"-h") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return Flushed();
     } else if (a.size() > 1 && a[0] == u'-') {
       std::fprintf(stderr, "kt53-dump: unknown option %s\n%s", kt53::ToUtf8(a).c_str(), kUsage);
       return 2;
@@ -61,6 +95,8 @@ int Run(const std::vector<std::u16string>& args) {
     return 2;
   }
   const std::u16string& file = files[0];
+  g_reserve = std::malloc(kReserveBytes);
+  std::set_new_handler(GiveBackReserve);
   try {
     TJGdata jg;
     const kt53::OpenResult opened = jg.OpenTempFileEx(file);
@@ -69,29 +105,34 @@ int Run(const std::vector<std::u16string>& args) {
                    std::string(kt53::OpenStatusText(opened.status)).c_str());
       return ExitCode(opened.status);
     }
+    if (MemoryRanOut()) return OutOfMemory();
     if (svg) {  // kt53-view's drawing alone
       const std::string bare = kt53::view::BareSvg(jg);
-      return std::fwrite(bare.data(), 1, bare.size(), stdout) == bare.size() &&
-                     std::fflush(stdout) == 0
-                 ? 0
-                 : 1;
+      if (std::fwrite(bare.data(), 1, bare.size(), stdout) != bare.size()) return WriteFailed();
+      return Flushed();
     }
-    const kt53::dump::Json doc = kt53::dump::Describe(jg, file, opened);
-    const std::string out =
-        json ? doc.dump(2, ' ', false, kt53::dump::Json::error_handler_t::replace) + "\n"
-             : kt53::dump::ToText(doc);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-      std::fputs("kt53-dump: the output could not be written\n", stderr);
-      return 1;
+    using kt53::dump::WriteStatus;
+    switch (kt53::dump::Write(stdout, json ? kt53::dump::Format::kJson : kt53::dump::Format::kText,
+                              jg, file, opened, MemoryRanOut)) {
+      case WriteStatus::kWritten:
+        break;
+      case WriteStatus::kWriteFailed:
+        return WriteFailed();
+      case WriteStatus::kUnreadable:
+        std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(file).c_str(),
+                     std::string(kt53::OpenStatusText(kt53::OpenStatus::Unreadable)).c_str());
+        return 4;
+      case WriteStatus::kStopped:
+        return OutOfMemory();
     }
+    if (MemoryRanOut()) return OutOfMemory();
   } catch (const std::bad_alloc&) {
-    std::fputs("kt53-dump: out of memory\n", stderr);
-    return 6;
+    return OutOfMemory();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kt53-dump: %s\n", e.what());
     return 4;  // the file's content could not be described: as good as unreadable
   }
-  return 0;
+  return Flushed();
 }
 
 }  // namespace
