@@ -369,13 +369,22 @@ bool IsSeparatorByte(char c) { return c == ' ' || c == '\t'; }
 // fields is one, but counting them all would reserve for every four-word line.
 bool StartsLikeNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
 
+// The fewest bytes of a line of four fields, by the grammar's row for them.
+constexpr uint64_t kLineMinBytes = [] {
+  for (const kt53_detail::GrammarRow& r : kt53_detail::kGrammar) {
+    if (r.rule == kt53_detail::LineRule::kLine) return MinBytes(r);
+  }
+  return uint64_t{0};
+}();
+static_assert(kLineMinBytes == 6, "four fields: a byte, a blank, a byte, a blank, a byte, a blank");
+
 // The marks of a line as the first pass sees it: the kinds its keyword and length allow.
 uint16_t LineMarks(std::string_view head, uint64_t length) {
   using kt53_detail::kGrammar;
   using kt53_detail::Match;
   if (head.empty()) return 0;
   uint16_t marks = 0;
-  if (StartsLikeNumber(head[0]) && length >= MinBytes(kGrammar[kt53_detail::kGrammarRows - 1])) {
+  if (StartsLikeNumber(head[0]) && length >= kLineMinBytes) {
     marks |= MarkOf(EntityKind::Line);
   }
   const auto c0 = static_cast<unsigned char>(head[0]);

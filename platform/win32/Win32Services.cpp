@@ -2,8 +2,12 @@
 // characters outside the ANSI code page work, and long paths get the "\\?\" prefix.
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "platform/Platform.h"
 #include "platform/win32/Win32Path.h"
@@ -108,6 +112,38 @@ class Win32Services final : public Services {
     } catch (...) {
       return std::nullopt;
     }
+  }
+
+  // Straight from the handle, so that neither pass of the reader holds the file whole and a
+  // look at its mark reads no more than the mark. What sink throws reaches the caller.
+  bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
+                        const std::function<bool(std::string_view)>& sink) override {
+    if (path.empty()) return false;
+    HANDLE raw = INVALID_HANDLE_VALUE;
+    try {
+      raw =
+          ::CreateFileW(win32::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    } catch (...) {
+      return false;
+    }
+    Handle h(raw);
+    if (!h.Valid()) return false;
+    std::string piece(std::max<size_t>(piece_size, 1), '\0');
+    size_t filled = 0;
+    for (;;) {
+      const auto want = static_cast<DWORD>(std::min<size_t>(piece.size() - filled, 1u << 30));
+      DWORD got = 0;
+      if (!::ReadFile(h.Get(), piece.data() + filled, want, &got, nullptr)) return false;
+      if (got == 0) break;
+      filled += got;
+      if (filled == piece.size()) {
+        if (!sink(piece)) return true;
+        filled = 0;
+      }
+    }
+    if (filled > 0) sink(std::string_view(piece).substr(0, filled));
+    return true;
   }
 
   bool WriteFile(const std::u16string& path, std::string_view bytes) override {
