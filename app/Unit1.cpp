@@ -94,7 +94,8 @@ void TForm1::FormShow() {
   OKflag = true;
   try {
     JG = std::make_unique<TJGdata>();
-    JG->OpenTempFile(exchange_file_);
+    // The answer needs only the host file's encoding: its entities are never read.
+    JG->OpenTempFileMojiCode(exchange_file_);
     JG->S_Init();
   } catch (const std::exception&) {
     // Out of memory: the transfer below still runs with whatever could be made.

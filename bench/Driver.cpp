@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "bench/BuildMix.h"
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
     d.OpenTempFile(bench_support::Wide(argv[2]));
     std::printf("read %s: %d entities (%d lines, %d texts) in %.2f s\n", argv[2], d.EntN,
                 d.EntLineN, d.EntTextN, Seconds(start));
+    // Reserved capacity is not resident until touched: the address space shows it.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (!line.starts_with("VmPeak:")) continue;
+      const size_t value = line.find_first_not_of(" \t", 7);
+      std::printf("peak address space: %s\n",
+                  line.c_str() + (value == std::string::npos ? 7 : value));
+    }
     return 0;
   }
   if (mode == "write" && argc == 4) {

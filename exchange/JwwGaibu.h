@@ -413,6 +413,11 @@ class TJGdata {
   bool S_EntAllp(const kt53::EntOverrides& o) noexcept;
   // OpenTempFile that tells why reading failed and which encoding the file had.
   kt53::OpenResult OpenTempFileEx(const std::u16string& fn) noexcept;
+  // Sets MojiCode as OpenTempFile(fn) would, from the file's byte-order mark alone: no line
+  // is read and nothing else changes. For a tool whose answer needs only the host's encoding
+  // (a file that cannot be read past its mark is the one case a whole read would tell apart).
+  // True when the file could be opened and its first bytes read.
+  bool OpenTempFileMojiCode(const std::u16string& fn) noexcept;
   // SaveTempFile in the encoding chosen; Auto is SaveTempFile(fn) itself.
   bool SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) noexcept;
 

@@ -1,6 +1,7 @@
 // Life cycle, command buffer and the two file operations of the exchange object.
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "exchange/CommandLine.h"
 #include "exchange/EntityKinds.h"
@@ -189,6 +190,19 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
     result.status = OpenStatus::Unreadable;
   }
   return result;
+}
+
+bool TJGdata::OpenTempFileMojiCode(const std::u16string& fn) noexcept {
+  MojiCode = false;
+  try {
+    if (!ExistsFile(fn)) return false;
+    const std::optional<textfile::Encoding> encoding = textfile::ReadEncoding(fn);
+    if (!encoding) return false;
+    MojiCode = *encoding == textfile::Encoding::kUtf8;
+    return true;
+  } catch (...) {
+    return false;  // as a whole read that ran out of memory before the mark was known
+  }
 }
 
 bool TJGdata::SaveTempFile(const std::u16string& fn) {

@@ -11,8 +11,10 @@ struct ReadAheadSettings {
   // Files of at least this many bytes (as the first pass finds them) use the second thread;
   // smaller ones are read on the caller's thread alone.
   uint64_t min_bytes = uint64_t{4} << 20;
-  // Lines handed over at a time.
+  // Lines handed over at a time; a batch goes sooner once it holds batch_units UTF-16 code
+  // units, so that batches of long lines keep the memory in flight small.
   size_t batch_lines = 4096;
+  size_t batch_units = size_t{1} << 20;
 };
 
 // The settings in force; tests lower them to run small files through the second thread.

@@ -213,18 +213,24 @@ namespace {
 // One batch of lines the second thread hands over: their fields as ranges of one text, and
 // the first fields' numbers.
 struct FieldRange {
-  uint32_t offset, length;
+  size_t offset, length;
 };
+// A field's place is as wide as the text's size: however long its lines, a batch cannot wrap.
+static_assert(std::numeric_limits<size_t>::max() >= std::u16string().max_size());
 struct Batch {
   std::u16string text;             // the lines, and any field joined around a quote
   std::vector<FieldRange> fields;  // every line's fields, line after line
   std::vector<int32_t> counts;     // fields per line
   std::vector<double> reals;       // kAheadReals per line
-  void Clear() {
+  // Empties the batch for reuse. Storage that one very long line made large goes too, so
+  // that it is not kept for the rest of the file: a batch needs about keep_units.
+  void Clear(size_t keep_units) noexcept {
     text.clear();
     fields.clear();
     counts.clear();
     reals.clear();
+    if (text.capacity() > 2 * keep_units) std::u16string().swap(text);
+    if (fields.capacity() > 2 * keep_units) std::vector<FieldRange>().swap(fields);
   }
 };
 
@@ -234,7 +240,7 @@ class BatchPipe {
  public:
   static constexpr size_t kBatches = 4;
 
-  BatchPipe() { empty_.reserve(kBatches); }
+  explicit BatchPipe(size_t batch_units) : batch_units_(batch_units) { empty_.reserve(kBatches); }
 
   // A batch to fill (recycled, or new while fewer than kBatches exist); nullptr once the
   // reader has stopped.
@@ -279,7 +285,7 @@ class BatchPipe {
 
   void Recycle(std::unique_ptr<Batch> b) noexcept {
     const std::lock_guard<std::mutex> lock(mutex_);
-    b->Clear();
+    b->Clear(batch_units_);
     empty_.push_back(std::move(b));  // reserved for every batch there can be
     changed_.notify_all();
   }
@@ -301,6 +307,7 @@ class BatchPipe {
   }
 
  private:
+  const size_t batch_units_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::unique_ptr<Batch>> full_;
@@ -329,41 +336,145 @@ void AddToBatch(Batch& b, fields::LineFields& split, View line) {
         b.text.append(v);
       }
     }
-    b.fields.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(v.size())});
+    b.fields.push_back({offset, v.size()});
   }
   for (int32_t k = 0; k < kAheadReals; ++k) b.reals.push_back(k < n ? TextToReal(split[k]) : 0.0);
   b.counts.push_back(n);
 }
 
-// Every list's capacity made ready for the records the line starts promise, so that the
-// lists are not copied as they grow. Only an estimate: a line that starts like an entity
-// may not be one, and any line of four fields is a line.
-void ReserveFor(TJGdata& d, const textfile::LineStarts& s) {
-  uint64_t numbers = 0;
-  for (const char* c : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", "+", "."}) {
-    numbers += s.Of(c);
+// The marks of the first pass: bit k for a line that may add an entity of kind code k (1 to
+// 15), bit 0 for a line that may open a dimension sequence.
+constexpr size_t kDimensionStartMark = 0;
+static_assert(kt53::kEntityKindCount < 16, "every kind needs a mark of its own");
+
+constexpr uint16_t MarkOf(EntityKind k) { return static_cast<uint16_t>(1u << kt53::Code(k)); }
+
+// The kinds a rule's line may add: coinciding corners reduce a solid, and a "cs" line inside
+// a dimension sequence is the dimension's text.
+constexpr uint16_t KindsOf(const kt53_detail::GrammarRow& r) {
+  using kt53_detail::LineRule;
+  switch (r.rule) {
+    case LineRule::kCircle:
+      return MarkOf(EntityKind::Circle);
+    case LineRule::kArc:
+      return MarkOf(EntityKind::Arc);
+    case LineRule::kText:
+      return MarkOf(EntityKind::Text) | (r.keyword == u"cs" ? MarkOf(EntityKind::Dim) : 0);
+    case LineRule::kPoint:
+      return MarkOf(EntityKind::Point);
+    case LineRule::kMark:
+      return MarkOf(EntityKind::Mark);
+    case LineRule::kBlock:
+      return MarkOf(EntityKind::Block);
+    case LineRule::kSolid2:
+      return MarkOf(EntityKind::Solid2);
+    case LineRule::kSolid3:
+      return MarkOf(EntityKind::Solid2) | MarkOf(EntityKind::Solid3);
+    case LineRule::kSolid4:
+      return MarkOf(EntityKind::Solid2) | MarkOf(EntityKind::Solid3) | MarkOf(EntityKind::Solid4);
+    case LineRule::kSolidC:
+      return MarkOf(EntityKind::SolidC);
+    case LineRule::kSolidE:
+      return MarkOf(EntityKind::SolidE);
+    case LineRule::kSolidO:
+      return MarkOf(EntityKind::SolidO);
+    case LineRule::kSolidG:
+      return MarkOf(EntityKind::SolidG);
+    case LineRule::kLine:
+      return MarkOf(EntityKind::Line);
+    default:
+      return 0;
   }
-  uint64_t texts = 0;
-  for (const View k : kt53_detail::kTextKeywords) {
-    const char key[] = {static_cast<char>(k[0]), static_cast<char>(k[1])};
-    texts += s.Of(std::string_view(key, 2));
+}
+
+// The fewest bytes a line of a row can have: field 0 (its keyword, at least one byte), then a
+// separator and a byte for every further field but the last, which a separator alone makes.
+constexpr uint64_t MinBytes(const kt53_detail::GrammarRow& r) {
+  const uint64_t first = r.keyword.empty() ? 1 : r.keyword.size();
+  return r.minFields <= 1 ? first : first + 2 * static_cast<uint64_t>(r.minFields - 1) - 1;
+}
+
+bool IsSeparatorByte(char c) { return c == ' ' || c == '\t'; }
+
+// Only lines that start like a number are counted as lines of four numbers: any line of four
+// fields is one, but counting them all would reserve for every four-word line.
+bool StartsLikeNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+// The fewest bytes of a line of four fields, by the grammar's row for them.
+constexpr uint64_t kLineMinBytes = [] {
+  for (const kt53_detail::GrammarRow& r : kt53_detail::kGrammar) {
+    if (r.rule == kt53_detail::LineRule::kLine) return MinBytes(r);
   }
-  const uint64_t estimates[] = {numbers,    s.Of("ci"), s.Of("ci"), texts,      s.Of("pt"),
-                                s.Of("pt"), s.Of("cs"), s.Of("BL"), s.Of("sl"), s.Of("sl"),
-                                s.Of("sl"), s.Of("sc"), s.Of("se"), s.Of("so"), s.Of("sg")};
-  const auto reserve = [](auto& list, uint64_t more) {
-    if (more == 0) return;
-    const uint64_t want = kt53::detail::RoundToBlock(list.size() + more);
-    if (want <= list.capacity() || want > list.max_size()) return;
-    list.reserve(static_cast<size_t>(want));
-  };
+  return uint64_t{0};
+}();
+static_assert(kLineMinBytes == 6, "four fields: a byte, a blank, a byte, a blank, a byte, a blank");
+
+// The marks of a line as the first pass sees it: the kinds its keyword and length allow.
+uint16_t LineMarks(std::string_view head, uint64_t length) {
+  using kt53_detail::kGrammar;
+  using kt53_detail::Match;
+  if (head.empty()) return 0;
+  uint16_t marks = 0;
+  if (StartsLikeNumber(head[0]) && length >= kLineMinBytes) {
+    marks |= MarkOf(EntityKind::Line);
+  }
+  const auto c0 = static_cast<unsigned char>(head[0]);
+  if (c0 >= 128) return marks;
+  const kt53_detail::GrammarSlice& slice = kt53_detail::kGrammarSlices[c0];
+  for (uint8_t k = 0; k < slice.size; ++k) {
+    const kt53_detail::GrammarRow& r = kGrammar[slice.rows[k]];
+    const bool opens = r.effect.dimension == kt53_detail::Mode::kStart;
+    const uint16_t kinds = KindsOf(r);
+    if (r.match != Match::kExact || (kinds == 0 && !opens) || length < MinBytes(r)) continue;
+    // Field 0 is the keyword itself: the byte after it (when the head holds it) separates.
+    const View key = r.keyword;
+    const size_t seen = std::min(key.size(), head.size());
+    bool same = true;
+    for (size_t i = 0; i < seen && same; ++i) same = key[i] == static_cast<unsigned char>(head[i]);
+    if (!same || (key.size() < head.size() && !IsSeparatorByte(head[key.size()]))) continue;
+    marks |= kinds;
+    if (opens) marks |= 1u << kDimensionStartMark;
+  }
+  return marks;
+}
+
+// Reservations never pass this many times the file's size, whatever its lines.
+constexpr uint64_t kReserveFactor = 16;
+
+// Every list's capacity made ready for the records the first pass found room for, so that
+// the lists are not copied as they grow. A line is counted only for the kinds its keyword and
+// length allow, yet it may still be none of them, or one of several (a long "ci" line is a
+// circle or an arc): the whole is held to kReserveFactor times the file's size, so that lines
+// that only look like entities cannot make the reader ask for more memory than that.
+void ReserveFor(TJGdata& d, const textfile::LineStarts& s, uint64_t file_bytes) {
+  std::array<uint64_t, 16> want = s.marked;
+  // Each dimension needs a "msg" line of its own, and its "cs" line is then no text.
+  const size_t dim = static_cast<size_t>(kt53::Code(EntityKind::Dim));
+  const size_t text = static_cast<size_t>(kt53::Code(EntityKind::Text));
+  want[dim] = std::min(want[dim], s.marked[kDimensionStartMark]);
+  want[text] -= std::min(want[text], want[dim]);
   uint64_t entities = 0;
+  double bytes = 0;
   kt53::ForEachKind([&](auto k) {
-    const uint64_t more = estimates[kt53::Code(k.value) - 1];
-    reserve(kt53::List<k.value>(d), more);
-    entities += more;
+    const uint64_t n = want[static_cast<size_t>(kt53::Code(k.value))];
+    entities += n;
+    bytes += static_cast<double>(n) * sizeof(kt53::Record<k.value>);
   });
-  reserve(d.EntNo, std::min<uint64_t>(entities, s.lines));
+  entities = std::min(entities, s.lines);
+  bytes += static_cast<double>(entities) * sizeof(TJwwEntNo);
+  const double limit = static_cast<double>(kReserveFactor) * static_cast<double>(file_bytes);
+  const double keep = bytes > limit ? limit / bytes : 1.0;
+  const auto reserve = [keep](auto& list, uint64_t more) {
+    more = static_cast<uint64_t>(static_cast<double>(more) * keep);
+    if (more == 0) return;
+    const uint64_t wanted = kt53::detail::RoundToBlock(list.size() + more);
+    if (wanted <= list.capacity() || wanted > list.max_size()) return;
+    list.reserve(static_cast<size_t>(wanted));
+  };
+  kt53::ForEachKind([&](auto k) {
+    reserve(kt53::List<k.value>(d), want[static_cast<size_t>(kt53::Code(k.value))]);
+  });
+  reserve(d.EntNo, entities);
 }
 
 }  // namespace
@@ -375,10 +486,10 @@ kt53_detail::ReadAheadSettings& kt53_detail::ReadAhead() noexcept {
 
 bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info) {
   textfile::FileScan scan;
-  if (!textfile::ScanFile(file, scan, true)) return false;
+  if (!textfile::ScanFile(file, scan, true, LineMarks)) return false;
   info = scan.info;
   if (!scan.info.valid) return true;  // invalid UTF-8: no line counts
-  ReserveFor(*this, scan.starts);
+  ReserveFor(*this, scan.starts, scan.bytes);
   r_LineLost = false;
   const kt53_detail::ReadAheadSettings settings = kt53_detail::ReadAhead();
   const bool utf16 = scan.info.encoding == textfile::Encoding::kUtf16LE ||
@@ -394,11 +505,12 @@ bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info)
   if (utf16 || scan.bytes < settings.min_bytes) return alone();
 
   // The second thread decodes, splits and converts; this one interprets, in file order.
-  BatchPipe pipe;
+  const size_t batch_lines = std::max<size_t>(settings.batch_lines, 1);
+  const size_t batch_units = std::max<size_t>(settings.batch_units, 1);
+  BatchPipe pipe(batch_units);
   bool read = false;
   std::fenv_t env;  // the conversions must round as they do on this thread
   std::fegetenv(&env);
-  const size_t batch_lines = std::max<size_t>(settings.batch_lines, 1);
   const auto produce = [&]() noexcept {
     std::fesetenv(&env);
     std::exception_ptr error;
@@ -414,7 +526,9 @@ bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info)
           if (stopped) return;
         }
         AddToBatch(*batch, split, text);
-        if (batch->counts.size() >= batch_lines) pipe.Push(std::move(batch));
+        if (batch->counts.size() >= batch_lines || batch->text.size() >= batch_units) {
+          pipe.Push(std::move(batch));
+        }
       };
       read = textfile::ForEachLineOfScannedFile(
           file, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },

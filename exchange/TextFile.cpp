@@ -1,6 +1,8 @@
 #include "exchange/TextFile.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/Platform.h"
@@ -224,17 +226,20 @@ size_t SequenceLength(unsigned char c) {
 }
 
 // The first pass, fed piece by piece: validates UTF-8 across piece boundaries (a sequence
-// cut by a boundary waits for its rest) and counts line starts.
+// cut by a boundary waits for its rest) and counts line starts, each with the marks its first
+// bytes and its length give; a line may run over any number of pieces.
 class Scanner {
  public:
-  Scanner(bool validate, LineStarts* starts) : validate_(validate), starts_(starts) {}
+  Scanner(bool validate, LineStarts* starts, LineMarksFn marks)
+      : validate_(validate), starts_(starts), marks_(marks) {}
 
   void Feed(std::string_view piece) {
     if (starts_ != nullptr && !ended_) {
       // The text ends at its first NUL: no line starts after it.
       const size_t nul = piece.find('\0');
-      ended_ = nul != std::string_view::npos;
       Count(piece.substr(0, nul));
+      ended_ = nul != std::string_view::npos;
+      if (ended_) EndLine();
     }
     if (validate_ && valid_) Validate(piece);
   }
@@ -244,7 +249,7 @@ class Scanner {
 
   // The final verdict; a sequence cut by the end of the file is invalid.
   bool Finish() {
-    if (starts_ != nullptr && first_ >= 0) Add(first_, 0);
+    if (starts_ != nullptr) EndLine();  // a last line without a break
     return valid_ && carry_.empty();
   }
 
@@ -273,85 +278,74 @@ class Scanner {
     carry_.assign(piece.substr(cut));
   }
 
-  void Add(int first, int second) {
-    ++starts_->lines;
-    if (first >= 128) return;
-    if (second >= 128 || second == '\r' || second == '\n') second = 0;
-    ++starts_->count[static_cast<size_t>(first) * 128 + static_cast<size_t>(second)];
+  // A line starts at the beginning and after every LF that is not the last byte; it ends at
+  // the next LF (a CR right before it is no part of the line) or where the text ends.
+  void Count(std::string_view piece) {
+    const char* const p = piece.data();
+    const size_t n = piece.size();
+    size_t i = 0;
+    while (i < n) {
+      if (!in_line_) {
+        in_line_ = true;
+        head_size_ = 0;
+        length_ = 0;
+      }
+      const void* hit = std::memchr(p + i, '\n', n - i);
+      const size_t end =
+          hit == nullptr ? n : static_cast<size_t>(static_cast<const char*>(hit) - p);
+      for (size_t k = i; k < end && head_size_ < head_.size(); ++k) head_[head_size_++] = p[k];
+      if (end > i) {
+        length_ += end - i;
+        last_ = p[end - 1];
+      }
+      if (hit == nullptr) break;
+      EndLine();
+      i = end + 1;
+    }
   }
 
-  // A line starts at the beginning and after every LF; its first two bytes may lie in
-  // different pieces.
-  void Count(std::string_view piece) {
-    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
-    const size_t n = piece.size();
-    if (n == 0) return;
-    const auto start_at = [&](size_t i) {
-      if (i + 1 < n) {
-        Add(p[i], p[i + 1]);
-      } else {
-        first_ = p[i];
-      }
-    };
-    if (first_ >= 0) {
-      Add(first_, p[0]);
-      first_ = -1;
-    }
-    if (at_start_) {
-      at_start_ = false;
-      start_at(0);
-    }
-    size_t i = 0;
-    while (const void* hit = std::memchr(p + i, '\n', n - i)) {
-      i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - p) + 1;
-      if (i == n) {
-        at_start_ = true;
-        break;
-      }
-      start_at(i);
+  void EndLine() {
+    if (!in_line_) return;
+    in_line_ = false;
+    const uint64_t length = length_ > 0 && last_ == '\r' ? length_ - 1 : length_;
+    ++starts_->lines;
+    if (marks_ == nullptr) return;
+    const auto head = static_cast<size_t>(std::min<uint64_t>(head_size_, length));
+    for (uint32_t m = marks_(std::string_view(head_.data(), head), length); m != 0; m &= m - 1) {
+      ++starts_->marked[static_cast<size_t>(std::countr_zero(m))];
     }
   }
 
   bool validate_;
   LineStarts* starts_;
+  LineMarksFn marks_;
   bool valid_ = true;
   std::string carry_;
-  bool at_start_ = true;
-  bool ended_ = false;  // a NUL was counted up to
-  int first_ = -1;      // the first byte of a line whose second byte is in the next piece
+  bool ended_ = false;    // a NUL was counted up to
+  bool in_line_ = false;  // a line has started and not yet ended
+  std::array<char, 3> head_{};
+  size_t head_size_ = 0;
+  uint64_t length_ = 0;  // bytes of the line so far, a CR before its LF included
+  char last_ = 0;        // the last of them
 };
 
 }  // namespace
 
-uint64_t LineStarts::Of(std::string_view key) const {
-  if (count.empty() || key.empty() || static_cast<unsigned char>(key[0]) >= 128) return 0;
-  const size_t row = static_cast<size_t>(key[0]) * 128;
-  if (key.size() >= 2) {
-    const auto c = static_cast<unsigned char>(key[1]);
-    return c < 128 ? count[row + c] : 0;
-  }
-  uint64_t sum = 0;
-  for (size_t c = 0; c < 128; ++c) sum += count[row + c];
-  return sum;
-}
-
-bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines) {
+bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines, LineMarksFn marks) {
   const platform::OpenedFile opened = platform::Current().OpenForReading(path);
-  return opened.file && ScanFile(*opened.file, scan, count_lines);
+  return opened.file && ScanFile(*opened.file, scan, count_lines, marks);
 }
 
-bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines) {
+bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines, LineMarksFn marks) {
   scan.info = FileLines{};
   scan.bytes = 0;
   scan.counted = false;
-  scan.starts.count.clear();
-  if (count_lines) scan.starts.count.assign(128 * 128, 0u);
-  scan.starts.lines = 0;
+  scan.starts = LineStarts{};
   scan.head.clear();
   scan.head_is_text = false;
   bool decided = false;
   bool stopped = false;  // the scan ended before the file did
-  Scanner scanner(false, nullptr);
+  Scanner scanner(false, nullptr, nullptr);
   // Decides the encoding on the first bytes and scans them; false: nothing more to scan.
   const auto decide = [&]() {
     decided = true;
@@ -362,7 +356,7 @@ bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines) {
     }
     if (!utf8 && !count_lines) return false;
     scan.counted = count_lines;
-    scanner = Scanner(utf8, count_lines ? &scan.starts : nullptr);
+    scanner = Scanner(utf8, count_lines ? &scan.starts : nullptr, marks);
     scanner.Feed(std::string_view(scan.head).substr(utf8 ? kUtf8Mark.size() : 0));
     return scanner.WantsMore();
   };
@@ -428,6 +422,17 @@ bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, v
   if (!ScanFile(*opened.file, scan, false)) return false;
   info = scan.info;
   return ForEachLineOfScannedFile(*opened.file, scan, fn, context);
+}
+
+std::optional<Encoding> ReadEncoding(const std::u16string& path) {
+  std::string head;
+  const bool read =
+      platform::Current().ReadFileInPieces(path, kUtf8Mark.size(), [&head](std::string_view piece) {
+        head.append(piece);
+        return head.size() < kUtf8Mark.size();
+      });
+  if (!read) return std::nullopt;
+  return EncodingOf(head);
 }
 
 std::optional<DecodedText> Load(const std::u16string& path) {

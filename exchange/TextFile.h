@@ -2,6 +2,7 @@
 // page, and the line-break rules shared by the exchange file and the placement file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,15 +80,15 @@ FileLines ForEachFileLine(std::string_view bytes, Fn&& fn) {
       const_cast<void*>(static_cast<const void*>(&fn)));
 }
 
-// How many lines of a file begin with each pair of ASCII bytes, counted before any line is
-// read so that a reader can size its storage from them. A line of one byte, or whose second
-// byte is not ASCII, counts under its first byte and 0. Lines are counted at LF breaks only:
-// this is an estimate, never a rule.
+// Sorts a line for the first pass by its first bytes (up to three; fewer for a shorter line)
+// and its length in bytes without its line break: a mask of up to 16 marks.
+using LineMarksFn = uint16_t (*)(std::string_view head, uint64_t length);
+
+// What the first pass counted before any line is read, so that a reader can size its storage
+// from it. Lines are counted at LF breaks only: an estimate, never a rule.
 struct LineStarts {
-  std::vector<uint32_t> count;  // 128 x 128 when counted, empty otherwise
-  uint64_t lines = 0;           // every line start, whatever its bytes
-  // Lines whose first bytes are key (one or two ASCII characters; one: any second byte).
-  uint64_t Of(std::string_view key) const;
+  uint64_t lines = 0;                 // every line start, whatever its bytes
+  std::array<uint64_t, 16> marked{};  // lines whose mask has bit k
 };
 
 // The first pass over a file: its encoding, whether a UTF-8 file is valid throughout, its
@@ -101,10 +102,15 @@ struct FileScan {
   bool head_is_text = false;  // the whole text (up to the file's end or a NUL) is in head
 };
 // False when the file cannot be read. Counts line starts when count_lines is set (for UTF-16
-// files they are never counted).
-bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines);
+// files they are never counted), each marked by marks when given.
+bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines,
+              LineMarksFn marks = nullptr);
 // The same for the file at path, opened for this scan alone; false when it cannot be opened.
-bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines);
+bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines,
+              LineMarksFn marks = nullptr);
+// The encoding a file's byte-order mark tells, reading no more than the mark; nullopt when
+// the file cannot be opened or read.
+std::optional<Encoding> ReadEncoding(const std::u16string& path);
 // The second pass: calls fn for every line of a scanned file (no line when its UTF-8 was
 // invalid). The file is the one the scan read, held open, so both passes see one file.
 // False when it cannot be read.

@@ -310,11 +310,12 @@ TEST_F(ReaderFiles, GarbageFileNeverCrashes) {
 }
 
 // The reader's second thread in force for files of any size, handing over batch_lines lines
-// at a time; the previous settings come back at the end.
+// (or batch_units code units) at a time; the previous settings come back at the end.
 class ScopedReadAhead {
  public:
-  ScopedReadAhead(uint64_t min_bytes, size_t batch_lines) : saved_(kt53_detail::ReadAhead()) {
-    kt53_detail::ReadAhead() = {min_bytes, batch_lines};
+  ScopedReadAhead(uint64_t min_bytes, size_t batch_lines, size_t batch_units = SIZE_MAX)
+      : saved_(kt53_detail::ReadAhead()) {
+    kt53_detail::ReadAhead() = {min_bytes, batch_lines, batch_units};
   }
   ~ScopedReadAhead() { kt53_detail::ReadAhead() = saved_; }
 
@@ -445,9 +446,11 @@ TEST_F(ReaderFiles, SecondThreadReadsToTheSameStateAsOneThread) {
     }
     ASSERT_GT(alone.EntN, 0);
     const std::string expected = Dump(alone);
-    for (size_t batch : {size_t{1}, size_t{2}, size_t{7}, size_t{4096}}) {
-      SCOPED_TRACE(testing::Message() << "batches of " << batch);
-      const ScopedReadAhead two_threads(0, batch);
+    const std::pair<size_t, size_t> batches[] = {{1, SIZE_MAX},    {2, SIZE_MAX}, {7, SIZE_MAX},
+                                                 {4096, SIZE_MAX}, {4096, 1},     {4096, 300}};
+    for (const auto& [batch, units] : batches) {
+      SCOPED_TRACE(testing::Message() << "batches of " << batch << " lines, " << units << " units");
+      const ScopedReadAhead two_threads(0, batch, units);
       TJGdata d;
       EXPECT_EQ(d.OpenTempFile(file), alone_read);
       EXPECT_EQ(d.MojiCode, alone.MojiCode);

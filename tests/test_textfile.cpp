@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/TextFile.h"
@@ -356,22 +359,31 @@ class TinyPieces : public platform::ForwardingServices {
   platform::ScopedServices scope_;
 };
 
-// Line starts counted the plain way: at the beginning and after every LF, up to a NUL.
-std::vector<uint32_t> PlainLineStarts(std::string_view text, uint64_t& lines) {
-  std::vector<uint32_t> count(128 * 128);
-  lines = 0;
+// Marks that show what the first pass hands over for a line: its length and its first bytes.
+uint16_t TestMarks(std::string_view head, uint64_t length) {
+  auto m = static_cast<uint16_t>(1u << std::min<uint64_t>(length, 12));
+  if (!head.empty() && head[0] == 'c') m |= 1u << 13;
+  if (head.size() >= 2 && head[1] == 'i') m |= 1u << 14;
+  if (head.size() == 3 && head[2] == ' ') m |= 1u << 15;
+  return m;
+}
+
+// Line starts counted the plain way: the text up to a NUL split at every LF, a CR before it
+// no part of the line, a final LF making no empty line.
+textfile::LineStarts PlainLineStarts(std::string_view text) {
+  textfile::LineStarts starts;
   text = text.substr(0, text.find('\0'));
-  for (size_t i = 0; i < text.size(); i = text.find('\n', i) + 1) {
-    ++lines;
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    unsigned b1 = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (b1 >= 128 || b1 == '\r' || b1 == '\n') b1 = 0;
-    if (b0 < 128) ++count[b0 * 128 + b1];
-    if (text.find('\n', i) == std::string_view::npos || text.find('\n', i) + 1 == text.size()) {
-      break;
+  while (!text.empty()) {
+    const size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    ++starts.lines;
+    for (uint32_t m = TestMarks(line.substr(0, 3), line.size()); m != 0; m &= m - 1) {
+      ++starts.marked[static_cast<size_t>(std::countr_zero(m))];
     }
   }
-  return count;
+  return starts;
 }
 
 // Read in pieces of any size, a file gives the lines, the validity and the line starts that
@@ -391,6 +403,7 @@ TEST(TextFileLoad, PiecesOfAnySizeReadAsTheWholeFile) {
       mark + "x",
       "ci 1 2 3\r\npt 4 5\rpt 6 7\n\nz1\r\n",  // no mark: ANSI
       "lc1\r\nlc2\0lc3\r\n"s,
+      "ci \r\r\nci 1 2 3 4 5 6 7\r\n\nc\r",  // CRs before and inside lines, a lone one last
       "",
       "p",
   };
@@ -404,18 +417,21 @@ TEST(TextFileLoad, PiecesOfAnySizeReadAsTheWholeFile) {
         textfile::Decode(bytes.substr(0, utf8 ? std::string::npos : bytes.find('\0')));
     const std::vector<std::u16string> want =
         whole.valid ? textfile::SplitLines(whole.text) : std::vector<std::u16string>{};
-    uint64_t want_lines = 0;
-    const std::vector<uint32_t> want_starts =
-        PlainLineStarts(std::string_view(bytes).substr(utf8 ? 3 : 0), want_lines);
+    const textfile::LineStarts want_starts =
+        PlainLineStarts(std::string_view(bytes).substr(utf8 ? 3 : 0));
     for (size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message() << "pieces of " << size);
       const TinyPieces pieces(size);
       textfile::FileScan scan;
-      ASSERT_TRUE(textfile::ScanFile(file, scan, true));
+      ASSERT_TRUE(textfile::ScanFile(file, scan, true, TestMarks));
       EXPECT_EQ(scan.info.valid, whole.valid);
       EXPECT_EQ(scan.info.encoding, whole.encoding);
-      EXPECT_EQ(scan.starts.lines, want_lines);
-      EXPECT_TRUE(scan.starts.count == want_starts);
+      EXPECT_EQ(scan.starts.lines, want_starts.lines);
+      // The scan of an invalid file stops at its first invalid byte, inside a line that is never
+      // read: only a valid file's marks are used.
+      if (whole.valid) {
+        EXPECT_TRUE(scan.starts.marked == want_starts.marked);
+      }
       std::vector<std::u16string> lines;
       textfile::FileLines info;
       ASSERT_TRUE(textfile::ForEachLineOfFile(

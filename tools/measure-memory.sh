@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Peak memory of the tool against two hostile inputs, measured by /usr/bin/time -v:
+# Peak memory of the tool against hostile inputs, measured by /usr/bin/time -v:
 #   1. a clipboard owner whose INCR answer never ends (the paste stops at its limits);
 #   2. a host file of 4 GiB of zero bytes without a mark (the text ends at its first byte);
+#   3. a 39 MB host file of short texts with the UTF-8 mark: the answer needs only the mark;
 # and of kt53-dump on an 8 MiB host file, as text and as JSON, beside the read alone (its
 # output to /dev/full, where the first write fails). Skipped when kt53-dump is not built.
 # Usage: measure-memory.sh [BUILD_DIR]  (default build/posix; needs kt53 and
@@ -57,6 +58,18 @@ mkdir -p "$dir"
 cp "$build/kt53" "$dir/"
 truncate -s 4G "$dir/JWC_TEMP.TXT"
 DISPLAY= measure "4 GiB host file of zero bytes, no mark"
+
+dir="$work/texts"
+mkdir -p "$dir"
+cp "$build/kt53" "$dir/"
+{
+  printf '\xef\xbb\xbf'
+  head -n 2785714 < <(yes 'ch 0 0 1 0 ab')
+} >"$dir/JWC_TEMP.TXT"
+DISPLAY= measure "39 MB host file of short texts, UTF-8 mark"
+# The no-data comment in UTF-8 with its mark, as the host's file was.
+head -c 5 "$dir/JWC_TEMP.TXT" | od -An -tx1 | grep -q 'ef bb bf 68 23' &&
+  echo "answer: the no-data comment, UTF-8 with its mark"
 
 fifo="$work/displayfd"
 mkfifo "$fifo"

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "platform/Platform.h"
 #include "platform/win32/Win32Path.h"
