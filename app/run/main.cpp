@@ -79,6 +79,7 @@ std::optional<Options> Parse(const std::vector<std::u16string>& args) {
   return o;
 }
 
+#ifndef _WIN32
 bool IsWindowsProgram(const fs::path& p) {
   std::u16string ext = platform::TextOf(p.extension());
   for (char16_t& c : ext) {
@@ -98,6 +99,7 @@ fs::path FindWine() {
   }
   return {};
 }
+#endif
 
 // A companion program beside kt53-run, else on the PATH; empty when there is none.
 fs::path FindCompanion(const std::u16string& name) {
