@@ -41,14 +41,14 @@ int Run(std::vector<std::u16string> args) {
   TJGdata jw;
   const kt53::OpenResult opened = jw.OpenTempFileEx(file);
   if (!opened.ok()) {
-    kt53::SaveFailureAnswer(jw, file,
-                            kt53::OpenFailureMessage(u"circles_to_polylines", opened.status));
-    return 1;
+    return kt53::SaveFailureAnswer(jw, file,
+                                   kt53::OpenFailureMessage(u"circles_to_polylines", opened.status))
+               ? 1
+               : 2;
   }
   const int32_t n = args.empty() ? kDefaultSegments : TextToInt(args[0]);
   if (args.size() > 1 || n < 3 || n > kMaxSegments) {
-    kt53::SaveFailureAnswer(jw, file, u"circles_to_polylines: N must be 3 to 3600");
-    return 1;
+    return kt53::SaveFailureAnswer(jw, file, u"circles_to_polylines: N must be 3 to 3600") ? 1 : 2;
   }
 
   // The circles are copied before they are deleted: the lists move up on deletion.
@@ -67,8 +67,7 @@ int Run(std::vector<std::u16string> args) {
 
   jw.S_Init();
   if (!jw.S_EntAllp(kt53::EntOverrides{})) {
-    kt53::SaveFailureAnswer(jw, file, u"circles_to_polylines: stopped by Escape");
-    return 1;
+    return kt53::SaveFailureAnswer(jw, file, u"circles_to_polylines: stopped by Escape") ? 1 : 2;
   }
   return jw.SaveTempFile(file) ? 0 : 1;
 }

@@ -72,8 +72,7 @@ int Run(std::vector<std::u16string> args) {
   if (!opened.ok()) {
     const std::u16string why = kt53::OpenFailureMessage(u"layer_report", opened.status);
     std::fputs((kt53::ToUtf8(why) + "\n").c_str(), stderr);
-    kt53::SaveFailureAnswer(jw, file, why);
-    return 1;
+    return kt53::SaveFailureAnswer(jw, file, why) ? 1 : 2;
   }
 
   // Group g, layer l at g * 16 + l, as the host numbers its 256 layers.

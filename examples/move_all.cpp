@@ -60,12 +60,12 @@ int Run(std::vector<std::u16string> args) {
   TJGdata jw;
   const kt53::OpenResult opened = jw.OpenTempFileEx(file);
   if (!opened.ok()) {
-    kt53::SaveFailureAnswer(jw, file, kt53::OpenFailureMessage(u"move_all", opened.status));
-    return 1;
+    return kt53::SaveFailureAnswer(jw, file, kt53::OpenFailureMessage(u"move_all", opened.status))
+               ? 1
+               : 2;
   }
   if (args.size() != 2) {
-    kt53::SaveFailureAnswer(jw, file, u"move_all: give dx and dy");
-    return 1;
+    return kt53::SaveFailureAnswer(jw, file, u"move_all: give dx and dy") ? 1 : 2;
   }
   const double dx = TextToReal(args[0]);
   const double dy = TextToReal(args[1]);
@@ -74,8 +74,7 @@ int Run(std::vector<std::u16string> args) {
 
   jw.S_Init();
   if (!jw.S_EntAllp(kt53::EntOverrides{})) {
-    kt53::SaveFailureAnswer(jw, file, u"move_all: stopped by Escape");
-    return 1;
+    return kt53::SaveFailureAnswer(jw, file, u"move_all: stopped by Escape") ? 1 : 2;
   }
   return jw.SaveTempFile(file) ? 0 : 1;
 }

@@ -2,11 +2,12 @@
 # the expected file byte for byte.
 #   cmake -DEXE=... -DINPUT=... -DEXPECTED=... -DWORK=... [-DFILE=name] [-DPASS_PATH=ON]
 #         [-DEXTRA_ARGS="a b"] [-DFILE_OPTION=ON] [-DNO_INPUT=ON] [-DEXPECT_RC=n]
-#         [-DEXPECTED_STDOUT=...] [-DCHECK=kt53-check] -P run_example.cmake
+#         [-DEXPECTED_STDOUT=...] [-DCHECK=kt53-check] [-DRUNNER=kt53-run] -P run_example.cmake
 # FILE is the name the copy gets (default JWC_TEMP.TXT); with PASS_PATH its full path is the
 # first argument, with FILE_OPTION it follows --file, otherwise the example finds it in its
 # current folder. NO_INPUT leaves the folder empty (the file is missing). The example runs
-# in the C locale, so that an answer in the code page does not depend on the caller's.
+# in the C locale, so that an answer in the code page does not depend on the caller's. With
+# RUNNER the example runs through kt53-run and finds the host file beside itself.
 foreach(var EXE INPUT EXPECTED WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} not given")
@@ -36,7 +37,15 @@ if(DEFINED EXTRA_ARGS)
   list(APPEND args ${extra})
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C "${EXE}" ${args}
+if(DEFINED RUNNER)
+  # As the host runs it: kt53-run puts the example beside a copy of the host file.
+  file(REMOVE "${WORK}/${FILE}")
+  set(args "${INPUT}" -o "${WORK}/${FILE}" -- ${args})
+  set(EXE_RUN "${RUNNER}" "${EXE}")
+else()
+  set(EXE_RUN "${EXE}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${EXE_RUN} ${args}
                 WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_FILE "${WORK}/stdout.txt")
 if(NOT rc EQUAL EXPECT_RC)
   message(FATAL_ERROR "${EXE} exited with ${rc}, not ${EXPECT_RC}")

@@ -239,7 +239,8 @@ class TJGdata {
   // A failed save removes fn so that the host never reads a half-written answer.
   bool SaveTempFile(const std::u16string& fn);
   // Resets the pen state for output: the first command of each kind sends its line. Call it
-  // after OpenTempFile and before the first command (S_EntAll included).
+  // after OpenTempFile and before the first command (S_EntAll included). It also gives the
+  // builders the library's defaults, not the drawing's: call A_Current after it for those.
   void S_Init();
   // Appends one line to the command buffer, unchanged. A line that cannot be stored marks
   // the buffer incomplete (see SaveTempFile).
@@ -332,6 +333,10 @@ class TJGdata {
   void A_SCol(int32_t col) noexcept;
   void A_SColRGB(int32_t r, int32_t g, int32_t b) noexcept;
   void A_Attr(int32_t att) noexcept;
+  // Builders follow the drawing: every setter above from the drawing's current attributes
+  // as read (Cur*; the width too, the font when one was read). The file names no current
+  // point colour, solid colour, mbs or attribute bits: points take CurCol, the rest 0.
+  void A_Current() noexcept;
 
   // ---- Entity builders: add to the lists with the pen state, or with explicit at ----
   // Degenerate geometry, any value that is not finite included, adds nothing.

@@ -64,3 +64,23 @@ void TJGdata::A_SColRGB(int32_t r, int32_t g, int32_t b) noexcept {
 }
 
 void TJGdata::A_Attr(int32_t att) noexcept { w_Attr = kt53_detail::AttrBits(att); }
+
+// A drawing that named no font keeps the host's default one: an empty font name would go
+// out as a font line of its own.
+void TJGdata::A_Current() noexcept {
+  A_LGrp(CurLGrp);
+  A_Lay(CurLay);
+  A_Col(CurCol, 0);
+  A_Ltp(CurLtp, 0);
+  A_Wid(-1);
+  A_Mjs(CurMjs, CurMjsW, CurMjsH, CurMjsD, CurMjsC, 0);
+  A_Mbs(0);
+  if (CurFont.empty()) {
+    cmdline::NoThrow([&] { w_Font = kt53::defaults::kFont; });
+  } else {
+    A_Font(CurFont);
+  }
+  A_PCol(CurCol, 0);
+  A_SCol(0);
+  A_Attr(0);
+}

@@ -2,6 +2,9 @@
 // file's place through the platform seam.
 #include "exchange/ToolSupport.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "exchange/JwwGaibu.h"
@@ -80,11 +83,32 @@ std::u16string OpenFailureMessage(std::u16string_view tool, OpenStatus status) {
          FromUtf8(OpenStatusText(status)) + u")";
 }
 
+namespace {
+
+// Why an answer could not be saved as file, as far as the file system tells.
+std::string_view SaveFailureReason(const std::u16string& file) {
+  std::error_code ec;
+  const std::filesystem::path path(file);
+  if (std::filesystem::is_directory(path, ec)) return "a folder is in its place";
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+    return "its folder does not exist";
+  }
+  return "the file or its folder cannot be written";
+}
+
+}  // namespace
+
 bool SaveFailureAnswer(TJGdata& jg, const std::u16string& file, std::u16string_view message) {
   jg.StopJwwGaibu();
   jg.S_Init();
   jg.S_Comment(std::u16string(message));
-  return jg.SaveTempFile(file);
+  if (jg.SaveTempFile(file)) return true;
+  // The host will find no answer; the one who runs the tool by hand learns why here.
+  const std::string text = "cannot write the failure answer " + ToUtf8(file) + ": " +
+                           std::string(SaveFailureReason(file)) + "\n";
+  std::fputs(text.c_str(), stderr);
+  return false;
 }
 
 }  // namespace kt53

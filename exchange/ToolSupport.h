@@ -57,7 +57,8 @@ std::u16string OpenFailureMessage(std::u16string_view tool, OpenStatus status);
 
 // Replaces whatever jg buffered by one comment line ("h#" message) and saves it as file in
 // the encoding jg found (UTF-8 when the file had the UTF-8 mark): the answer of a tool that
-// could not do its work, so that the host shows why. True when the answer was written.
+// could not do its work, so that the host shows why. True when the answer was written;
+// otherwise the file and the reason go to stderr.
 bool SaveFailureAnswer(TJGdata& jg, const std::u16string& file, std::u16string_view message);
 
 }  // namespace kt53

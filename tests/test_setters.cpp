@@ -6,6 +6,7 @@
 
 #include "exchange/JwwGaibu.h"
 #include "support/TestAccess.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -224,6 +225,67 @@ TEST(SettersTest, NoSetterBuffersALineOrTouchesAFlag) {
   for (bool flag : {A::w_FlgLGrp(d), A::w_FlgLay(d), A::w_FlgLtp(d), A::w_FlgWid(d), A::w_FlgMjs(d),
                     A::w_FlgMbs(d), A::w_FlgFont(d), A::w_FlgPCol(d), A::w_FlgSCol(d)}) {
     EXPECT_TRUE(flag);
+  }
+}
+
+// A_Current after S_Init: new entities take the drawing's current attributes as the host
+// wrote them, not the library's defaults, and nothing the reader left from the file's later
+// lines (a colour 10 solid colour, a point colour, an mbs).
+TEST(SettersTest, CurrentGivesBuildersTheDrawingsAttributes) {
+  struct Case {
+    const char* name;
+    const char* style_lines;  // the text style and font lines of the host file
+    int32_t cn;
+    double mw, mh, md;
+    int32_t text_col;
+    const char* font;
+  } cases[] = {
+      {"style of the table, font read", "cn4\r\ncn\"$Sans Mono\r\n", 4, 7.0, 8.0, 1.5, 9,
+       "Sans Mono"},
+      {"free style, no font", "cn0 4 5 0.5 6\r\n", 0, 4.0, 5.0, 0.5, 6,
+       "<\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+    testing_support::WriteBytes(
+        file, std::string("\xEF\xBB\xBF") +
+                  "hcw 1 1 1 7 1 1 1 1 1 1\r\nhch 1 1 1 8 1 1 1 1 1 1\r\n" +
+                  "hcd 0 0 0 1.5 0 0 0 0 0 0\r\nhcc 1 1 1 9 1 1 1 1 1 1\r\n" +
+                  "lg3\r\nly7\r\nlc5\r\nlt2\r\nlw4\r\n" + c.style_lines +
+                  "0 0 10 0\r\nlg1\r\nly2\r\nlc10 255\r\nlt3\r\nlw9\r\ncc3\r\npn4\r\n");
+    TJGdata d;
+    ASSERT_TRUE(d.OpenTempFile(file));
+    d.S_Init();
+    d.A_Current();
+    d.A_Line(0, 0, 1, 1);
+    d.A_Ten(2, 2);
+    d.A_Text(0, 0, 0, 1, 0, u"abc");
+    d.A_Solid2(0, 0, 1, 1);
+    ASSERT_EQ(d.EntLineN, 2);
+    const TJwwEntAttr& at = d.EntLine[1].att;
+    EXPECT_EQ(at.LGrp, 3);
+    EXPECT_EQ(at.Lay, 7);
+    EXPECT_EQ(at.Col, 5);
+    EXPECT_EQ(at.Ltp, 2);
+    EXPECT_EQ(at.Wid, 4);
+    EXPECT_EQ(at.Attr, 0);
+    ASSERT_EQ(d.EntPntN, 1);
+    EXPECT_EQ(d.EntPnt[0].att.Col, 5);  // points in the current line colour
+    ASSERT_EQ(d.EntTextN, 1);
+    const TJwwEntText& t = d.EntText[0];
+    EXPECT_EQ(t.cn, c.cn);
+    EXPECT_EQ(t.mw, c.mw);
+    EXPECT_EQ(t.mh, c.mh);
+    EXPECT_EQ(t.md, c.md);
+    EXPECT_EQ(t.att.Col, c.text_col);
+    EXPECT_EQ(t.cc, 0);
+    EXPECT_EQ(testing_support::U8(t.fo), c.font);
+    ASSERT_EQ(d.EntSld2N, 1);
+    EXPECT_EQ(d.EntSld2[0].Color, 0);
+    EXPECT_EQ(d.EntSld2[0].att.Col, 5);
+    EXPECT_EQ(d.t_MemN, 0);  // setters buffer nothing
   }
 }
 

@@ -2,6 +2,7 @@
 // executable, the --file option and the failure answer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,29 @@ TEST(ToolSupport, FailureAnswerReplacesTheBufferInTheFoundEncoding) {
   EXPECT_EQ(why, u"tool: cannot read the host's file (invalid UTF-8)");
   ASSERT_TRUE(kt53::SaveFailureAnswer(jg, file, why));
   EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFh#tool: cannot read the host's file (invalid UTF-8)\r\n");
+}
+
+// A failure answer that cannot be saved is no silent exit: stderr names the file and why.
+TEST(ToolSupport, FailureAnswerThatCannotBeSavedSaysWhy) {
+  struct Case {
+    const char16_t* name;
+    const char* reason;
+  } cases[] = {
+      {u"JWC_TEMP.TXT", "a folder is in its place"},
+      {u"gone/JWC_TEMP.TXT", "its folder does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "JWC_TEMP.TXT");
+    const std::u16string file = dir.File(c.name);
+    TJGdata jg;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(kt53::SaveFailureAnswer(jg, file, u"tool: failed"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(testing_support::U8(file)), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+  }
 }
 
 TEST(ToolSupport, EveryOpenStatusHasAPhrase) {

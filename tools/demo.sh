@@ -7,11 +7,23 @@
 # Needs the built POSIX tool (build/posix/kt53), Xvfb, xclip and xdpyinfo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exe=$(readlink -f build/posix/kt53)
-if [ ! -x "$exe" ]; then
-  echo "build the tool first: cmake --preset posix && cmake --build --preset posix --target kt53" >&2
+fail() {
+  echo "demo: $*" >&2
   exit 1
-fi
+}
+exe=$(readlink -f build/posix/kt53 2>/dev/null || true)
+[ -x "$exe" ] ||
+  fail "build/posix/kt53 is missing: build the tool first with" \
+    "cmake --preset posix && cmake --build --preset posix --target kt53"
+missing=
+for prog in Xvfb xclip xdpyinfo; do
+  command -v "$prog" >/dev/null || missing="$missing $prog"
+done
+[ -z "$missing" ] || fail "missing program(s):$missing (bash tools/setup.sh installs them)"
+
+# The tool's no-data comment, and what it says.
+no_data_comment='h#クリップボード内にデータがありません。'
+no_data_meaning="the tool's comment means: \"there is no data on the clipboard.\""
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -35,12 +47,14 @@ show() { # show TITLE FILE: the file's text, with a note on its byte-order mark
   [ -z "$(tail -c 1 "$2")" ] || echo "(no line break at the end)"
 }
 
-# A private X server on the first free display number from 160 on.
+# A private X server on the first free display number from 160 on. A loaded machine may
+# take seconds to start it, so the wait is bounded by time, not by a count of tries.
 for n in $(seq 160 220); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 50); do
+  deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
     DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
@@ -54,8 +68,7 @@ for n in $(seq 160 220); do
   xvfb_pid=
 done
 if [ -z "$xvfb_pid" ]; then
-  echo "no free X display for Xvfb" >&2
-  exit 1
+  fail "Xvfb started on no display from :160 to :220 within 20 seconds each"
 fi
 
 # The coordinate file the user copied: a plate outline as one polyline, a hole and a label,
@@ -64,10 +77,20 @@ printf '%s\r\n' 'lg0' 'ly2' 'lc3' 'pl' '0 0 120 0' '120 0 120 60' '120 60 0 60' 
   '#' 'ci 30 30 12.5' 'cn3' 'ch 60 25 1 0 "plate 120 x 60' >"$work/clipboard.txt"
 xclip -quiet -selection clipboard -i "$work/clipboard.txt" >/dev/null 2>&1 &
 xclip_pid=$!
-for _ in $(seq 50); do
-  [ -n "$(xclip -o -selection clipboard 2>/dev/null | head -c 1)" ] && break
+# The tool must not start before xclip really owns the selection: ask for it until it hands
+# over the whole text, for at most 30 seconds.
+owned=
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
+  if timeout 5 xclip -o -selection clipboard >"$work/owned.txt" 2>/dev/null &&
+    cmp -s "$work/owned.txt" "$work/clipboard.txt"; then
+    owned=yes
+    break
+  fi
+  kill -0 "$xclip_pid" 2>/dev/null || fail "xclip ended before it owned the clipboard"
   sleep 0.1
 done
+[ -n "$owned" ] || fail "xclip did not hand over the clipboard text within 30 seconds"
 
 # The folder the host starts the tool in: the tool and the host's exchange file.
 host_file() {
@@ -88,9 +111,11 @@ show "JWC_TEMP.TXT after (the tool's answer)" "$work/run/JWC_TEMP.TXT"
 { printf '%s' "$bom"; cat "$work/clipboard.txt"; } >"$work/expected"
 if cmp -s "$work/expected" "$work/run/JWC_TEMP.TXT"; then
   echo "=> the answer is the clipboard text byte for byte, after the UTF-8 byte-order mark"
+elif grep -qF "$no_data_comment" "$work/run/JWC_TEMP.TXT"; then
+  fail "the tool found no text on the clipboard of $DISPLAY, although xclip had handed it" \
+    "over ($no_data_meaning)"
 else
-  echo "=> the answer differs from the clipboard text" >&2
-  exit 1
+  fail "the answer differs from the clipboard text"
 fi
 show "kt53.dat (window placement kept beside the tool)" "$work/run/kt53.dat"
 
@@ -101,3 +126,5 @@ cp "$exe" "$work/nodata/kt53"
 host_file "$work/nodata/JWC_TEMP.TXT"
 (cd "$work/nodata" && env -u DISPLAY LANG=C.UTF-8 ./kt53)
 show "JWC_TEMP.TXT after (the no-data comment)" "$work/nodata/JWC_TEMP.TXT"
+grep -qF "$no_data_comment" "$work/nodata/JWC_TEMP.TXT" || fail "the answer holds no no-data comment"
+echo "=> $no_data_meaning"

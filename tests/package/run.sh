@@ -19,18 +19,29 @@ check() {  # check NAME COMMAND...: runs a check and counts it
   fi
 }
 
-# install BUILD PREFIX [cmake options]: the library and kt53-dump, nothing else built.
+# install BUILD PREFIX [cmake options]: as install.md says; with tests and examples off the
+# build makes only what is installed.
 install_package() {
   local build=$1 prefix=$2
   shift 2
   cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKT53_BUILD_TESTS=OFF \
     -DKT53_BUILD_EXAMPLES=OFF "$@" >/dev/null
-  cmake --build "$build" --target jwwgaibu kt53-dump kt53-check -j2 >/dev/null
+  cmake --build "$build" -j2 >/dev/null
   cmake --install "$build" --prefix "$prefix" >/dev/null
 }
 
 # ---- native ----
 install_package "$work/build" "$work/prefix"
+# The install builds no program it does not install, and ships the tool author's kit.
+only_installed_built() { [ ! -e "$work/build/kt53" ]; }
+check "an install builds no program it does not install" only_installed_built
+kit_installed() {
+  local f
+  for f in bin/kt53-run share/kt53/sample_host.txt share/kt53/mingw-w64-x86_64.cmake; do
+    [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; return 1; }
+  done
+}
+check "kt53-run, the sample host file and the toolchain file installed" kit_installed
 # Every installed header compiles on its own: none may need a file left in the source tree.
 headers_stand_alone() {
   local h ok=0
@@ -74,8 +85,9 @@ dump_runs() {
 check "the installed kt53-dump" dump_runs
 
 # ---- mingw-w64 cross build ----
-toolchain="$src/cmake/mingw-w64-x86_64.cmake"
-install_package "$work/wbuild" "$work/wprefix" --toolchain "$toolchain"
+install_package "$work/wbuild" "$work/wprefix" --toolchain "$src/cmake/mingw-w64-x86_64.cmake"
+# A tool's own Windows build takes the toolchain file from the package, not from a checkout.
+toolchain="$work/prefix/share/kt53/mingw-w64-x86_64.cmake"
 # The toolchain confines package searches to the target's root; kt53_DIR names the prefix.
 wcmake() {
   cmake -S "$1" -B "$2" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
@@ -87,7 +99,8 @@ check "cross-built examples" wcmake "$src/examples" "$work/wexamples" -DKT53_WER
 cross_files() {
   local f
   for f in wconsumer/consumer.exe wexamples/move_all.exe wexamples/layer_report.exe \
-    wexamples/circles_to_polylines.exe wprefix/bin/kt53-dump.exe; do
+    wexamples/circles_to_polylines.exe wexamples/tidy.exe wprefix/bin/kt53-dump.exe \
+    wprefix/bin/kt53-run.exe; do
     [ -f "$work/$f" ] || { echo "missing $f"; return 1; }
   done
 }

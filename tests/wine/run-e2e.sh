@@ -330,6 +330,28 @@ if [ -f "$move_all" ]; then
     "$dir/JWC_TEMP.TXT"
 fi
 
+# tidy.exe run as a tool author tries it: through the POSIX kt53-run (which finds Wine by
+# itself) and through the Windows kt53-run.exe under Wine, on the package's sample host file;
+# both answers are the POSIX build's, checked by hand.
+tidy="$(dirname "$exe")/../../examples/tidy.exe"
+run_exe="$(dirname "$exe")/../run/kt53-run.exe"
+posix_run="$(dirname "$(dirname "$(dirname "$(dirname "$exe")")")")/posix/app/run/kt53-run"
+sample="$(dirname "$(readlink -f "$0")")/../../share/sample_host.txt"
+if [ -f "$tidy" ] && [ -x "$posix_run" ]; then
+  rm -f "$work/tidy.posix-run"
+  (cd "$work" && wine_ja timeout 120 "$posix_run" "$tidy" "$sample" -o "$work/tidy.posix-run")
+  check "tidy.exe through kt53-run answers as on POSIX" "$examples_data/tidy_out.txt" \
+    "$work/tidy.posix-run"
+fi
+if [ -f "$tidy" ] && [ -f "$run_exe" ]; then
+  cp "$sample" "$work/sample_host.txt"
+  cp "$tidy" "$work/tidy.exe"
+  rm -f "$work/tidy.win-run"
+  (cd "$work" && wine_ja timeout 120 "$wine" "$run_exe" tidy.exe sample_host.txt -o tidy.win-run)
+  check "tidy.exe through kt53-run.exe answers as on POSIX" "$examples_data/tidy_out.txt" \
+    "$work/tidy.win-run"
+fi
+
 # A host file large enough for the reader's second thread (4 MiB and more): the Windows
 # kt53-dump counts what the POSIX one counts, so the threaded read works there too.
 dump_exe="$(dirname "$exe")/../dump/kt53-dump.exe"

@@ -1,0 +1,74 @@
+// The extent of a drawing: the bounding box of every entity, of one kind, or of those a
+// predicate picks. Arcs and round solids count by their true outline (angles in degrees,
+// flattening and tilt as docs/exchange-format.md defines them), texts by their point.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "exchange/EntityKinds.h"
+#include "exchange/JwwGaibu.h"
+#include "exchange/Toolkit.h"
+
+namespace kt53 {
+
+// An axis-parallel box from (x1, y1) to (x2, y2). A default box is empty: it holds no point,
+// and its corners are infinities, so that an empty drawing never passes for one at (0, 0).
+struct Box {
+  double x1 = std::numeric_limits<double>::infinity();
+  double y1 = std::numeric_limits<double>::infinity();
+  double x2 = -std::numeric_limits<double>::infinity();
+  double y2 = -std::numeric_limits<double>::infinity();
+
+  // True when no point was added.
+  bool empty() const noexcept { return !(x1 <= x2 && y1 <= y2); }
+  // Grows the box to hold (x, y); a point with a value that is not finite is passed over.
+  void Add(double x, double y) noexcept {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    x1 = std::fmin(x1, x);
+    y1 = std::fmin(y1, y);
+    x2 = std::fmax(x2, x);
+    y2 = std::fmax(y2, y);
+  }
+  // Grows the box to hold b; an empty b changes nothing.
+  void Add(const Box& b) noexcept {
+    if (b.empty()) return;
+    Add(b.x1, b.y1);
+    Add(b.x2, b.y2);
+  }
+};
+
+// The box of one record: lines, solids and dimensions by their points (a dimension by its
+// line and its text's point), texts, points, marks and block placements by their point,
+// circles, arcs and round solids by their outline.
+Box BoundsOf(const TJwwEntLine& e) noexcept;
+Box BoundsOf(const TJwwEntCircle& e) noexcept;
+Box BoundsOf(const TJwwEntArc& e) noexcept;
+Box BoundsOf(const TJwwEntText& e) noexcept;
+Box BoundsOf(const TJwwEntPnt& e) noexcept;
+Box BoundsOf(const TJwwEntMark& e) noexcept;
+Box BoundsOf(const TJwwEntDim& e) noexcept;
+Box BoundsOf(const TJwwEntBlk& e) noexcept;
+Box BoundsOf(const TJwwEntSld2& e) noexcept;
+Box BoundsOf(const TJwwEntSld3& e) noexcept;
+Box BoundsOf(const TJwwEntSld4& e) noexcept;
+Box BoundsOf(const TJwwEntSldC& e) noexcept;
+Box BoundsOf(const TJwwEntSldD& e) noexcept;
+
+// The box of every live entity for which pick(EntityRef, const record&) is true (write pick
+// with `const auto& rec`, as for ForEachEntity).
+template <typename F>
+Box BoundsIf(const TJGdata& jg, F&& pick) {
+  Box box;
+  ForEachEntity(jg, [&](EntityRef ref, const auto& rec) {
+    if (pick(ref, rec)) box.Add(BoundsOf(rec));
+  });
+  return box;
+}
+
+// The box of every live entity of the drawing; empty when it holds none.
+Box Bounds(const TJGdata& jg) noexcept;
+// The box of the live entities of one kind; empty when there are none.
+Box Bounds(const TJGdata& jg, EntityKind kind) noexcept;
+
+}  // namespace kt53

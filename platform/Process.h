@@ -1,0 +1,53 @@
+// Starting and watching other programs, for the tools around the library (kt53-run): a
+// child with its own folder and a time limit, scratch folders, and the interrupts that must
+// not leave a child or a folder behind. Neither the library nor the program uses it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// How a child ended.
+struct ProcessEnd {
+  enum class How { Exited, Crashed, TimedOut, Interrupted, NotStarted };
+  How how = How::NotStarted;
+  // Exited: the exit status. Crashed: the signal (POSIX) or the exception code (Windows).
+  // Interrupted: the signal that stopped this process's wait (CatchInterrupts).
+  int code = 0;
+  std::string error;  // NotStarted: why, in English
+};
+
+struct ProcessOptions {
+  std::filesystem::path folder;   // the child's working folder; empty: this process's
+  double timeout_seconds = 0;     // ended (killed) when it runs longer; 0: no limit
+  bool stdout_to_stderr = false;  // the child's standard output goes to this standard error
+};
+
+// Starts program with args (no shell: each argument reaches the child as it is) and waits
+// for it. On a timeout or an interrupt the child (and on POSIX its process group) is killed.
+ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<std::u16string>& args,
+                      const ProcessOptions& options);
+
+// From now on Ctrl+C, termination and hang-up (console close on Windows) no longer end this
+// process at once: RunProcess returns Interrupted, and the caller tidies up and exits.
+void CatchInterrupts();
+// The interrupt caught so far (a signal number; 2 for Ctrl+C on Windows), else 0.
+int CaughtInterrupt();
+
+// A new empty folder of this process's own in the system's temporary folder; empty path on
+// failure.
+std::filesystem::path MakeScratchFolder();
+
+// A path given as UTF-16 (as kt53::Arguments gives it) as a file-system path, and back.
+std::filesystem::path PathOf(const std::u16string& text);
+std::u16string TextOf(const std::filesystem::path& path);
+
+// The full path of an executable named name in a folder of PATH; empty when there is none.
+std::filesystem::path FindOnPath(const std::u16string& name);
+
+// Standard output takes bytes as they are (no line-break translation on Windows).
+void BinaryStdout();
+
+}  // namespace platform

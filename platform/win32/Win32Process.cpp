@@ -1,0 +1,161 @@
+// Children through CreateProcessW with a command line quoted by the rules that
+// CommandLineToArgvW undoes, waited for in short steps so that a time limit and Ctrl+C can
+// both end the wait; a job object takes what the child starts down with it.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "platform/Process.h"
+
+namespace platform {
+
+namespace {
+
+volatile LONG g_interrupt = 0;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  InterlockedExchange(&g_interrupt, event == CTRL_C_EVENT ? 2 : 15);
+  return TRUE;
+}
+
+// One argument quoted so that the child's C runtime reads it back unchanged.
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"')
+      line.append(backslashes * 2 + 1, L'\\');
+    else
+      line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::string LastError() { return std::system_category().message(static_cast<int>(GetLastError())); }
+
+}  // namespace
+
+ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<std::u16string>& args,
+                      const ProcessOptions& options) {
+  ProcessEnd end;
+  std::wstring line;
+  AppendQuoted(line, program.wstring());
+  for (const std::u16string& a : args) {
+    line += L' ';
+    AppendQuoted(line, Wide(a));
+  }
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  if (options.stdout_to_stderr) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job != nullptr) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  PROCESS_INFORMATION pi{};
+  const std::wstring folder = options.folder.wstring();
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                      nullptr, folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+    end.error = LastError();
+    if (job != nullptr) CloseHandle(job);
+    return end;
+  }
+  if (job != nullptr) AssignProcessToJobObject(job, pi.hProcess);
+  ResumeThread(pi.hThread);
+  CloseHandle(pi.hThread);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(pi.hProcess, &code);
+      // Exception codes (0xC0000005 and the like) are what a crash leaves as exit code.
+      end.how = code >= 0xC0000000u ? ProcessEnd::How::Crashed : ProcessEnd::How::Exited;
+      end.code = static_cast<int>(code);
+      break;
+    }
+    if (g_interrupt != 0) {
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, 5000);
+      end.how = ProcessEnd::How::Interrupted;
+      end.code = static_cast<int>(g_interrupt);
+      break;
+    }
+    const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - start;
+    if (options.timeout_seconds > 0 && ran.count() >= options.timeout_seconds) {
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, 5000);
+      end.how = ProcessEnd::How::TimedOut;
+      break;
+    }
+  }
+  CloseHandle(pi.hProcess);
+  if (job != nullptr) CloseHandle(job);  // ends whatever the child left running
+  return end;
+}
+
+void CatchInterrupts() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+int CaughtInterrupt() { return static_cast<int>(g_interrupt); }
+
+std::filesystem::path MakeScratchFolder() {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+  std::random_device seed;
+  std::mt19937 rng(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path dir =
+        base / (L"kt53-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(rng() % 1000000u));
+    if (CreateDirectoryW(dir.c_str(), nullptr)) return dir;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+std::filesystem::path PathOf(const std::u16string& text) {
+  return std::filesystem::path(Wide(text));
+}
+
+std::u16string TextOf(const std::filesystem::path& path) {
+  const std::wstring& w = path.native();
+  return std::u16string(w.begin(), w.end());
+}
+
+std::filesystem::path FindOnPath(const std::u16string& name) {
+  wchar_t found[MAX_PATH * 4];
+  const std::wstring file = Wide(name);
+  const DWORD n = SearchPathW(nullptr, file.c_str(), L".exe", MAX_PATH * 4, found, nullptr);
+  if (n == 0 || n >= MAX_PATH * 4) return {};
+  return std::filesystem::path(found);
+}
+
+void BinaryStdout() { _setmode(_fileno(stdout), _O_BINARY); }
+
+}  // namespace platform
