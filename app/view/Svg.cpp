@@ -306,16 +306,18 @@ class Writer {
     return att.Col == 10 ? color : Pen(att.Col);
   }
 
-  // The round solids: a sector of the ellipse from sa over da degrees (a whole one for 0 or
-  // 360 and more), down to the inner radius ri when ri is above 0.
+  // The round solids, measured as an arc is: from sa counter-clockwise to da (equal angles:
+  // the whole ellipse). Code 100 fills the whole ellipse, code 5 the part cut off by the
+  // chord, any other the sector from the centre; ri above 0 leaves out the inner part. The
+  // library's bounds (exchange/Bounds.cpp) read them the same way.
   void RoundSolid(const TJwwEntAttr& att, int32_t color, double cx, double cy, double r, double he,
-                  double ka, double sa, double da, double ri) {
+                  double ka, double sa, double da, int32_t code, double ri) {
     if (!Finite({cx, cy, r, he, ka, sa, da, ri}) || r <= 0) return;
     if (he == 0) he = 1;
     he = std::fabs(he);
-    double span = std::fabs(da);
-    if (da < 0) sa += da;
-    const bool whole = span == 0 || span >= 360;
+    double span = std::fmod(da - sa, 360.0);
+    if (span <= 0) span += 360;
+    const bool whole = code == 100 || span >= 360;
     if (whole) span = 360;
     std::string& d = Path(Ink::kFill, SolidRgb(att, color));
     Arc(d, cx, cy, r, he, ka, sa, span, true);
@@ -327,7 +329,7 @@ class Writer {
         LineTo(d, EllipsePoint(cx, cy, ri, he, ka, sa + span));
         Arc(d, cx, cy, ri, he, ka, sa, span, false, false);
       }
-    } else if (!whole) {
+    } else if (!whole && code != 5) {
       LineTo(d, User(cx, cy));
     }
     d += 'Z';
@@ -382,10 +384,10 @@ class Writer {
     Polygon(e.att, e.Color, {{e.x1, e.y1}, {e.x2, e.y2}, {e.x3, e.y3}, {e.x4, e.y4}});
   }
   void Draw(const TJwwEntSldC& e) {
-    RoundSolid(e.att, e.Color, e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, 0);
+    RoundSolid(e.att, e.Color, e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, e.fl, 0);
   }
   void Draw(const TJwwEntSldD& e) {
-    RoundSolid(e.att, e.Color, e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, e.ri);
+    RoundSolid(e.att, e.Color, e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, 0, e.ri);
   }
 
   const TJGdata& jg_;
