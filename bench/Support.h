@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "platform/ForwardingServices.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Platform.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ForwardingServices.h"
 #include "platform/Platform.h"
 #include "platform/posix/PosixServices.h"
 
@@ -21,7 +22,7 @@ class MemoryServices : public platform::ForwardingServices {
   std::map<std::u16string, std::string> files;
 
   bool FileExists(const std::u16string& p) override { return files.count(p) != 0; }
-  bool DeleteFile(const std::u16string& p) override { return files.erase(p) != 0; }
+  bool EraseFile(const std::u16string& p) override { return files.erase(p) != 0; }
   std::optional<std::string> ReadFile(const std::u16string& p) override {
     auto it = files.find(p);
     if (it == files.end()) return std::nullopt;

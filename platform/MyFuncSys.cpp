@@ -8,7 +8,7 @@ bool ExistsFile(const std::u16string& name) {
 }
 
 bool RemoveFile(const std::u16string& name) {
-  return !name.empty() && platform::Current().DeleteFile(name);
+  return !name.empty() && platform::Current().EraseFile(name);
 }
 
 bool EscPressed() { return platform::Current().EscapeDown(); }

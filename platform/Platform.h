@@ -49,7 +49,7 @@ class Services {
   // True when a regular file (links followed) exists at path.
   virtual bool FileExists(const std::u16string& path) = 0;
   // Deletes a file; false on every failure.
-  virtual bool DeleteFile(const std::u16string& path) = 0;
+  virtual bool EraseFile(const std::u16string& path) = 0;
   // Whole file content, read with other writers shut out where the OS allows it;
   // nullopt on any failure.
   virtual std::optional<std::string> ReadFile(const std::u16string& path) = 0;
@@ -109,31 +109,6 @@ class ScopedServices {
 
  private:
   Services* previous_;
-};
-
-// Forwards every call to another Services object; tests derive from it and override only
-// what they fake. ReadFileInPieces is left to its default, which asks this object's
-// ReadFile, so an override of ReadFile is seen by both; OpenForReading likewise reads by name
-// through this object's ReadFileInPieces.
-class ForwardingServices : public Services {
- public:
-  explicit ForwardingServices(Services& base) : base_(base) {}
-  std::u16string ExecutablePath() override { return base_.ExecutablePath(); }
-  bool FileExists(const std::u16string& p) override { return base_.FileExists(p); }
-  bool DeleteFile(const std::u16string& p) override { return base_.DeleteFile(p); }
-  std::optional<std::string> ReadFile(const std::u16string& p) override {
-    return base_.ReadFile(p);
-  }
-  bool WriteFile(const std::u16string& p, std::string_view b) override {
-    return base_.WriteFile(p, b);
-  }
-  bool AnsiIsUtf8() override { return base_.AnsiIsUtf8(); }
-  std::u16string AnsiDecode(std::string_view b) override { return base_.AnsiDecode(b); }
-  std::string AnsiEncode(std::u16string_view t) override { return base_.AnsiEncode(t); }
-  bool EscapeDown() override { return base_.EscapeDown(); }
-
- protected:
-  Services& base_;
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "exchange/JwwGaibu.h"
+#include "platform/ForwardingServices.h"
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
 

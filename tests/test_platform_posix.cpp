@@ -63,7 +63,7 @@ TEST(PosixFiles, NamesAtTheLengthLimitAndNulInAPath) {
   WriteBytes(victim, "keep");
   const std::u16string cut = victim + std::u16string(1, u'\0') + u"other";
   EXPECT_FALSE(sys->FileExists(cut));
-  EXPECT_FALSE(sys->DeleteFile(cut));
+  EXPECT_FALSE(sys->EraseFile(cut));
   EXPECT_FALSE(sys->ReadFile(cut).has_value());
   EXPECT_FALSE(sys->WriteFile(cut, "x"));
   EXPECT_EQ(ReadBytes(victim), "keep");
@@ -79,8 +79,8 @@ TEST(PosixFiles, ExistsReadDelete) {
       << "a folder is not a file";
   EXPECT_EQ(sys->ReadFile(file), std::string("a\0b", 3));
   EXPECT_FALSE(sys->ReadFile(dir.File(u"none")).has_value());
-  EXPECT_TRUE(sys->DeleteFile(file));
-  EXPECT_FALSE(sys->DeleteFile(file)) << "deleting a missing file is a failure";
+  EXPECT_TRUE(sys->EraseFile(file));
+  EXPECT_FALSE(sys->EraseFile(file)) << "deleting a missing file is a failure";
   EXPECT_FALSE(ExistsFile(u""));
   EXPECT_FALSE(RemoveFile(u""));
 }

@@ -236,7 +236,7 @@ class PosixServices final : public Services {
     return stat(PathBytes(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
-  bool DeleteFile(const std::u16string& path) override {
+  bool EraseFile(const std::u16string& path) override {
     const std::string p = PathBytes(path);
     if (p.empty()) return false;
     return unlink(p.c_str()) == 0;

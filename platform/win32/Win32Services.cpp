@@ -174,7 +174,7 @@ class Win32Services final : public Services {
     }
   }
 
-  bool DeleteFile(const std::u16string& path) override {
+  bool EraseFile(const std::u16string& path) override {
     if (path.empty()) return false;
     try {
       return ::DeleteFileW(win32::ExtendedPath(path).c_str()) != 0;

@@ -70,9 +70,9 @@ std::u16string FakeServices::ExecutablePath() {
   return exe_path ? *exe_path : base_.ExecutablePath();
 }
 
-bool FakeServices::DeleteFile(const std::u16string& p) {
+bool FakeServices::EraseFile(const std::u16string& p) {
   if (fail_delete && fail_delete(p)) return false;
-  return base_.DeleteFile(p);
+  return base_.EraseFile(p);
 }
 
 std::optional<std::string> FakeServices::ReadFile(const std::u16string& p) {

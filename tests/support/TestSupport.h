@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "platform/ForwardingServices.h"
 #include "platform/Platform.h"
 #include "platform/Program.h"
 
@@ -60,11 +61,11 @@ class FakeServices : public platform::ForwardingServices, public platform::Clipb
   std::function<bool(const std::u16string&)> fail_read;    // ReadFile fails when true
   std::function<bool(const std::u16string&)> throw_read;   // reading throws bad_alloc when true
   std::function<bool(const std::u16string&)> fail_write;   // WriteFile fails when true
-  std::function<bool(const std::u16string&)> fail_delete;  // DeleteFile fails when true
+  std::function<bool(const std::u16string&)> fail_delete;  // EraseFile fails when true
   int writes = 0;                                          // WriteFile calls
 
   std::u16string ExecutablePath() override;
-  bool DeleteFile(const std::u16string& p) override;
+  bool EraseFile(const std::u16string& p) override;
   std::optional<std::string> ReadFile(const std::u16string& p) override;
   // The native reading in pieces, with the read switches above.
   bool ReadFileInPieces(const std::u16string& p, size_t piece_size,

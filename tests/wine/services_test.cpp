@@ -146,10 +146,10 @@ void CheckFiles(platform::Services& s, const std::wstring& base) {
   Check(!s.FileExists(ToU16(base + L"link-dir")), "a link to a folder is not a file");
   Check(!s.FileExists(ToU16(base + L"link-dangling")), "a dangling link is not a file");
 
-  Check(s.DeleteFile(file) && !s.FileExists(file), "delete a file");
-  Check(!s.DeleteFile(file), "deleting a missing file fails");
-  Check(!s.DeleteFile(ToU16(sub)), "deleting a folder fails");
-  Check(!s.DeleteFile(u""), "deleting an empty name fails");
+  Check(s.EraseFile(file) && !s.FileExists(file), "delete a file");
+  Check(!s.EraseFile(file), "deleting a missing file fails");
+  Check(!s.EraseFile(ToU16(sub)), "deleting a folder fails");
+  Check(!s.EraseFile(u""), "deleting an empty name fails");
 
   // Paths beyond MAX_PATH.
   std::wstring deep = L"\\\\?\\" + folder;
@@ -167,7 +167,7 @@ void CheckFiles(platform::Services& s, const std::wstring& base) {
             s.ReadFile(long_file) == std::optional<std::string>("long"),
         "write, find and read a file under a long path");
   CheckOnly(deep, {L"\u9577\u3044.txt"}, "no temporary file is left under a long path");
-  Check(s.DeleteFile(long_file) && !s.FileExists(long_file), "delete under a long path");
+  Check(s.EraseFile(long_file) && !s.FileExists(long_file), "delete under a long path");
 }
 
 // Creates a file with the given age in minutes; its handle is returned when keep_open (a save
