@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app/dump/Dump.h"
+#include "exchange/Toolkit.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -57,6 +60,33 @@ TEST(Dump, TextMatchesTheHandCheckedListing) {
       const auto u = static_cast<unsigned char>(c);
       EXPECT_TRUE((u >= 0x20 && u != 0x7f) || c == '\n' || c == '\t') << static_cast<int>(u);
     }
+  }
+}
+
+// The page of kt53-view keeps each entity as its frame and values: joined, they are the
+// entity's line of the text, and every entity of a kind has the same frame.
+TEST(Dump, SplitLineJoinsToTheEntityLine) {
+  for (const char* name : {"plate", "answer", "comments"}) {
+    SCOPED_TRACE(name);
+    const auto expected =
+        testing_support::ReadBytes(testing_support::U16(kData + "/" + name + ".expected.txt"));
+    ASSERT_TRUE(expected.has_value());
+    TJGdata jg;
+    ASSERT_TRUE(jg.OpenTempFile(testing_support::U16(kData + "/" + name + ".txt")));
+    std::map<std::string, std::vector<std::string>> frames;
+    size_t lines = 0;
+    kt53::ForEachEntity(jg, [&](const kt53::EntityRef& ref, const auto&) {
+      const kt53::dump::Json e = kt53::dump::DescribeEntity(jg, ref);
+      const kt53::dump::LineParts parts = kt53::dump::SplitLine(e);
+      ASSERT_EQ(parts.frame.size(), parts.values.size() + 1);
+      std::string line = parts.frame[0];
+      for (size_t i = 0; i < parts.values.size(); ++i) line += parts.values[i] + parts.frame[i + 1];
+      EXPECT_NE(expected->find("\n  " + line + "\n"), std::string::npos) << line;
+      const auto [it, added] = frames.try_emplace(e["kind"].get<std::string>(), parts.frame);
+      EXPECT_EQ(it->second, parts.frame) << line;
+      ++lines;
+    });
+    EXPECT_GT(lines, 0U);
   }
 }
 

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
+#include "exchange/RecordFields.h"
 #include "exchange/TextFile.h"
 #include "exchange/ToolSupport.h"
 #include "util/MyFunc.h"
@@ -24,55 +27,47 @@ std::string LayerName(int32_t group, int32_t layer) {
   return {kHex[group & 15], '-', kHex[layer & 15]};
 }
 
-Json Fields(const TJwwEntAttr& a) {
-  return Json{{"LGrp", a.LGrp}, {"Lay", a.Lay},   {"Col", a.Col},  {"Ltp", a.Ltp},
-              {"Wid", a.Wid},   {"Attr", a.Attr}, {"IPNo", a.IPNo}};
+// The dump's order predates the descriptions, which follow the host's line: it lists a
+// record's members as the record declares them, a nested record's attributes last and the
+// attributes' IPNo after the pen. Kept, so that its text and JSON stay as they were.
+template <class R>
+int64_t DumpRank(const R& rec, const void* member, bool described) {
+  if (described) return INT64_MAX;
+  if constexpr (std::is_same_v<R, TJwwEntAttr>) {
+    if (member == &rec.IPNo) return INT64_MAX - 1;
+  }
+  return static_cast<const char*>(member) - reinterpret_cast<const char*>(&rec);
 }
 
-// The fields of each record besides its attributes, named as the record's members.
-Json Fields(const TJwwEntLine& e) {
-  return Json{{"CrvNo", e.CrvNo}, {"x1", e.x1}, {"y1", e.y1}, {"x2", e.x2}, {"y2", e.y2}};
-}
-Json Fields(const TJwwEntCircle& e) { return Json{{"cx", e.cx}, {"cy", e.cy}, {"cr", e.cr}}; }
-Json Fields(const TJwwEntArc& e) {
-  return Json{{"cx", e.cx}, {"cy", e.cy}, {"cr", e.cr}, {"sa", e.sa},
-              {"ea", e.ea}, {"he", e.he}, {"ka", e.ka}};
-}
-Json Fields(const TJwwEntText& e) {
-  return Json{{"no", e.no}, {"cc", e.cc}, {"cn", e.cn},     {"mw", e.mw},
-              {"mh", e.mh}, {"md", e.md}, {"x1", e.x1},     {"y1", e.y1},
-              {"x2", e.x2}, {"y2", e.y2}, {"fo", U8(e.fo)}, {"st", U8(e.st)}};
-}
-Json Fields(const TJwwEntPnt& e) { return Json{{"px", e.px}, {"py", e.py}}; }
-Json Fields(const TJwwEntMark& e) {
-  return Json{{"px", e.px}, {"py", e.py}, {"bai", e.bai}, {"ang", e.ang}, {"cod", e.cod}};
-}
-Json Fields(const TJwwEntDim& e) {
-  Json lin = Fields(e.lin);
-  lin["att"] = Fields(e.lin.att);
-  Json txt = Fields(e.txt);
-  txt["att"] = Fields(e.txt.att);
-  return Json{{"lin", std::move(lin)}, {"txt", std::move(txt)}};
-}
-Json Fields(const TJwwEntBlk& e) { return Json{{"px", e.px}, {"py", e.py}, {"nam", U8(e.nam)}}; }
-Json Fields(const TJwwEntSld2& e) {
-  return Json{{"Color", e.Color}, {"x1", e.x1}, {"y1", e.y1}, {"x2", e.x2}, {"y2", e.y2}};
-}
-Json Fields(const TJwwEntSld3& e) {
-  return Json{{"Color", e.Color}, {"x1", e.x1}, {"y1", e.y1}, {"x2", e.x2},
-              {"y2", e.y2},       {"x3", e.x3}, {"y3", e.y3}};
-}
-Json Fields(const TJwwEntSld4& e) {
-  return Json{{"Color", e.Color}, {"x1", e.x1}, {"y1", e.y1}, {"x2", e.x2}, {"y2", e.y2},
-              {"x3", e.x3},       {"y3", e.y3}, {"x4", e.x4}, {"y4", e.y4}};
-}
-Json Fields(const TJwwEntSldC& e) {
-  return Json{{"Color", e.Color}, {"cx", e.cx}, {"cy", e.cy}, {"cr", e.cr}, {"he", e.he},
-              {"ka", e.ka},       {"sa", e.sa}, {"da", e.da}, {"fl", e.fl}};
-}
-Json Fields(const TJwwEntSldD& e) {
-  return Json{{"Color", e.Color}, {"cx", e.cx}, {"cy", e.cy}, {"cr", e.cr}, {"he", e.he},
-              {"ka", e.ka},       {"sa", e.sa}, {"da", e.da}, {"ri", e.ri}};
+// A record's fields as JSON, named as its members, strings as UTF-8; nested records as
+// objects with their attributes. The entity's own attributes stand apart in its description.
+template <class R>
+Json Fields(const R& rec, bool withAtt) {
+  constexpr size_t kCount =
+      std::tuple_size_v<std::remove_const_t<decltype(RecordFields<R>::fields)>>;
+  std::array<std::pair<int64_t, std::pair<std::string_view, Json>>, kCount> items;
+  size_t n = 0;
+  ForEachField(rec, [&](std::string_view name, const auto& v) {
+    using T = std::decay_t<decltype(v)>;
+    Json j;
+    if constexpr (std::is_same_v<T, TJwwEntAttr>) {
+      if (!withAtt) return;
+      j = Fields(v, true);
+    } else if constexpr (kDescribed<T>) {
+      j = Fields(v, true);
+    } else if constexpr (std::is_same_v<T, std::u16string>) {
+      j = U8(v);
+    } else {
+      j = v;
+    }
+    items[n++] = {DumpRank(rec, &v, kDescribed<T>), {name, std::move(j)}};
+  });
+  std::stable_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  Json out = Json::object();
+  for (size_t i = 0; i < n; ++i)
+    out[std::string(items[i].second.first)] = std::move(items[i].second.second);
+  return out;
 }
 
 template <typename T>
@@ -162,8 +157,8 @@ Json DescribeEntity(const TJGdata& jg, const EntityRef& ref) {
       out = Json{{"index", ref.index},
                  {"kind", KindName(Code(ref.kind))},
                  {"no", ref.no},
-                 {"att", Fields(rec->att)},
-                 {"fields", Fields(*rec)}};
+                 {"att", Fields(rec->att, true)},
+                 {"fields", Fields(*rec, false)}};
     }
   });
   return out;
@@ -198,31 +193,59 @@ std::string Scalar(const Json& v) {
 }
 
 // An object on one line: "key value key value", nested objects in braces, arrays as values
-// separated by blanks.
-std::string Inline(const Json& v) {
+// separated by blanks. text(piece) takes what stands between the values, value(v) each scalar.
+template <class Text, class Value>
+void WalkInline(const Json& v, Text&& text, Value&& value) {
   if (v.is_object()) {
-    std::string out;
-    for (const auto& [key, value] : v.items()) {
-      if (!out.empty()) out += ' ';
-      out += key;
-      out += ' ';
-      // Appended piece by piece: GCC 12 warns (-Wrestrict) about "{" + std::string&&.
-      if (value.is_object()) out += '{';
-      out += Inline(value);
-      if (value.is_object()) out += '}';
+    bool first = true;
+    for (const auto& [key, member] : v.items()) {
+      if (!first) text(" ");
+      first = false;
+      text(key);
+      text(" ");
+      if (member.is_object()) text("{");
+      WalkInline(member, text, value);
+      if (member.is_object()) text("}");
     }
-    return out;
-  }
-  if (v.is_array()) {
-    std::string out;
+  } else if (v.is_array()) {
+    bool first = true;
     for (const Json& e : v) {
-      if (!out.empty()) out += ' ';
-      out += Inline(e);
+      if (!first) text(" ");
+      first = false;
+      WalkInline(e, text, value);
     }
-    return out;
+  } else {
+    value(v);
   }
-  return Scalar(v);
 }
+
+std::string Inline(const Json& v) {
+  std::string out;
+  WalkInline(
+      v, [&](std::string_view piece) { out += piece; }, [&](const Json& s) { out += Scalar(s); });
+  return out;
+}
+
+}  // namespace
+
+LineParts SplitLine(const Json& entity) {
+  LineParts parts;
+  parts.frame.emplace_back();
+  const auto kind = entity.is_object() ? entity.find("kind") : entity.end();
+  WalkInline(
+      entity, [&](std::string_view piece) { parts.frame.back() += piece; },
+      [&](const Json& s) {
+        if (kind != entity.end() && &s == &*kind) {
+          parts.frame.back() += Scalar(s);
+          return;
+        }
+        parts.values.push_back(Scalar(s));
+        parts.frame.emplace_back();
+      });
+  return parts;
+}
+
+namespace {
 
 bool AllScalars(const Json& v) {
   for (const Json& e : v) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "exchange/JwwGaibu.h"
 #include "exchange/Toolkit.h"
@@ -17,6 +18,15 @@ using Json = nlohmann::ordered_json;
 // One entity as it stands in the dump's entity list: index, kind, position in its kind's
 // list, attributes and fields; null when ref names no live record.
 Json DescribeEntity(const TJGdata& jg, const kt53::EntityRef& ref);
+
+// One entity's line of the text form in two parts: its frame, the text around its values
+// (the same for every entity of a kind: the names and the kind's own), and its values as the
+// text writes them. frame[0] values[0] frame[1] ... values[n-1] frame[n] is the line.
+struct LineParts {
+  std::vector<std::string> frame;
+  std::vector<std::string> values;
+};
+LineParts SplitLine(const Json& entity);
 
 enum class Format { kText, kJson };
 

@@ -1,6 +1,11 @@
 #include "app/view/Page.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dump/Dump.h"
@@ -99,6 +104,13 @@ constexpr const char* kScript = R"(<script>
     if (s === 2) return Math.abs(Math.hypot(x - a, y - b) - c);
     return Infinity;
   }
+  // An entity's line of kt53-dump: its frame's pieces with its values between them.
+  function line(r) {
+    const f = data.frames[r[0]];
+    let t = f[0];
+    for (let i = 1; i < f.length; ++i) t += r[i] + f[i];
+    return t;
+  }
   function probe(x, y, tol, which) {
     let best = null, bd = Infinity;
     for (const k of which) {
@@ -111,7 +123,7 @@ constexpr const char* kScript = R"(<script>
     }
     if (best && bd <= tol) {
       const v = data.views[best[0]];
-      info.textContent = v.label + ': ' + v.info[best[1]];
+      info.textContent = v.label + ': ' + line(v.info[best[1]]);
     } else {
       info.textContent = 'Point at an entity.';
     }
@@ -200,16 +212,76 @@ void JsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-// One entity as kt53-dump lists it: its line of the dump's entity list.
-std::string DumpLine(const TJGdata& jg, int32_t index) {
-  const std::optional<EntityRef> ref = EntityAt(jg, index);
-  if (!ref) return {};
-  dump::Json list = dump::Json::array();
-  list.push_back(dump::DescribeEntity(jg, *ref));
-  const std::string text = dump::ToText(dump::Json{{"e", std::move(list)}});
-  const size_t begin = text.find('\n') + 3;  // after "e (1):\n  "
-  return begin < text.size() ? text.substr(begin, text.size() - begin - 1) : std::string();
+// A value of the dump's text as the script's data: a plain decimal that the script prints
+// back as the same characters (at most 15 significant digits, no exponent either way, no
+// trailing zero) as a JSON number, anything else as a JSON string.
+void DataValue(std::string& out, const std::string& text) {
+  const std::string_view t = std::string_view(text).substr(text.starts_with('-') ? 1 : 0);
+  const size_t dot = t.find('.');
+  const std::string_view whole = t.substr(0, dot);
+  const std::string_view part = dot == std::string_view::npos ? "" : t.substr(dot + 1);
+  const auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const size_t lead = whole == "0" ? std::min(part.find_first_not_of('0'), part.size()) : 0;
+  const bool plain =
+      !whole.empty() && digits(whole) && digits(part) && (whole == "0" || whole[0] != '0') &&
+      (dot == std::string_view::npos || (!part.empty() && part.back() != '0')) && text != "-0" &&
+      lead < 6 && (whole == "0" ? part.size() - lead : whole.size() + part.size()) <= 15;
+  if (plain) {
+    out += text;
+  } else {
+    JsonString(out, text);
+  }
 }
+
+// Each entity as kt53-dump lists it, kept small: the text around the values once per frame
+// (one per kind: the names of its fields), and per entity its frame and values; the script
+// joins them when the pointer is over the entity.
+class Lines {
+ public:
+  // Appends [frame, values...] for the entity at index.
+  void Add(std::string& out, const TJGdata& jg, int32_t index) {
+    dump::LineParts parts;
+    if (const std::optional<EntityRef> ref = EntityAt(jg, index)) {
+      const dump::Json e = dump::DescribeEntity(jg, *ref);
+      if (!e.is_null()) parts = dump::SplitLine(e);
+    }
+    if (parts.frame.empty()) parts.frame.emplace_back();
+    std::string key;
+    for (const std::string& piece : parts.frame) {
+      key += piece;
+      key += '\0';
+    }
+    const auto [it, added] = ids_.try_emplace(std::move(key), frames_.size());
+    if (added) frames_.push_back(std::move(parts.frame));
+    out += '[';
+    out += std::to_string(it->second);
+    for (const std::string& v : parts.values) {
+      out += ',';
+      DataValue(out, v);
+    }
+    out += ']';
+  }
+
+  void WriteFrames(std::string& out) const {
+    out += '[';
+    for (size_t k = 0; k < frames_.size(); ++k) {
+      if (k != 0) out += ',';
+      out += '[';
+      for (size_t i = 0; i < frames_[k].size(); ++i) {
+        if (i != 0) out += ',';
+        JsonString(out, frames_[k][i]);
+      }
+      out += ']';
+    }
+    out += ']';
+  }
+
+ private:
+  std::map<std::string, size_t> ids_;
+  std::vector<std::vector<std::string>> frames_;
+};
 
 struct View {
   const Source* src;
@@ -320,6 +392,7 @@ std::string Page(const Source& host, const Source& answer) {
   }
   out.back() = ']';
   out += ",\"views\":[";
+  Lines lines;
   for (size_t k = 0; k < views.size(); ++k) {
     const View& v = views[k];
     if (k != 0) out += ',';
@@ -340,11 +413,13 @@ std::string Page(const Source& host, const Source& answer) {
     out += "],\"info\":[";
     for (size_t i = 0; i < v.hits.size(); ++i) {
       if (i != 0) out += ',';
-      JsonString(out, DumpLine(*v.src->jg, v.hits[i].index));
+      lines.Add(out, *v.src->jg, v.hits[i].index);
     }
     out += "]}";
   }
-  out += "]}</script>\n";
+  out += "],\"frames\":";
+  lines.WriteFrames(out);
+  out += "}</script>\n";
   out += kScript;
   return out;
 }

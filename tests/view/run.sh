@@ -9,6 +9,7 @@ set -uo pipefail
 build=$(readlink -f "$1")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 view="$build/app/view/kt53-view"
+dump="$build/app/dump/kt53-dump"
 data="$src/tests/data/view"
 out="$build/view-test"
 rm -rf "$out"
@@ -26,8 +27,8 @@ bad() {
   for line in "$@"; do echo "  $line"; done
   failed=$((failed + 1))
 }
-if [ -z "$chrome" ] || [ ! -x "$view" ]; then
-  echo "needs chromium (tools/setup.sh) and $view" >&2
+if [ -z "$chrome" ] || [ ! -x "$view" ] || [ ! -x "$dump" ]; then
+  echo "needs chromium (tools/setup.sh), $view and $dump" >&2
   exit 1
 fi
 
@@ -138,6 +139,24 @@ if grep -q 'host: index 1 kind "circle" no 0 att {LGrp 0 Lay 1 Col 3 .*} fields 
 else
   bad "pointing at the circle gives its line of the dump" "$(grep -o '<pre id="info">.*' "$out/probe.dom")"
 fi
+
+# The page keeps each entity's values apart from its field names and joins them when pointed
+# at: the line is the dump's own, character for character (markup escaped in the DOM).
+dumped="$out/every_kind.dump"
+"$dump" every_kind.txt >"$dumped"
+while read -r name at index; do
+  load "probe-$name" "$page#probe=$at"
+  want=$(grep "^  index $index kind " "$dumped" | sed 's/^  /host: /; s/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g')
+  got=$(sed -n 's/.*<pre id="info">\([^<]*\)<\/pre>.*/\1/p' "$out/probe-$name.dom")
+  if [ -n "$want" ] && [ "$got" = "$want" ]; then
+    ok "pointing at the $name gives its line of the dump"
+  else
+    bad "pointing at the $name gives its line of the dump" "want: $want" "got:  $got"
+  fi
+done <<'CASES'
+text 5,45 3
+dimension 20,56 6
+CASES
 
 # The answer beside the host's file, and over it, at the same scale and origin.
 answer="$out/answer.html"
