@@ -23,7 +23,7 @@ enum class Match : uint8_t {
 // What a line does to a mode that spans lines (the open polyline, the dimension sequence).
 enum class Mode : uint8_t { kKeep, kEnd, kStart };
 
-// The handler of a row; the reader pairs each with its routine.
+// The handler of a row: rule kName is handled by the line interpreter's Name().
 enum class LineRule : uint8_t {
   kComment,  // "h#...": the tool's own comment, read as nothing
   kFileName,

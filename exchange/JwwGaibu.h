@@ -520,10 +520,10 @@ class TJGdata {
 
   // Interprets one line of the exchange file.
   void ReadTempLine(std::u16string_view line);
-  // Reads every line of the opened exchange file (Reader.cpp); false when it cannot be read.
+  // Reads every line of the opened exchange file (ReadPipeline.cpp); false when it cannot be read.
   // Stops at the first lost line (r_LineLost); out of memory may throw.
   bool ReadTempFile(platform::InputFile& file, textfile::FileLines& info);
-  // The line reader's steps, working on this object (Reader.cpp).
+  // The line interpreter, working on this object (LineReader.h, LineInterpreter.cpp).
   struct LineReader;
   // The text style of a new text, read or built: cc, cn, sizes and colour from the pen
   // state, where a style of Mojisyu brings its own sizes and colour (Builders.cpp).

@@ -1,0 +1,120 @@
+// The line interpreter as the read pipeline drives it: one line's fields, already split and
+// with its first numbers converted, into drawing state, pen state and entity lists.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "exchange/EntityKinds.h"
+#include "exchange/Fields.h"
+#include "exchange/Grammar.h"
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace kt53_detail {
+
+// The first fields of a line are converted to numbers ahead of the interpretation, on the
+// second thread; later fields (group scales, style tables) are converted when used.
+inline constexpr int32_t kAheadReals = 9;
+
+struct XY {
+  double x, y;
+};
+
+}  // namespace kt53_detail
+
+struct TJGdata::LineReader {
+  using View = std::u16string_view;
+  using EntityKind = kt53::EntityKind;
+  using XY = kt53_detail::XY;
+
+  TJGdata& d;
+  const fields::LineFields& f;
+  const int32_t n;  // N, the number of fields
+  const View f0;
+  const double* ahead = nullptr;  // TextToReal of fields 0..kAheadReals-1, when converted
+
+  double Real(int32_t k) const {
+    return (ahead != nullptr && k >= 0 && k < kt53_detail::kAheadReals) ? ahead[k]
+                                                                        : TextToReal(f[k]);
+  }
+  int32_t Int(int32_t k) const { return TextToInt(f[k]); }
+  View Text(int32_t k) const { return f[k]; }
+  XY Pt(int32_t k) const { return {Real(k), Real(k + 1)}; }
+
+  // Adds a record of kind K. A count that cannot take one more entry (a caller's stray value,
+  // or the 32-bit limit) adds nothing and reading goes on; a record that memory could not
+  // hold makes the line a lost one.
+  template <EntityKind K>
+  kt53::Record<K>* Add() const {
+    kt53::Record<K>* r = kt53::AddRecord<K>(d);
+    // A failed addition changes no count, so whether there was room can be asked afterwards.
+    if (r == nullptr && kt53::detail::NextSlot(kt53::Count<K>(d), kt53::List<K>(d).size()) != 0 &&
+        kt53::detail::NextSlot(d.EntN, d.EntNo.size()) != 0) {
+      d.r_LineLost = true;
+    }
+    return r;
+  }
+
+  // Finds the line's row of the grammar (exchange/Grammar.h), runs its handler and applies
+  // its effect.
+  void Read();
+  // A handler as a plain function, which the dispatch table calls without a member pointer.
+  template <void (LineReader::*Handle)()>
+  static void Run(LineReader& r) {
+    (r.*Handle)();
+  }
+  void Apply(const kt53_detail::Effect& e);
+
+  // One handler per rule of the grammar, named as the rule; Read() lists them by rule.
+  void Comment() {}  // its effect is none: nothing drawn, nothing ended
+  void FileName();
+  void AxisAngle();
+  void GroupScales();
+  void SheetSize();
+  void StyleWidths();
+  void StyleHeights();
+  void StyleSpacings();
+  void StyleColours();
+  void ScaleMark();
+  void Area();
+  void ColourValues();
+  void GroupName() { Name(false); }
+  void LayerName() { Name(true); }
+  void Group();
+  void Layer();
+  void Colour();
+  void LineType();
+  void Width();
+  void Font();
+  void Style();
+  void TextValue();
+  void AttrBit();
+  void PointColour();
+  void ModeOnly() {}  // the effect is all it does
+  void NumberedPoint();
+  void NextPointNumber();
+  void Circle();
+  void Arc();
+  void Text();
+  void Point();
+  void Mark();
+  void Block();
+  void Solid2();
+  void Solid3();
+  void Solid4();
+  void SolidC() { RoundSolid<EntityKind::SolidC>(); }
+  void SolidE() { RoundSolid<EntityKind::SolidE>(); }
+  void SolidO() { RoundSolid<EntityKind::SolidO>(); }
+  void SolidG() { RoundSolid<EntityKind::SolidG>(); }
+  void Line();
+
+  void Name(bool layer);
+  TJwwEntText ReadText(int32_t kind) const;
+  void AddText(int32_t kind);
+  void AddDimension();
+  template <EntityKind K, class... Corner>
+  void AddSolid(Corner... corners);
+  template <EntityKind K>
+  void RoundSolid();
+};
