@@ -1,9 +1,10 @@
 // A tool for the tests of kt53-run that behaves as its argument says: "answer" answers the
 // host's file beside it, "fail" answers with a comment and exits 3, "hang" never ends,
-// "crash" dies of a signal, "vanish" removes the host's file and answers nothing.
+// "crash" dies of a signal (SIGABRT, which the sanitizers leave alone), "vanish" removes the
+// host's file and answers nothing.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ int Run(const std::vector<std::u16string>& args) {
   if (mode == u"hang") {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  if (mode == u"crash") std::raise(SIGSEGV);
+  if (mode == u"crash") std::abort();
   if (mode == u"vanish") return std::remove(kt53::ToUtf8(file).c_str()) == 0 ? 0 : 1;
   if (!jg.OpenTempFile(file)) return 9;
   jg.S_Init();
