@@ -68,22 +68,25 @@ void Increment(int32_t& v) {
 // True for the first line of its kind, whose value also becomes the drawing's current one.
 bool First(bool& flag) { return std::exchange(flag, false); }
 
+// One value of a line, read as its field's type: Real, Int or Text of src at pos.
+template <class T, class Src>
+void ReadValue(T& v, const Src& src, int32_t pos) {
+  if constexpr (std::is_same_v<T, double>) {
+    v = src.Real(pos);
+  } else if constexpr (std::is_same_v<T, int32_t>) {
+    v = src.Int(pos);
+  } else {
+    v.assign(src.Text(pos));
+  }
+}
+
 // Assigns every field that R's line holds (exchange/RecordFields.h) from src, which gives
-// each field of the line by position: Real, Int or Text.
+// each field of the line by position.
 template <class R, class Src>
 void ReadValues(R& r, const Src& src) {
   kt53::ForEachFieldDesc<R>([&](const auto& desc) {
     using D = std::decay_t<decltype(desc)>;
-    if constexpr (D::role == kt53::FieldRole::Value) {
-      auto& v = r.*D::member;
-      if constexpr (std::is_same_v<typename D::Type, double>) {
-        v = src.Real(D::pos);
-      } else if constexpr (std::is_same_v<typename D::Type, int32_t>) {
-        v = src.Int(D::pos);
-      } else {
-        v.assign(src.Text(D::pos));
-      }
-    }
+    if constexpr (D::role == kt53::FieldRole::Value) ReadValue(r.*D::member, src, D::pos);
   });
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,8 +39,8 @@ using kt53::EntityKind;
 struct FieldRange {
   size_t offset, length;
 };
-// A field's place is as wide as the text's size: however long its lines, a batch cannot wrap.
-static_assert(std::numeric_limits<size_t>::max() >= std::u16string().max_size());
+// A field's place has the text's own size type: however long its lines, a batch cannot wrap.
+static_assert(std::is_same_v<decltype(FieldRange::offset), std::u16string::size_type>);
 struct Batch {
   std::u16string text;             // the lines, and any field joined around a quote
   std::vector<FieldRange> fields;  // every line's fields, line after line
