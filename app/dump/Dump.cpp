@@ -448,4 +448,21 @@ WriteStatus Write(std::FILE* out, Format format, const TJGdata& jg, const std::u
   return read && listed == comments ? WriteStatus::kWritten : WriteStatus::kUnreadable;
 }
 
+int ExitCodeOf(OpenStatus s) noexcept {
+  switch (s) {
+    case OpenStatus::Ok:
+      return 0;
+    case OpenStatus::Missing:
+      return 3;
+    case OpenStatus::Unreadable:
+    case OpenStatus::NotRegular:
+      return 4;
+    case OpenStatus::InvalidUtf8:
+      return 5;
+    case OpenStatus::OutOfMemory:
+      return 6;
+  }
+  return 4;
+}
+
 }  // namespace kt53::dump

@@ -53,4 +53,8 @@ std::string ToText(const Json& doc);
 // The word of an encoding: "ANSI", "UTF-8", "UTF-16LE", "UTF-16BE".
 const char* EncodingName(TextEncoding e) noexcept;
 
+// The exit code the programs for tool authors give for a file that could not be opened: 0 read,
+// 3 missing, 4 unreadable or not a regular file, 5 invalid UTF-8, 6 out of memory.
+int ExitCodeOf(OpenStatus s) noexcept;
+
 }  // namespace kt53::dump

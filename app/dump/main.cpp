@@ -55,23 +55,6 @@ int OutOfMemory() {
   return 6;
 }
 
-int ExitCode(kt53::OpenStatus s) {
-  switch (s) {
-    case kt53::OpenStatus::Ok:
-      return 0;
-    case kt53::OpenStatus::Missing:
-      return 3;
-    case kt53::OpenStatus::Unreadable:
-    case kt53::OpenStatus::NotRegular:
-      return 4;
-    case kt53::OpenStatus::InvalidUtf8:
-      return 5;
-    case kt53::OpenStatus::OutOfMemory:
-      return 6;
-  }
-  return 4;
-}
-
 int Run(const std::vector<std::u16string>& args) {
   bool json = false, svg = false;
   std::vector<std::u16string> files;
@@ -103,7 +86,7 @@ int Run(const std::vector<std::u16string>& args) {
     if (!opened.ok()) {
       std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(file).c_str(),
                    std::string(kt53::OpenStatusText(opened.status)).c_str());
-      return ExitCode(opened.status);
+      return kt53::dump::ExitCodeOf(opened.status);
     }
     if (MemoryRanOut()) return OutOfMemory();
     if (svg) {  // kt53-view's drawing alone

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dump/Dump.h"
 #include "app/view/Page.h"
 #include "exchange/ToolSupport.h"
 #include "platform/Platform.h"
@@ -29,23 +30,6 @@ constexpr const char* kUsage =
     "6 out of memory, 7 empty file, 1 the page could not be written.\n";
 
 constexpr int kEmpty = 7;
-
-int ExitCode(kt53::OpenStatus s) {
-  switch (s) {
-    case kt53::OpenStatus::Ok:
-      return 0;
-    case kt53::OpenStatus::Missing:
-      return 3;
-    case kt53::OpenStatus::Unreadable:
-    case kt53::OpenStatus::NotRegular:
-      return 4;
-    case kt53::OpenStatus::InvalidUtf8:
-      return 5;
-    case kt53::OpenStatus::OutOfMemory:
-      return 6;
-  }
-  return 4;
-}
 
 // True when the file holds nothing but, at most, a byte-order mark.
 bool Empty(const std::u16string& file) {
@@ -64,7 +48,7 @@ int Read(TJGdata& jg, const std::u16string& file) {
   if (!opened.ok()) {
     std::fprintf(stderr, "kt53-view: %s: %s\n", name.c_str(),
                  std::string(kt53::OpenStatusText(opened.status)).c_str());
-    return ExitCode(opened.status);
+    return kt53::dump::ExitCodeOf(opened.status);
   }
   if (Empty(file)) {
     std::fprintf(stderr, "kt53-view: %s: the file is empty\n", name.c_str());
