@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-include=$root
+include=$root/include/kt53
 if [ "${1:-}" = --prefix ]; then
   build=$(readlink -f "$2")
   include=$build/include/kt53

@@ -13,4 +13,9 @@ if [ "$rc" -ne 0 ] || [ -s "$log" ]; then
   cat "$log" 2>/dev/null || true
   exit 1
 fi
+# The main page lists the installed headers from the folder itself: each must be there.
+for header in $(cd include/kt53 && find . -name '*.h' | sed 's|^\./||'); do
+  grep -q ">$header</a></code>" build/docs/reference/html/index.html ||
+    { echo "the reference's main page does not list $header"; exit 1; }
+done
 echo "reference generated without warnings: build/docs/reference/html/index.html"

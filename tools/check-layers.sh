@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Fails when an include runs upward. Layers, bottom to top: util/ (pure helpers), platform/
-# (the seam and its backends), exchange/ (the library), app/ (the program). The library's
-# layers must not reach the program-only seam (clipboard, window) either. Both include forms
-# count, and a relative include is judged by the file it names. Usage: check-layers.sh [ROOT]
+# (the seam and its backends), exchange/ (the library), app/ (the program). A layer's files
+# live in include/kt53/<layer>/ when installed and in src/<layer>/ otherwise; both are
+# included as "<layer>/Name.h". The library's layers must not reach the program-only seam
+# (clipboard, window), and an installed header must include installed headers only. Both
+# include forms count, and a relative include is judged by the file it names.
+# Usage: check-layers.sh [ROOT]
 set -uo pipefail
 cd "${1:-$(dirname "$0")/..}" || exit 2
 
@@ -15,16 +18,23 @@ rank() {
     *) echo -1 ;;
   esac
 }
+# The include path of a file in the tree: its path without the tree it lives in.
+logical() {
+  local p=$1
+  p=${p#include/kt53/}
+  echo "${p#src/}"
+}
 program_only='^(platform/Program\.h|platform/HeadlessWindow\.h)$'
 
 bad=0
 while IFS= read -r file; do
-  from=${file%%/*}
+  name=$(logical "$file")
+  from=${name%%/*}
   from_rank=$(rank "$from")
   while IFS=: read -r line target; do
     # "../x.h", "./x.h" and a name beside the including file are relative to its folder.
     if [[ $target == ./* || $target == ../* || -e "$(dirname "$file")/$target" ]]; then
-      target=$(realpath -m --relative-to=. "$(dirname "$file")/$target")
+      target=$(logical "$(realpath -m --relative-to=. "$(dirname "$file")/$target")")
     fi
     to_rank=$(rank "${target%%/*}")
     if ((to_rank > from_rank)); then
@@ -33,10 +43,13 @@ while IFS= read -r file; do
     elif [[ $from == util || $from == exchange ]] && [[ $target =~ $program_only ]]; then
       echo "$file:$line: includes \"$target\", which only the program may use"
       bad=1
+    elif [[ $file == include/kt53/* ]] && ((to_rank >= 0)) && [[ ! -e include/kt53/$target ]]; then
+      echo "$file:$line: includes \"$target\", which is not installed"
+      bad=1
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$file" |
     sed -n 's/^\([0-9]*\):[^"<]*["<]\([^">]*\)[">].*/\1:\2/p')
-done < <(find util platform exchange app -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+done < <(find include/kt53 src app -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if ((bad)); then
   echo "layers: an include runs upward"

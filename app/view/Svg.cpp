@@ -309,7 +309,7 @@ class Writer {
   // The round solids, measured as an arc is: from sa counter-clockwise to da (equal angles:
   // the whole ellipse). Code 100 fills the whole ellipse, code 5 the part cut off by the
   // chord, any other the sector from the centre; ri above 0 leaves out the inner part. The
-  // library's bounds (exchange/Bounds.cpp) read them the same way.
+  // library's bounds (src/exchange/Bounds.cpp) read them the same way.
   void RoundSolid(const TJwwEntAttr& att, int32_t color, double cx, double cy, double r, double he,
                   double ka, double sa, double da, int32_t code, double ri) {
     if (!Finite({cx, cy, r, he, ka, sa, da, ri}) || r <= 0) return;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layering check on a copy of the tree: green as it is, red for each way an include can
-# run upward (plain, relative, angle brackets) or reach the program-only seam.
+# run upward (plain, relative, angle brackets), reach the program-only seam, or take an installed
+# header to a private one.
 set -uo pipefail
 src=$(readlink -f "$1")
 work=$(mktemp -d)
@@ -8,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 fresh() {
   rm -rf "$work/tree"
   mkdir -p "$work/tree"
-  cp -r "$src/util" "$src/platform" "$src/exchange" "$src/app" "$work/tree/"
+  cp -r "$src/include" "$src/src" "$src/app" "$work/tree/"
 }
 failed=0
 expect() {  # expect RC NAME: the check's exit status on the tree as it stands now
@@ -24,12 +25,14 @@ expect() {  # expect RC NAME: the check's exit status on the tree as it stands n
 fresh
 expect 0 "the tree as it is"
 cases=(
-  'exchange/Walk.cpp|#include "app/Unit1.h"'
-  'exchange/Walk.cpp|#include "../app/Unit1.h"'
-  'exchange/Walk.cpp|#include <app/Unit1.h>'
-  'util/MyFunc.cpp|#include "../exchange/JwwGaibu.h"'
-  'platform/Platform.cpp|#include "exchange/TextFile.h"'
-  'exchange/Object.cpp|#include "platform/Program.h"'
+  'src/exchange/Walk.cpp|#include "app/Unit1.h"'
+  'src/exchange/Walk.cpp|#include "../../app/Unit1.h"'
+  'src/exchange/Walk.cpp|#include <app/Unit1.h>'
+  'src/util/MyFunc.cpp|#include "../../include/kt53/exchange/JwwGaibu.h"'
+  'src/platform/Platform.cpp|#include "exchange/TextFile.h"'
+  'src/exchange/Object.cpp|#include "platform/Program.h"'
+  'include/kt53/exchange/Toolkit.h|#include "exchange/TextFile.h"'
+  'include/kt53/util/MyFunc.h|#include "platform/Platform.h"'
 )
 for c in "${cases[@]}"; do
   fresh
