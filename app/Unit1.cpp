@@ -35,7 +35,7 @@ std::u16string ChangeExtension(const std::u16string& path, const std::u16string&
   return path.substr(0, dot) + ext;
 }
 
-TForm1::TForm1(platform::FormWindow& window) : window_(window) {}
+TForm1::TForm1(kt53::detail::FormWindow& window) : window_(window) {}
 
 TForm1::~TForm1() = default;
 
@@ -44,7 +44,7 @@ void TForm1::OpenDatFile() {
   try {
     if (ExistsFile(DatFile)) {
       // Anything larger than a placement file can be is not one: the defaults stand.
-      if (auto lines = textfile::LoadLines(DatFile, kMaxDatFileBytes)) {
+      if (auto lines = kt53::detail::LoadLines(DatFile, kMaxDatFileBytes)) {
         for (size_t i = 0; i < lines->size() && i < 4; ++i) v[i] = TextToInt((*lines)[i]);
       }
     }
@@ -59,7 +59,7 @@ void TForm1::SaveDatFile() {
   try {
     const std::u16string lines[4] = {IntToText(window_.Left()), IntToText(window_.Top()),
                                      IntToText(window_.Width()), IntToText(window_.Height())};
-    saved = textfile::SaveLines(DatFile, lines, 4, true);
+    saved = kt53::detail::SaveLines(DatFile, lines, 4, true);
   } catch (const std::exception&) {
     saved = false;
   }
@@ -69,13 +69,13 @@ void TForm1::SaveDatFile() {
 void TForm1::FormShow() {
   std::u16string exe;
   try {
-    exe = platform::Current().ExecutablePath();
+    exe = kt53::CurrentServices().ExecutablePath();
     AppPath = ExtractFolder(exe);
     DatFile = ChangeExtension(exe, u".dat");
     // Made now, so that the close event needs no memory to name the file it must answer in.
     exchange_file_ = AppPath + std::u16string(kt53::kExchangeFileName);
     // An interrupted run must not leave the host its own file to carry out again.
-    platform::GuardAnswerFile(exchange_file_);
+    kt53::detail::GuardAnswerFile(exchange_file_);
   } catch (const std::exception&) {
     exe.clear();
   }
@@ -105,7 +105,7 @@ void TForm1::FormShow() {
 
 void TForm1::FormClose() {
   Transfer();
-  platform::ReleaseAnswerFile();
+  kt53::detail::ReleaseAnswerFile();
   JG.reset();
   SaveDatFile();
 }
@@ -115,7 +115,7 @@ void TForm1::Transfer() {
   const std::u16string& target = exchange_file_;
   try {
     window_.SetMemoText(u"");
-    if (std::optional<std::u16string> text = platform::CurrentClipboard().Text()) {
+    if (std::optional<std::u16string> text = kt53::detail::CurrentClipboard().Text()) {
       // Clipboard text ends at its first NUL, as Windows hands it out and as the host reads.
       const size_t nul = text->find(u'\0');
       if (nul != std::u16string::npos) text->resize(nul);
@@ -125,8 +125,8 @@ void TForm1::Transfer() {
     if (HasVisibleChar(memo)) {
       // The clipboard's text goes out exactly as it is.
       std::string bytes = "\xEF\xBB\xBF";
-      textfile::AppendUtf8(bytes, memo);
-      if (!platform::Current().WriteFile(target, bytes)) RemoveHostFile(target);
+      kt53::detail::AppendUtf8(bytes, memo);
+      if (!kt53::CurrentServices().WriteFile(target, bytes)) RemoveHostFile(target);
     } else if (JG) {
       JG->S_Comment(kNoDataMessage);
       JG->SaveTempFile(target);

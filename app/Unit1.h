@@ -22,7 +22,7 @@ inline constexpr size_t kMaxDatFileBytes = 4096;
 
 class TForm1 {
  public:
-  explicit TForm1(platform::FormWindow& window);
+  explicit TForm1(kt53::detail::FormWindow& window);
   ~TForm1();
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -57,7 +57,7 @@ class TForm1 {
   // The clipboard transfer of the close event (when OKflag).
   void Transfer();
 
-  platform::FormWindow& window_;
+  kt53::detail::FormWindow& window_;
   std::u16string exchange_file_;  // JWC_TEMP.TXT beside the executable, made with AppPath
   bool closed_ = false;
   bool folder_found_ = true;

@@ -57,7 +57,7 @@ void BM_PlainTokenizer(benchmark::State& state) {
   uint64_t tokens = 0;
   for (auto _ : state) {
     const std::optional<std::string> bytes =
-        platform::Current().ReadFile(bench_support::Wide(path));
+        kt53::CurrentServices().ReadFile(bench_support::Wide(path));
     if (!bytes) {
       state.SkipWithError("cannot read the generated file");
       return;

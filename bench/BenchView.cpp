@@ -46,7 +46,8 @@ void BM_WritePage(benchmark::State& state) {
   for (auto _ : state) {
     const std::string html = kt53::view::Page({&jg, u"drawing"}, {});
     size = html.size();
-    if (!platform::Current().WriteFile(page, html)) state.SkipWithError("cannot write the page");
+    if (!kt53::CurrentServices().WriteFile(page, html))
+      state.SkipWithError("cannot write the page");
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(std::filesystem::file_size(path)));

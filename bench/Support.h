@@ -17,10 +17,10 @@ inline std::u16string Wide(const std::string& ascii_path) {
 }
 
 // Native services with a given executable path and clipboard text.
-class ToolServices : public platform::ForwardingServices, public platform::Clipboard {
+class ToolServices : public kt53::detail::ForwardingServices, public kt53::detail::Clipboard {
  public:
   ToolServices(std::u16string exe, const std::u16string& clipboard)
-      : platform::ForwardingServices(platform::Native()),
+      : kt53::detail::ForwardingServices(kt53::NativeServices()),
         exe_(std::move(exe)),
         clipboard_(clipboard),
         scope_(*this),
@@ -32,8 +32,8 @@ class ToolServices : public platform::ForwardingServices, public platform::Clipb
  private:
   std::u16string exe_;
   const std::u16string& clipboard_;
-  platform::ScopedServices scope_;
-  platform::ScopedClipboard clipboard_scope_;
+  kt53::ScopedServices scope_;
+  kt53::detail::ScopedClipboard clipboard_scope_;
 };
 
 // About `bytes` of exchange lines, as a user copies a coordinate file.
@@ -50,14 +50,14 @@ inline std::u16string ClipboardLines(uint64_t bytes) {
 
 // The small file the host writes before it starts the tool.
 inline void PutHostFile(const std::string& folder) {
-  platform::Native().WriteFile(Wide(folder + "JWC_TEMP.TXT"),
-                               "\xEF\xBB\xBFhk 0\r\nhzs 841 594\r\n0 0 100 100\r\n");
+  kt53::NativeServices().WriteFile(Wide(folder + "JWC_TEMP.TXT"),
+                                   "\xEF\xBB\xBFhk 0\r\nhzs 841 594\r\n0 0 100 100\r\n");
 }
 
 // One run of the tool in `folder` (ending in '/'), the host's file already there.
 inline void RunTool(const std::string& folder, const std::u16string& clipboard) {
   ToolServices services(Wide(folder + "kt53"), clipboard);
-  platform::HeadlessWindow window;
+  kt53::detail::HeadlessWindow window;
   TForm1 form(window);
   form.FormShow();
 }

@@ -100,16 +100,16 @@ inline std::string CheckBuffer(const TJGdata& d) {
 // Lone surrogates cannot be written in UTF-8; they come back as U+FFFD.
 inline std::u16string AsWritten(std::u16string_view s) {
   std::string bytes;
-  textfile::AppendUtf8(bytes, s);
+  kt53::detail::AppendUtf8(bytes, s);
   std::u16string back;
-  textfile::DecodeUtf8(bytes, back);
+  kt53::detail::DecodeUtf8(bytes, back);
   return back;
 }
 
 // The saved bytes must hold exactly the buffered lines (or the one line "hq"), unchanged.
 inline std::string CheckSaved(const TJGdata& d, const std::string& bytes) {
-  const textfile::DecodedText decoded = textfile::Decode(bytes);
-  const std::vector<std::u16string> lines = textfile::SplitLines(decoded.text);
+  const kt53::detail::DecodedText decoded = kt53::detail::DecodeText(bytes);
+  const std::vector<std::u16string> lines = kt53::detail::SplitLines(decoded.text);
   const size_t expected = d.t_MemN > 0 ? static_cast<size_t>(d.t_MemN) : 1;
   if (lines.size() != expected) {
     return Fail("saved file has another number of lines", static_cast<int64_t>(lines.size()),

@@ -15,9 +15,9 @@
 
 namespace fuzzing {
 
-class MemoryServices : public platform::ForwardingServices {
+class MemoryServices : public kt53::detail::ForwardingServices {
  public:
-  MemoryServices() : platform::ForwardingServices(Cp932()), scope_(*this) {}
+  MemoryServices() : kt53::detail::ForwardingServices(Cp932()), scope_(*this) {}
 
   std::map<std::u16string, std::string> files;
 
@@ -36,13 +36,13 @@ class MemoryServices : public platform::ForwardingServices {
 
  private:
   // One converter for the whole run: opening iconv for every input would dominate.
-  static platform::Services& Cp932() {
-    static const std::unique_ptr<platform::Services> services =
-        platform::MakePosixServices("CP932");
+  static kt53::Services& Cp932() {
+    static const std::unique_ptr<kt53::Services> services =
+        kt53::detail::MakePosixServices("CP932");
     return *services;
   }
 
-  platform::ScopedServices scope_;
+  kt53::ScopedServices scope_;
 };
 
 }  // namespace fuzzing

@@ -215,10 +215,10 @@ inline std::string Compare(const TJGdata& b, size_t k, const Call& c, bool strin
   // What the command itself makes of its arguments.
   Call want = c;
   if (c.cmd == Cmd::kMark) {
-    want.a[2] = kt53_detail::MarkScaleArg(a[2]);
-    want.i = kt53_detail::MarkCodeArg(c.i);
+    want.a[2] = kt53::detail::MarkScaleArg(a[2]);
+    want.i = kt53::detail::MarkCodeArg(c.i);
   } else if (c.cmd == Cmd::kText) {
-    want.i = kt53_detail::TextKindArg(c.i);
+    want.i = kt53::detail::TextKindArg(c.i);
   }
   for (size_t j = 0; j < reals; ++j) {
     if (got.a[j] != Q(want.a[j])) return Mismatch(k, "value");

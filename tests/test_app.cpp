@@ -32,7 +32,7 @@ const std::string kCommentCp932 =
 struct ToolRun {
   TempDir dir;
   FakeServices fake;
-  platform::HeadlessWindow window;
+  kt53::detail::HeadlessWindow window;
 
   ToolRun() {
     fake.UseCodeset("CP932");
@@ -107,16 +107,16 @@ TEST(Tool, FailedTransferRemovesTheHostFile) {
 TEST(Tool, InterruptionRemovesTheHostFileUntilTheAnswerIsWritten) {
   ToolRun run;
   WriteBytes(run.Exchange(), kBom + "hk 0\r\n0 0 1 1\r\n");
-  struct Interrupted : platform::Clipboard {
+  struct Interrupted : kt53::detail::Clipboard {
     std::optional<std::u16string> Text() override {
-      platform::RemoveGuardedFile();  // what the signal handler does
+      kt53::detail::RemoveGuardedFile();  // what the signal handler does
       return u"1 2 3 4";
     }
   } interrupted;
-  const platform::ScopedClipboard scope(interrupted);
-  struct Watch : platform::ForwardingServices {
+  const kt53::detail::ScopedClipboard scope(interrupted);
+  struct Watch : kt53::detail::ForwardingServices {
     explicit Watch(const std::u16string& file)
-        : ForwardingServices(platform::Current()), file_(file) {}
+        : ForwardingServices(kt53::CurrentServices()), file_(file) {}
     bool WriteFile(const std::u16string& p, std::string_view b) override {
       if (p == file_) found_before_answer = ReadBytes(p).has_value();
       return base_.WriteFile(p, b);
@@ -124,10 +124,10 @@ TEST(Tool, InterruptionRemovesTheHostFileUntilTheAnswerIsWritten) {
     std::u16string file_;
     bool found_before_answer = true;
   } watch(run.Exchange());
-  const platform::ScopedServices services(watch);
+  const kt53::ScopedServices services(watch);
   run.Start();
   EXPECT_FALSE(watch.found_before_answer) << "removed when the interruption came";
-  platform::RemoveGuardedFile();
+  kt53::detail::RemoveGuardedFile();
   EXPECT_EQ(ReadBytes(run.Exchange()), kBom + "1 2 3 4");
 }
 

@@ -105,7 +105,7 @@ class XServer {
 struct OwnerCase {
   const char* name;
   std::vector<std::string> owner;          // the owner's mode and arguments
-  platform::ClipboardLimits limits;        // of the paste
+  kt53::detail::ClipboardLimits limits;    // of the paste
   std::function<void(XServer&)> before;    // runs just before the paste (may be empty)
   std::function<void(XServer&)> beside;    // runs beside the paste (may be empty)
   std::optional<std::u16string> expected;  // the paste's outcome
@@ -115,8 +115,8 @@ std::u16string Xs(size_t n) { return std::u16string(n, u'x'); }
 
 TEST(X11Clipboard, HostileOwnersAndServers) {
   if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
-  const platform::ClipboardLimits generous{milliseconds(60000), size_t{64} << 20};
-  const platform::ClipboardLimits one_second{milliseconds(1000), size_t{1} << 30};
+  const kt53::detail::ClipboardLimits generous{milliseconds(60000), size_t{64} << 20};
+  const kt53::detail::ClipboardLimits one_second{milliseconds(1000), size_t{1} << 30};
   const auto after = [](milliseconds wait, int signal) {
     return [wait, signal](XServer& x) {
       std::this_thread::sleep_for(wait);
@@ -192,7 +192,7 @@ TEST(X11Clipboard, HostileOwnersAndServers) {
     XServer x;
     ASSERT_TRUE(x.Up());
     ASSERT_TRUE(x.Own(c.owner));
-    std::unique_ptr<platform::Clipboard> clipboard = platform::MakeX11Clipboard(c.limits);
+    std::unique_ptr<kt53::detail::Clipboard> clipboard = kt53::detail::MakeX11Clipboard(c.limits);
     if (c.before) c.before(x);
     std::thread beside;
     if (c.beside) beside = std::thread(c.beside, std::ref(x));
@@ -208,7 +208,7 @@ TEST(X11Clipboard, HostileOwnersAndServers) {
 }
 
 TEST(X11Clipboard, NoDisplayOrOneThatIsNotThereGivesNoText) {
-  const platform::ClipboardLimits limits{milliseconds(5000), size_t{1} << 20};
+  const kt53::detail::ClipboardLimits limits{milliseconds(5000), size_t{1} << 20};
   for (const char* display : {"", ":0.999", "/nonexistent/socket:0"}) {
     SCOPED_TRACE(display);
     if (*display == '\0') {
@@ -216,7 +216,7 @@ TEST(X11Clipboard, NoDisplayOrOneThatIsNotThereGivesNoText) {
     } else {
       setenv("DISPLAY", display, 1);
     }
-    EXPECT_FALSE(platform::MakeX11Clipboard(limits)->Text().has_value());
+    EXPECT_FALSE(kt53::detail::MakeX11Clipboard(limits)->Text().has_value());
   }
 }
 

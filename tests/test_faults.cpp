@@ -261,7 +261,7 @@ TEST(FaultMatrix, RunEndsNormallyAndLeavesWholeFilesOnly) {
       return (c.exchange_read_fails && p == exchange) || (c.dat_read_fails && p == dat);
     };
 
-    platform::HeadlessWindow window;
+    kt53::detail::HeadlessWindow window;
     {
       TForm1 form(window);
       form.FormShow();

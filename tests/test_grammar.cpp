@@ -12,12 +12,12 @@
 
 namespace {
 
-using kt53_detail::FindRule;
-using kt53_detail::GrammarRow;
-using kt53_detail::kGrammar;
-using kt53_detail::LineRule;
-using kt53_detail::Match;
-using kt53_detail::Mode;
+using kt53::detail::FindRule;
+using kt53::detail::GrammarRow;
+using kt53::detail::kGrammar;
+using kt53::detail::LineRule;
+using kt53::detail::Match;
+using kt53::detail::Mode;
 
 std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
 
@@ -31,7 +31,7 @@ TEST(Grammar, EveryRowIsReachedByItsOwnKeyword) {
     SCOPED_TRACE(Narrow(r.keyword));
     const std::u16string f0 = FieldOf(r);
     EXPECT_EQ(FindRule(f0, r.minFields), &r);
-    if (r.maxFields != kt53_detail::kAnyCount) {
+    if (r.maxFields != kt53::detail::kAnyCount) {
       EXPECT_EQ(FindRule(f0, r.maxFields), &r);
     }
     // A prefix row takes whatever follows its keyword.

@@ -21,9 +21,9 @@ using testing_support::WriteBytes;
 namespace {
 
 // A file whose every pass is counted, with a hook after the first.
-class WatchedFile final : public platform::InputFile {
+class WatchedFile final : public kt53::InputFile {
  public:
-  WatchedFile(std::unique_ptr<platform::InputFile> inner, std::function<void()> after_first)
+  WatchedFile(std::unique_ptr<kt53::InputFile> inner, std::function<void()> after_first)
       : inner_(std::move(inner)), after_first_(std::move(after_first)) {}
   bool ReadInPieces(size_t piece_size, const std::function<bool(std::string_view)>& sink) override {
     const bool read = inner_->ReadInPieces(piece_size, sink);
@@ -32,21 +32,21 @@ class WatchedFile final : public platform::InputFile {
   }
 
  private:
-  std::unique_ptr<platform::InputFile> inner_;
+  std::unique_ptr<kt53::InputFile> inner_;
   std::function<void()> after_first_;
   int passes_ = 0;
 };
 
 // The native file services, with the name swapped at a chosen moment.
-class SwappingServices : public platform::ForwardingServices {
+class SwappingServices : public kt53::detail::ForwardingServices {
  public:
-  SwappingServices() : platform::ForwardingServices(platform::Native()), scope_(*this) {}
+  SwappingServices() : kt53::detail::ForwardingServices(kt53::NativeServices()), scope_(*this) {}
   std::function<void()> before_open;
   std::function<void()> after_first_pass;
 
-  platform::OpenedFile OpenForReading(const std::u16string& p) override {
+  kt53::OpenedFile OpenForReading(const std::u16string& p) override {
     if (before_open) before_open();
-    platform::OpenedFile opened = base_.OpenForReading(p);
+    kt53::OpenedFile opened = base_.OpenForReading(p);
     if (opened.file) {
       opened.file = std::make_unique<WatchedFile>(std::move(opened.file), after_first_pass);
     }
@@ -54,7 +54,7 @@ class SwappingServices : public platform::ForwardingServices {
   }
 
  private:
-  platform::ScopedServices scope_;
+  kt53::ScopedServices scope_;
 };
 
 std::string Repeat(const std::string& line, size_t n) {

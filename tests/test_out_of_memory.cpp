@@ -340,9 +340,9 @@ TEST_F(OutOfMemory, ReadingStopsAtTheFirstLostLine) {
                               "0 0 1 1\r\n");
   // Read on this thread alone, and with a second thread decoding ahead in batches of one
   // line, where a failure of the interpretation must stop the second thread too.
-  const kt53_detail::ReadAheadSettings saved = kt53_detail::ReadAhead();
+  const kt53::detail::ReadAheadSettings saved = kt53::detail::ReadAhead();
   for (const uint64_t min_bytes : {uint64_t{UINT64_MAX}, uint64_t{0}}) {
-    kt53_detail::ReadAhead() = {min_bytes, 1};
+    kt53::detail::ReadAhead() = {min_bytes, 1};
     SCOPED_TRACE(min_bytes == 0 ? "two threads" : "one thread");
     TJGdata clean;
     bool read = false;
@@ -374,7 +374,7 @@ TEST_F(OutOfMemory, ReadingStopsAtTheFirstLostLine) {
       }
     }
   }
-  kt53_detail::ReadAhead() = saved;
+  kt53::detail::ReadAhead() = saved;
 }
 
 // The whole run of the tool, with each of its allocations failing in turn: whatever fails,
@@ -397,7 +397,7 @@ TEST(OutOfMemoryTool, TheHostNeverGetsItsOwnFileBack) {
       fake.exe_path = dir.File(u"kt53.exe");
       if (with_text) fake.clipboard = u"1 2 3 4";
       testing_support::WriteBytes(dir.File(u"JWC_TEMP.TXT"), host);
-      platform::HeadlessWindow window;
+      kt53::detail::HeadlessWindow window;
       ToolOutcome out;
       out.escaped = RunFailing(fail_at, [&] {
         TForm1 form(window);

@@ -34,7 +34,7 @@ size_t EntriesIn(const std::filesystem::path& dir) {
 
 TEST(PosixFiles, AtomicReplaceKeepsModeAndLeavesNoTemporary) {
   TempDir dir;
-  auto sys = platform::MakePosixServices("UTF-8");
+  auto sys = kt53::detail::MakePosixServices("UTF-8");
   const std::u16string file = dir.File(U16("日本語 フォルダ.txt"));
   WriteBytes(file, "old");
   chmod(testing_support::U8(file).c_str(), 0640);
@@ -52,7 +52,7 @@ TEST(PosixFiles, AtomicReplaceKeepsModeAndLeavesNoTemporary) {
 
 TEST(PosixFiles, NamesAtTheLengthLimitAndNulInAPath) {
   TempDir dir;
-  auto sys = platform::MakePosixServices("UTF-8");
+  auto sys = kt53::detail::MakePosixServices("UTF-8");
   // 255 bytes is the longest name; the temporary must not need a longer one.
   const std::u16string longest = dir.File(std::u16string(255, u'n'));
   WriteBytes(longest, "old");
@@ -71,7 +71,7 @@ TEST(PosixFiles, NamesAtTheLengthLimitAndNulInAPath) {
 
 TEST(PosixFiles, ExistsReadDelete) {
   TempDir dir;
-  auto sys = platform::MakePosixServices("UTF-8");
+  auto sys = kt53::detail::MakePosixServices("UTF-8");
   const std::u16string file = dir.File(u"a.txt");
   WriteBytes(file, std::string("a\0b", 3));
   EXPECT_TRUE(sys->FileExists(file));
@@ -86,14 +86,14 @@ TEST(PosixFiles, ExistsReadDelete) {
 }
 
 TEST(PosixCodeset, Cp932AndUtf8) {
-  auto cp932 = platform::MakePosixServices("CP932");
+  auto cp932 = kt53::detail::MakePosixServices("CP932");
   EXPECT_FALSE(cp932->AnsiIsUtf8());
   EXPECT_EQ(cp932->AnsiDecode("\x82\xA0\x83\x41 x"), u"\u3042\u30A2 x");
   EXPECT_EQ(cp932->AnsiEncode(u"\u3042\u30A2 x"), "\x82\xA0\x83\x41 x");
   // Unrepresentable characters become '?', broken bytes U+FFFD; the rest goes on.
   EXPECT_EQ(cp932->AnsiEncode(u"a\uD55Cb"), "a?b");
   EXPECT_EQ(cp932->AnsiDecode("a\x82"), u"a\uFFFD");
-  auto utf8 = platform::MakePosixServices("utf8");
+  auto utf8 = kt53::detail::MakePosixServices("utf8");
   // Only the broken byte is replaced; the valid text around it stays.
   EXPECT_EQ(utf8->AnsiDecode("\xE3\x81\x82 ok \xFF"), u"\u3042 ok \uFFFD");
   EXPECT_TRUE(utf8->AnsiIsUtf8());
@@ -212,7 +212,7 @@ TEST(PosixFiles, SavingInHostileFolders) {
     const fs::path file = folder / "JWC_TEMP.TXT";
     c.arrange(folder, file);
     const auto save = [&file] {
-      return platform::MakePosixServices("UTF-8")->WriteFile(U16(file.string()), "new");
+      return kt53::detail::MakePosixServices("UTF-8")->WriteFile(U16(file.string()), "new");
     };
     EXPECT_EQ(c.as_user ? RunAsUser(save) : save(), c.saved);
     EXPECT_EQ(ReadBytes(U16(file.string())), c.saved ? "new" : "old");
@@ -225,13 +225,13 @@ TEST(PosixFiles, SavingInHostileFolders) {
 }
 
 TEST(PosixKeyboard, EscapeIsUpUnlessAToolInstallsASource) {
-  auto sys = platform::MakePosixServices("UTF-8");
+  auto sys = kt53::detail::MakePosixServices("UTF-8");
   EXPECT_FALSE(sys->EscapeDown());
   EXPECT_FALSE(EscPressed());
-  const platform::EscapeSource previous = platform::SetEscapeSource([] { return true; });
+  const kt53::EscapeSource previous = kt53::SetEscapeSource([] { return true; });
   EXPECT_TRUE(sys->EscapeDown());
   EXPECT_TRUE(EscPressed());
-  platform::SetEscapeSource(previous);
+  kt53::SetEscapeSource(previous);
   EXPECT_FALSE(EscPressed());
 }
 
@@ -259,7 +259,7 @@ TEST(PosixFiles, SpecialFilesAreNeitherReadNorReplaced) {
   struct Case {
     const char* name;
     std::function<void(const fs::path& at)> make;  // puts the special file at `at`
-    platform::OpenFailure read;                    // kNone: read as the outside file
+    kt53::OpenFailure read;                        // kNone: read as the outside file
     bool saved;                                    // the save replaced the name by a file
   };
   const auto link_to = [](const fs::path& target) {
@@ -267,15 +267,15 @@ TEST(PosixFiles, SpecialFilesAreNeitherReadNorReplaced) {
   };
   const std::vector<Case> cases = {
       {"FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); },
-       platform::OpenFailure::kNotRegular, false},
+       kt53::OpenFailure::kNotRegular, false},
       {"folder", [](const fs::path& at) { fs::create_directory(at); },
-       platform::OpenFailure::kNotRegular, false},
-      {"link to a device", link_to("/dev/zero"), platform::OpenFailure::kNotRegular, false},
-      {"link to a folder", link_to(folder), platform::OpenFailure::kNotRegular, false},
-      {"dangling link", link_to(dir.path() / "nothing"), platform::OpenFailure::kMissing, true},
-      {"link to a file outside", link_to(outside), platform::OpenFailure::kNone, true},
+       kt53::OpenFailure::kNotRegular, false},
+      {"link to a device", link_to("/dev/zero"), kt53::OpenFailure::kNotRegular, false},
+      {"link to a folder", link_to(folder), kt53::OpenFailure::kNotRegular, false},
+      {"dangling link", link_to(dir.path() / "nothing"), kt53::OpenFailure::kMissing, true},
+      {"link to a file outside", link_to(outside), kt53::OpenFailure::kNone, true},
   };
-  auto sys = platform::MakePosixServices("UTF-8");
+  auto sys = kt53::detail::MakePosixServices("UTF-8");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(U16(outside.string()), "outside");
@@ -283,9 +283,9 @@ TEST(PosixFiles, SpecialFilesAreNeitherReadNorReplaced) {
     const fs::path at = folder / "JWC_TEMP.TXT";
     c.make(at);
     const std::u16string name = U16(at.string());
-    const platform::OpenedFile opened = sys->OpenForReading(name);
+    const kt53::OpenedFile opened = sys->OpenForReading(name);
     EXPECT_EQ(opened.failure, c.read);
-    EXPECT_EQ(opened.file != nullptr, c.read == platform::OpenFailure::kNone);
+    EXPECT_EQ(opened.file != nullptr, c.read == kt53::OpenFailure::kNone);
     if (opened.file) {
       std::string bytes;
       EXPECT_TRUE(opened.file->ReadInPieces(3, [&bytes](std::string_view piece) {
@@ -294,7 +294,7 @@ TEST(PosixFiles, SpecialFilesAreNeitherReadNorReplaced) {
       }));
       EXPECT_EQ(bytes, "outside");
     }
-    EXPECT_EQ(sys->ReadFile(name).has_value(), c.read == platform::OpenFailure::kNone);
+    EXPECT_EQ(sys->ReadFile(name).has_value(), c.read == kt53::OpenFailure::kNone);
     EXPECT_EQ(sys->WriteFile(name, "answer"), c.saved);
     struct stat st;
     ASSERT_EQ(lstat(at.c_str(), &st), 0);
@@ -317,7 +317,7 @@ TEST(PosixFiles, SpecialFilesAreNeitherReadNorReplaced) {
     if (name == device.string() && mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
       continue;
     }
-    EXPECT_EQ(sys->OpenForReading(U16(name)).failure, platform::OpenFailure::kNotRegular);
+    EXPECT_EQ(sys->OpenForReading(U16(name)).failure, kt53::OpenFailure::kNotRegular);
     EXPECT_FALSE(sys->WriteFile(U16(name), "answer"));
     struct stat st;
     ASSERT_EQ(stat(name.c_str(), &st), 0);
@@ -344,7 +344,7 @@ TEST(PosixFiles, FailedWriteInPlaceLeavesAnEmptyFile) {
   ASSERT_EQ(chmod(mount.c_str(), 0555), 0);
   const std::string answer(256 * 1024, 'x');  // four times the file system
   EXPECT_FALSE(RunAsUser([&file, &answer] {
-    return platform::MakePosixServices("UTF-8")->WriteFile(U16(file.string()), answer);
+    return kt53::detail::MakePosixServices("UTF-8")->WriteFile(U16(file.string()), answer);
   }));
   EXPECT_EQ(ReadBytes(U16(file.string())), "");
   EXPECT_EQ(NamesIn(mount), std::set<std::string>{"JWC_TEMP.TXT"});
@@ -357,7 +357,7 @@ TEST(PosixFiles, FailedWriteInPlaceLeavesAnEmptyFile) {
   fs::create_symlink(outside, file);
   ASSERT_EQ(chmod(mount.c_str(), 0555), 0);
   EXPECT_FALSE(RunAsUser([&file] {
-    return platform::MakePosixServices("UTF-8")->WriteFile(U16(file.string()), "answer");
+    return kt53::detail::MakePosixServices("UTF-8")->WriteFile(U16(file.string()), "answer");
   }));
   EXPECT_EQ(ReadBytes(U16(outside.string())), "outside");
   ASSERT_EQ(::system(("umount '" + mount.string() + "'").c_str()), 0);
@@ -397,7 +397,7 @@ TEST(PosixFiles, ExecutablePathOfAReplacedOrDeletedProgram) {
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     for (int i = 0; i < 500 && fs::read_symlink(link).filename() != c.file; ++i) usleep(1000);
     c.after_start(exe);
-    EXPECT_EQ(platform::ExecutablePathOf(link.c_str()), U16(exe.string()));
+    EXPECT_EQ(kt53::detail::ExecutablePathOf(link.c_str()), U16(exe.string()));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
@@ -442,9 +442,9 @@ TEST(PosixInterrupt, SignalsRemoveTheGuardedFile) {
       if (c.read_only_folder && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
         _exit(2);
       }
-      platform::InstallInterruptHandlers();
-      platform::GuardAnswerFile(U16(file.string()));
-      if (c.released) platform::ReleaseAnswerFile();
+      kt53::detail::InstallInterruptHandlers();
+      kt53::detail::GuardAnswerFile(U16(file.string()));
+      if (c.released) kt53::detail::ReleaseAnswerFile();
       raise(c.sig);
       _exit(0);  // not reached: the signal ends the program
     }

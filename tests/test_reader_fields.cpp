@@ -8,7 +8,7 @@
 
 namespace {
 
-using fields::LineFields;
+using kt53::detail::LineFields;
 
 std::vector<std::u16string> Split(LineFields& f, std::u16string_view line) {
   f.Split(line);

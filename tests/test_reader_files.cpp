@@ -314,13 +314,13 @@ TEST_F(ReaderFiles, GarbageFileNeverCrashes) {
 class ScopedReadAhead {
  public:
   ScopedReadAhead(uint64_t min_bytes, size_t batch_lines, size_t batch_units = SIZE_MAX)
-      : saved_(kt53_detail::ReadAhead()) {
-    kt53_detail::ReadAhead() = {min_bytes, batch_lines, batch_units};
+      : saved_(kt53::detail::ReadAhead()) {
+    kt53::detail::ReadAhead() = {min_bytes, batch_lines, batch_units};
   }
-  ~ScopedReadAhead() { kt53_detail::ReadAhead() = saved_; }
+  ~ScopedReadAhead() { kt53::detail::ReadAhead() = saved_; }
 
  private:
-  kt53_detail::ReadAheadSettings saved_;
+  kt53::detail::ReadAheadSettings saved_;
 };
 
 // A drawing of every line kind the grammar knows, with the odd forms a file may hold: numbers

@@ -125,9 +125,9 @@ TEST_F(ReaderMemory, ReservationsStayWithinAMultipleOfTheFile) {
 }
 
 // Hands the bytes each read in pieces delivers to a counter.
-class CountingReads : public platform::ForwardingServices {
+class CountingReads : public kt53::detail::ForwardingServices {
  public:
-  CountingReads() : platform::ForwardingServices(platform::Current()), scope_(*this) {}
+  CountingReads() : kt53::detail::ForwardingServices(kt53::CurrentServices()), scope_(*this) {}
   bool ReadFileInPieces(const std::u16string& p, size_t piece_size,
                         const std::function<bool(std::string_view)>& sink) override {
     return base_.ReadFileInPieces(p, piece_size, [&](std::string_view piece) {
@@ -138,7 +138,7 @@ class CountingReads : public platform::ForwardingServices {
   uint64_t bytes = 0;
 
  private:
-  platform::ScopedServices scope_;
+  kt53::ScopedServices scope_;
 };
 
 // OpenTempFileMojiCode gives the MojiCode of a whole read for every kind of file, broken ones

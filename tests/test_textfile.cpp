@@ -44,25 +44,25 @@ TEST(Utf8Codecs, StrictLenientAndEscapedAgreeOnTheDecodingStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::u16string strict = u"stale";
-    EXPECT_EQ(unicode::DecodeUtf8(c.bytes, strict), c.valid);
-    EXPECT_EQ(unicode::IsValidUtf8(c.bytes), c.valid);
+    EXPECT_EQ(kt53::detail::DecodeUtf8(c.bytes, strict), c.valid);
+    EXPECT_EQ(kt53::detail::IsValidUtf8(c.bytes), c.valid);
     EXPECT_EQ(strict, c.valid ? c.lenient : u"");
-    EXPECT_EQ(unicode::DecodeUtf8Lenient(c.bytes), c.lenient);
-    EXPECT_EQ(unicode::DecodeUtf8Escaped(c.bytes), c.escaped);
+    EXPECT_EQ(kt53::detail::DecodeUtf8Lenient(c.bytes), c.lenient);
+    EXPECT_EQ(kt53::detail::DecodeUtf8Escaped(c.bytes), c.escaped);
     // The escaped form gives back exactly the bytes it came from.
-    EXPECT_EQ(unicode::EncodeUtf8Escaped(c.escaped), c.bytes);
+    EXPECT_EQ(kt53::detail::EncodeUtf8Escaped(c.escaped), c.bytes);
   }
   // A lone surrogate outside the escape range is no byte: it goes out as U+FFFD either way.
   std::string plain;
-  unicode::AppendUtf8(plain, u"\xDC80\xD800");
+  kt53::detail::AppendUtf8(plain, u"\xDC80\xD800");
   EXPECT_EQ(plain, "\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(unicode::EncodeUtf8Escaped(u"\xDC7F\xD800"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(kt53::detail::EncodeUtf8Escaped(u"\xDC7F\xD800"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 struct LoadCase {
   const char* name;
   std::string bytes;
-  textfile::Encoding encoding;
+  kt53::TextEncoding encoding;
   std::vector<std::u16string> lines;
 };
 
@@ -73,71 +73,71 @@ TEST(TextFileLoad, MarksLineBreaksAndNul) {
       {"utf8 mark",
        "\xEF\xBB\xBF"
        "a\r\nb\r\n",
-       textfile::Encoding::kUtf8,
+       kt53::TextEncoding::Utf8,
        {u"a", u"b"}},
       {"utf8 last line without break",
        "\xEF\xBB\xBF"
        "a\r\nb",
-       textfile::Encoding::kUtf8,
+       kt53::TextEncoding::Utf8,
        {u"a", u"b"}},
       {"cr cr lf",
        "\xEF\xBB\xBF"
        "a\r\r\nb",
-       textfile::Encoding::kUtf8,
+       kt53::TextEncoding::Utf8,
        {u"a", u"", u"b"}},
       {"lone cr and lone lf",
        "\xEF\xBB\xBF"
        "a\rb\nc",
-       textfile::Encoding::kUtf8,
+       kt53::TextEncoding::Utf8,
        {u"a", u"b", u"c"}},
-      {"empty after mark", "\xEF\xBB\xBF", textfile::Encoding::kUtf8, {}},
+      {"empty after mark", "\xEF\xBB\xBF", kt53::TextEncoding::Utf8, {}},
       {"utf16 le",
        std::string("\xFF\xFE"
                    "a\0\r\0\n\0\x42\x30",
                    10),
-       textfile::Encoding::kUtf16LE,
+       kt53::TextEncoding::Utf16LE,
        {u"a", u"\u3042"}},
       {"utf16 be",
        std::string("\xFE\xFF\0a\0\r\0\n\x30\x42", 10),
-       textfile::Encoding::kUtf16BE,
+       kt53::TextEncoding::Utf16BE,
        {u"a", u"\u3042"}},
       {"ansi cp932",
        "\x82\xA0\x20\x93\xFA\r\nx",
-       textfile::Encoding::kAnsi,
+       kt53::TextEncoding::Ansi,
        {u"\u3042 \u65E5", u"x"}},
       {"invalid utf8 gives no line",
        "\xEF\xBB\xBF"
        "a\r\n\xC0\xAF\r\n",
-       textfile::Encoding::kUtf8,
+       kt53::TextEncoding::Utf8,
        {}},
-      {"encoded surrogate is invalid", "\xEF\xBB\xBF\xED\xA0\x80", textfile::Encoding::kUtf8, {}},
+      {"encoded surrogate is invalid", "\xEF\xBB\xBF\xED\xA0\x80", kt53::TextEncoding::Utf8, {}},
       {"truncated sequence is invalid",
        "\xEF\xBB\xBF"
        "ab\xE3\x81",
-       textfile::Encoding::kUtf8,
+       kt53::TextEncoding::Utf8,
        {}},
       {"four-byte sequence",
        "\xEF\xBB\xBF\xF0\xA0\x80\x8B",
-       textfile::Encoding::kUtf8,
+       kt53::TextEncoding::Utf8,
        {u"\U0002000B"}},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    textfile::DecodedText d = textfile::Decode(c.bytes);
+    kt53::detail::DecodedText d = kt53::detail::DecodeText(c.bytes);
     EXPECT_EQ(d.encoding, c.encoding);
-    EXPECT_EQ(textfile::SplitLines(d.text), c.lines);
+    EXPECT_EQ(kt53::detail::SplitLines(d.text), c.lines);
   }
   std::string with_nul(
       "\xEF\xBB\xBF"
       "a\r\n\0b\r\nc",
       11);
-  EXPECT_EQ(textfile::SplitLines(textfile::Decode(with_nul).text),
+  EXPECT_EQ(kt53::detail::SplitLines(kt53::detail::DecodeText(with_nul).text),
             std::vector<std::u16string>{u"a"});
 }
 
-std::vector<std::u16string> LinesOneByOne(std::string_view bytes, textfile::FileLines& info) {
+std::vector<std::u16string> LinesOneByOne(std::string_view bytes, kt53::detail::FileLines& info) {
   std::vector<std::u16string> lines;
-  info = textfile::ForEachFileLine(
+  info = kt53::detail::ForEachFileLine(
       bytes, [&lines](std::u16string_view line) { lines.emplace_back(line); });
   return lines;
 }
@@ -222,13 +222,13 @@ TEST(TextFileLoad, LineByLineGivesTheLinesOfTheWholeText) {
     SCOPED_TRACE(c.name);
     FakeServices fake;
     fake.UseCodeset(c.codeset);
-    const textfile::DecodedText whole = textfile::Decode(c.bytes);
-    textfile::FileLines info;
+    const kt53::detail::DecodedText whole = kt53::detail::DecodeText(c.bytes);
+    kt53::detail::FileLines info;
     const std::vector<std::u16string> lines = LinesOneByOne(c.bytes, info);
     EXPECT_EQ(info.encoding, whole.encoding);
     EXPECT_EQ(info.valid, whole.valid);
-    EXPECT_EQ(textfile::EncodingOf(c.bytes), whole.encoding);
-    const std::vector<std::u16string> expected = textfile::SplitLines(whole.text);
+    EXPECT_EQ(kt53::detail::EncodingOf(c.bytes), whole.encoding);
+    const std::vector<std::u16string> expected = kt53::detail::SplitLines(whole.text);
     EXPECT_EQ(lines.size(), expected.size());
     EXPECT_TRUE(lines == expected);
   }
@@ -239,20 +239,20 @@ TEST(TextFileSave, EncodingsAndMarks) {
   {
     FakeServices fake;
     fake.UseCodeset("CP932");
-    EXPECT_EQ(textfile::EncodeLines(lines, 2, true),
+    EXPECT_EQ(kt53::detail::EncodeLines(lines, 2, true),
               "\xEF\xBB\xBF"
               "h#\xE3\x81\x82\r\nx\"\r\n");
     // Without a mark in the ANSI code page; what it cannot hold becomes '?'.
-    EXPECT_EQ(textfile::EncodeLines(lines, 2, false), "h#\x82\xA0\r\nx\"\r\n");
+    EXPECT_EQ(kt53::detail::EncodeLines(lines, 2, false), "h#\x82\xA0\r\nx\"\r\n");
     const std::u16string korean[] = {u"\uD55C"};
-    EXPECT_EQ(textfile::EncodeLines(korean, 1, false), "?\r\n");
-    EXPECT_EQ(textfile::EncodeLines(lines, 0, false), "");
+    EXPECT_EQ(kt53::detail::EncodeLines(korean, 1, false), "?\r\n");
+    EXPECT_EQ(kt53::detail::EncodeLines(lines, 0, false), "");
   }
   {
     // An ANSI code page that is UTF-8 itself gets the mark too.
     FakeServices fake;
     fake.UseCodeset("UTF-8");
-    EXPECT_EQ(textfile::EncodeLines(lines, 1, false),
+    EXPECT_EQ(kt53::detail::EncodeLines(lines, 1, false),
               "\xEF\xBB\xBF"
               "h#\xE3\x81\x82\r\n");
   }
@@ -263,14 +263,14 @@ TEST(TextFileSave, RoundTripThroughDiskAndFailure) {
   FakeServices fake;
   const std::u16string name = dir.File(u"\u65E5\u672C.txt");
   const std::u16string lines[] = {u"a", u"", u"\U0002000B b"};
-  ASSERT_TRUE(textfile::SaveLines(name, lines, 3, true));
-  auto loaded = textfile::LoadLines(name);
+  ASSERT_TRUE(kt53::detail::SaveLines(name, lines, 3, true));
+  auto loaded = kt53::detail::LoadLines(name);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(*loaded, (std::vector<std::u16string>{u"a", u"", u"\U0002000B b"}));
   fake.fail_write = [](const std::u16string&) { return true; };
-  EXPECT_FALSE(textfile::SaveLines(name, lines, 1, true));
-  EXPECT_EQ(textfile::LoadLines(name)->size(), 3u) << "a failed save keeps the old file whole";
-  EXPECT_FALSE(textfile::LoadLines(dir.File(u"missing.txt")).has_value());
+  EXPECT_FALSE(kt53::detail::SaveLines(name, lines, 1, true));
+  EXPECT_EQ(kt53::detail::LoadLines(name)->size(), 3u) << "a failed save keeps the old file whole";
+  EXPECT_FALSE(kt53::detail::LoadLines(dir.File(u"missing.txt")).has_value());
 }
 
 }  // namespace
@@ -278,9 +278,9 @@ TEST(TextFileSave, RoundTripThroughDiskAndFailure) {
 namespace {
 
 // The native reading in pieces, counting the bytes it hands over.
-class CountingServices : public platform::ForwardingServices {
+class CountingServices : public kt53::detail::ForwardingServices {
  public:
-  CountingServices() : platform::ForwardingServices(platform::Native()), scope_(*this) {}
+  CountingServices() : kt53::detail::ForwardingServices(kt53::NativeServices()), scope_(*this) {}
   bool ReadFileInPieces(const std::u16string& p, size_t piece_size,
                         const std::function<bool(std::string_view)>& sink) override {
     return base_.ReadFileInPieces(p, piece_size, [&](std::string_view piece) {
@@ -291,7 +291,7 @@ class CountingServices : public platform::ForwardingServices {
   uint64_t bytes_read = 0;
 
  private:
-  platform::ScopedServices scope_;
+  kt53::ScopedServices scope_;
 };
 
 // A host file without a mark ends at its first NUL, so the rest of it is never read: a file of
@@ -324,26 +324,26 @@ TEST(TextFileLoad, FileWithoutMarkIsReadNoFurtherThanItsFirstNul) {
     testing_support::WriteBytes(file, c.head);
     ASSERT_EQ(truncate(testing_support::U8(file).c_str(), static_cast<off_t>(c.size)), 0);
     CountingServices counting;
-    textfile::FileLines info;
+    kt53::detail::FileLines info;
     std::vector<std::u16string> lines;
-    ASSERT_TRUE(textfile::ForEachLineOfFile(
+    ASSERT_TRUE(kt53::detail::ForEachLineOfFile(
         file, info, [&lines](std::u16string_view line) { lines.emplace_back(line); }));
     EXPECT_TRUE(lines == c.lines);
     EXPECT_LE(counting.bytes_read, c.most_read);
   }
   EXPECT_FALSE([] {
-    textfile::FileLines info;
-    return textfile::ForEachLineOfFile(u"/nonexistent/JWC_TEMP.TXT", info,
-                                       [](std::u16string_view) {});
+    kt53::detail::FileLines info;
+    return kt53::detail::ForEachLineOfFile(u"/nonexistent/JWC_TEMP.TXT", info,
+                                           [](std::u16string_view) {});
   }());
 }
 
 // The native reading handed over in pieces of a few bytes, so that every boundary case of
 // the piecewise reading comes up: a UTF-8 sequence, a CR LF or a line's first two bytes cut.
-class TinyPieces : public platform::ForwardingServices {
+class TinyPieces : public kt53::detail::ForwardingServices {
  public:
   explicit TinyPieces(size_t size)
-      : platform::ForwardingServices(platform::Current()), size_(size), scope_(*this) {}
+      : kt53::detail::ForwardingServices(kt53::CurrentServices()), size_(size), scope_(*this) {}
   bool ReadFileInPieces(const std::u16string& p, size_t piece_size,
                         const std::function<bool(std::string_view)>& sink) override {
     return base_.ReadFileInPieces(p, piece_size, [&](std::string_view piece) {
@@ -356,7 +356,7 @@ class TinyPieces : public platform::ForwardingServices {
 
  private:
   size_t size_;
-  platform::ScopedServices scope_;
+  kt53::ScopedServices scope_;
 };
 
 // Marks that show what the first pass hands over for a line: its length and its first bytes.
@@ -370,8 +370,8 @@ uint16_t TestMarks(std::string_view head, uint64_t length) {
 
 // Line starts counted the plain way: the text up to a NUL split at every LF, a CR before it
 // no part of the line, a final LF making no empty line.
-textfile::LineStarts PlainLineStarts(std::string_view text) {
-  textfile::LineStarts starts;
+kt53::detail::LineStarts PlainLineStarts(std::string_view text) {
+  kt53::detail::LineStarts starts;
   text = text.substr(0, text.find('\0'));
   while (!text.empty()) {
     const size_t lf = text.find('\n');
@@ -413,17 +413,17 @@ TEST(TextFileLoad, PiecesOfAnySizeReadAsTheWholeFile) {
     const std::u16string file = dir.File(u"JWC_TEMP.TXT");
     testing_support::WriteBytes(file, bytes);
     const bool utf8 = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
-    const textfile::DecodedText whole =
-        textfile::Decode(bytes.substr(0, utf8 ? std::string::npos : bytes.find('\0')));
+    const kt53::detail::DecodedText whole =
+        kt53::detail::DecodeText(bytes.substr(0, utf8 ? std::string::npos : bytes.find('\0')));
     const std::vector<std::u16string> want =
-        whole.valid ? textfile::SplitLines(whole.text) : std::vector<std::u16string>{};
-    const textfile::LineStarts want_starts =
+        whole.valid ? kt53::detail::SplitLines(whole.text) : std::vector<std::u16string>{};
+    const kt53::detail::LineStarts want_starts =
         PlainLineStarts(std::string_view(bytes).substr(utf8 ? 3 : 0));
     for (size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message() << "pieces of " << size);
       const TinyPieces pieces(size);
-      textfile::FileScan scan;
-      ASSERT_TRUE(textfile::ScanFile(file, scan, true, TestMarks));
+      kt53::detail::FileScan scan;
+      ASSERT_TRUE(kt53::detail::ScanFile(file, scan, true, TestMarks));
       EXPECT_EQ(scan.info.valid, whole.valid);
       EXPECT_EQ(scan.info.encoding, whole.encoding);
       EXPECT_EQ(scan.starts.lines, want_starts.lines);
@@ -433,8 +433,8 @@ TEST(TextFileLoad, PiecesOfAnySizeReadAsTheWholeFile) {
         EXPECT_TRUE(scan.starts.marked == want_starts.marked);
       }
       std::vector<std::u16string> lines;
-      textfile::FileLines info;
-      ASSERT_TRUE(textfile::ForEachLineOfFile(
+      kt53::detail::FileLines info;
+      ASSERT_TRUE(kt53::detail::ForEachLineOfFile(
           file, info, [&lines](std::u16string_view line) { lines.emplace_back(line); }));
       EXPECT_EQ(info.valid, whole.valid);
       EXPECT_TRUE(lines == want);

@@ -13,10 +13,10 @@
 namespace kt53::check {
 namespace {
 
-using kt53_detail::GrammarRow;
-using kt53_detail::kGrammar;
-using kt53_detail::LineRule;
-using kt53_detail::Match;
+using kt53::detail::GrammarRow;
+using kt53::detail::kGrammar;
+using kt53::detail::LineRule;
+using kt53::detail::Match;
 
 // Which fields of a written line hold numbers: reals from `first` to `last`, and one integer
 // field. Fields that a line of fewer fields lacks are not asked for (the counts are the
@@ -130,7 +130,7 @@ std::string CountsOf(const GrammarRow& kw) {
     if (r.match != kw.match || r.keyword != kw.keyword) continue;
     if (!out.empty()) out += ", or ";
     out += std::to_string(r.minFields);
-    if (r.maxFields == kt53_detail::kAnyCount) out += " or more";
+    if (r.maxFields == kt53::detail::kAnyCount) out += " or more";
   }
   return out;
 }
@@ -182,7 +182,7 @@ class Checker {
         pl_line_ = 0;
         return;
       }
-      const GrammarRow* row = kt53_detail::FindRule(f0, f_.Count());
+      const GrammarRow* row = kt53::detail::FindRule(f0, f_.Count());
       if (IsFourFieldLine() || (row != nullptr && row->rule == LineRule::kAttrBit)) {
         CheckLine(n, false);
         return;
@@ -227,14 +227,14 @@ class Checker {
     // The tool's own comments, and the answer of a tool that had nothing to send.
     if (f0.starts_with(u"h#") || (f0 == u"hq" && count == 1)) return nullptr;
     const GrammarRow* kw = KeywordRow(f0);
-    const GrammarRow* row = kt53_detail::FindRule(f0, count);
+    const GrammarRow* row = kt53::detail::FindRule(f0, count);
     if (kw == nullptr) {
       if (row == nullptr || !IsReal(f0)) {
         Add(n, IsReal(f0) ? "a line of numbers has 4 fields, not " + std::to_string(count)
                           : "unknown keyword " + Quoted(f0));
         return nullptr;
       }
-    } else if (!kt53_detail::WrittenByTool(kw->rule)) {
+    } else if (!kt53::detail::WrittenByTool(kw->rule)) {
       Add(n, Quoted(kw->keyword) + " is a line the host writes, never one it reads");
       return nullptr;
     } else if (row == nullptr || row->keyword != kw->keyword || row->match != kw->match) {
@@ -297,7 +297,7 @@ class Checker {
   }
 
   std::vector<Finding>& out_;
-  fields::LineFields f_;
+  kt53::detail::LineFields f_;
   bool any_ = false;
   int64_t pl_line_ = 0;  // the open pl block's line, 0 when none is open
   int64_t msg_line_ = 0;
@@ -374,7 +374,7 @@ std::vector<Finding> CheckAnswer(std::string_view bytes) {
   } else {
     const bool utf8_mark = bytes.starts_with("\xEF\xBB\xBF");
     const std::string_view body = utf8_mark ? bytes.substr(3) : bytes;
-    platform::Services& sys = platform::Current();
+    kt53::Services& sys = kt53::CurrentServices();
     const bool utf8 = utf8_mark || sys.AnsiIsUtf8();
     std::u16string decoded;
     last = Lines(
@@ -382,9 +382,9 @@ std::vector<Finding> CheckAnswer(std::string_view bytes) {
         [&](int64_t n, size_t b, size_t e) {
           const std::string_view raw = body.substr(b, e - b);
           if (utf8) {
-            if (!unicode::DecodeUtf8(raw, decoded)) {
+            if (!kt53::detail::DecodeUtf8(raw, decoded)) {
               encoding.push_back({n, "a byte sequence that is not valid UTF-8"});
-              decoded = unicode::DecodeUtf8Lenient(raw);
+              decoded = kt53::detail::DecodeUtf8Lenient(raw);
             }
           } else {
             decoded = sys.AnsiDecode(raw);

@@ -42,7 +42,7 @@ int Run(const std::vector<std::u16string>& args) {
   int rc = 0;
   for (const std::u16string& file : files) {
     const std::string name = kt53::ToUtf8(file);
-    platform::Services& sys = platform::Current();
+    kt53::Services& sys = kt53::CurrentServices();
     const std::optional<std::string> bytes = sys.ReadFile(file);
     if (!bytes) {
       std::fprintf(stderr, "kt53-check: %s: %s\n", name.c_str(),

@@ -351,16 +351,16 @@ class Sink {
 // ones included, as an editor numbers them.
 template <typename Fn>
 bool ForEachComment(const std::u16string& file, Fn&& fn) {
-  fields::LineFields split;
+  kt53::detail::LineFields split;
   int64_t number = 0;
-  textfile::FileLines info;
-  return textfile::ForEachLineOfFile(file, info, [&](std::u16string_view line) {
+  kt53::detail::FileLines info;
+  return kt53::detail::ForEachLineOfFile(file, info, [&](std::u16string_view line) {
     ++number;
     if (line.find(u'#') == std::u16string_view::npos) return;  // most lines: no split
     split.Split(line);
     if (split.Blank()) return;
-    const kt53_detail::GrammarRow* row = kt53_detail::FindRule(split[0], split.Count());
-    if (row == nullptr || row->rule != kt53_detail::LineRule::kComment) return;
+    const kt53::detail::GrammarRow* row = kt53::detail::FindRule(split[0], split.Count());
+    if (row == nullptr || row->rule != kt53::detail::LineRule::kComment) return;
     std::u16string_view text = line.substr(std::min(line.find_first_not_of(u" \t"), line.size()));
     if (text.starts_with(u"h#")) text.remove_prefix(2);  // else a quote joined "h" and "#"
     fn(number, text);

@@ -5,8 +5,8 @@
 #include "platform/HeadlessWindow.h"
 
 int main() {
-  platform::InstallInterruptHandlers();
-  platform::HeadlessWindow window;
+  kt53::detail::InstallInterruptHandlers();
+  kt53::detail::HeadlessWindow window;
   TForm1 form(window);
   form.FormShow();
   if (!form.FolderFound()) {

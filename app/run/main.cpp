@@ -49,7 +49,7 @@ struct Options {
 
 void Say(const std::string& text) { std::fputs(("kt53-run: " + text + "\n").c_str(), stderr); }
 
-std::string Utf8(const fs::path& p) { return kt53::ToUtf8(platform::TextOf(p)); }
+std::string Utf8(const fs::path& p) { return kt53::ToUtf8(kt53::detail::TextOf(p)); }
 
 std::optional<Options> Parse(const std::vector<std::u16string>& args) {
   Options o;
@@ -81,7 +81,7 @@ std::optional<Options> Parse(const std::vector<std::u16string>& args) {
 
 #ifndef _WIN32
 bool IsWindowsProgram(const fs::path& p) {
-  std::u16string ext = platform::TextOf(p.extension());
+  std::u16string ext = kt53::detail::TextOf(p.extension());
   for (char16_t& c : ext) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
@@ -94,7 +94,7 @@ fs::path FindWine() {
   const fs::path debian = "/usr/lib/wine/wine64";
   if (fs::exists(debian, ec)) return debian;
   for (const char16_t* name : {u"wine64", u"wine"}) {
-    fs::path p = platform::FindOnPath(name);
+    fs::path p = kt53::detail::FindOnPath(name);
     if (!p.empty()) return p;
   }
   return {};
@@ -103,14 +103,14 @@ fs::path FindWine() {
 
 // A companion program beside kt53-run, else on the PATH; empty when there is none.
 fs::path FindCompanion(const std::u16string& name) {
-  const std::u16string self = platform::Current().ExecutablePath();
+  const std::u16string self = kt53::CurrentServices().ExecutablePath();
   if (!self.empty()) {
     std::error_code ec;
     const fs::path beside =
-        platform::PathOf(self).parent_path() / platform::PathOf(name + kExeSuffix);
+        kt53::detail::PathOf(self).parent_path() / kt53::detail::PathOf(name + kExeSuffix);
     if (fs::is_regular_file(beside, ec)) return beside;
   }
-  return platform::FindOnPath(name);
+  return kt53::detail::FindOnPath(name);
 }
 
 // Removes the scratch folder whatever happens after it was made.
@@ -122,7 +122,7 @@ struct Scratch {
   }
 };
 
-int Interrupted() { return 128 + platform::CaughtInterrupt(); }
+int Interrupted() { return 128 + kt53::detail::CaughtInterrupt(); }
 
 int Run(const std::vector<std::u16string>& args) {
   const std::optional<Options> parsed = Parse(args);
@@ -131,11 +131,11 @@ int Run(const std::vector<std::u16string>& args) {
     return kUsage;
   }
   const Options& o = *parsed;
-  platform::CatchInterrupts();
+  kt53::detail::CatchInterrupts();
 
   std::error_code ec;
-  const fs::path tool = platform::PathOf(o.tool);
-  const fs::path host = platform::PathOf(o.host);
+  const fs::path tool = kt53::detail::PathOf(o.tool);
+  const fs::path host = kt53::detail::PathOf(o.host);
   if (!fs::is_regular_file(tool, ec)) {
     Say("no tool at " + Utf8(tool));
     return kCannotRun;
@@ -157,7 +157,7 @@ int Run(const std::vector<std::u16string>& args) {
   }
 #endif
 
-  Scratch scratch{platform::MakeScratchFolder()};
+  Scratch scratch{kt53::detail::MakeScratchFolder()};
   if (scratch.dir.empty()) {
     Say("cannot make a scratch folder in the temporary folder");
     return kCannotRun;
@@ -170,39 +170,39 @@ int Run(const std::vector<std::u16string>& args) {
     return kCannotRun;
   }
   fs::permissions(tool_copy, fs::perms::owner_exec, fs::perm_options::add, ec);
-  if (platform::CaughtInterrupt() != 0) return Interrupted();
+  if (kt53::detail::CaughtInterrupt() != 0) return Interrupted();
 
   if (program.empty()) {
     program = tool_copy;
   } else {
-    program_args.push_back(platform::TextOf(tool_copy));
+    program_args.push_back(kt53::detail::TextOf(tool_copy));
   }
   program_args.insert(program_args.end(), o.tool_args.begin(), o.tool_args.end());
-  platform::ProcessOptions run;
+  kt53::detail::ProcessOptions run;
   run.folder = scratch.dir;
   run.timeout_seconds = o.timeout;
   // Standard output is the answer's when no -o is given.
   run.stdout_to_stderr = o.answer.empty();
-  const platform::ProcessEnd end = platform::RunProcess(program, program_args, run);
+  const kt53::detail::ProcessEnd end = kt53::detail::RunProcess(program, program_args, run);
   switch (end.how) {
-    case platform::ProcessEnd::How::NotStarted:
+    case kt53::detail::ProcessEnd::How::NotStarted:
       Say("cannot start " + Utf8(program) + ": " + end.error);
       return kCannotRun;
-    case platform::ProcessEnd::How::Interrupted:
+    case kt53::detail::ProcessEnd::How::Interrupted:
       return Interrupted();
-    case platform::ProcessEnd::How::TimedOut:
+    case kt53::detail::ProcessEnd::How::TimedOut:
       Say("the tool ran longer than " + kt53::ToUtf8(RealToText(o.timeout)) +
           " seconds and was ended");
       return kTimedOut;
-    case platform::ProcessEnd::How::Crashed:
+    case kt53::detail::ProcessEnd::How::Crashed:
       Say("the tool crashed (" + std::to_string(end.code) + ")");
       return kCrashed;
-    case platform::ProcessEnd::How::Exited:
+    case kt53::detail::ProcessEnd::How::Exited:
       break;
   }
 
   const std::optional<std::string> answer =
-      platform::Current().ReadFile(platform::TextOf(answer_file));
+      kt53::CurrentServices().ReadFile(kt53::detail::TextOf(answer_file));
   if (!answer) {
     Say("the tool left no answer (JWC_TEMP.TXT is gone); its exit status was " +
         std::to_string(end.code));
@@ -210,26 +210,27 @@ int Run(const std::vector<std::u16string>& args) {
   }
   fs::path checked = answer_file;
   if (o.answer.empty()) {
-    platform::BinaryStdout();
+    kt53::detail::BinaryStdout();
     std::fwrite(answer->data(), 1, answer->size(), stdout);
     std::fflush(stdout);
   } else {
-    if (!platform::Current().WriteFile(o.answer, *answer)) {
+    if (!kt53::CurrentServices().WriteFile(o.answer, *answer)) {
       Say("cannot write the answer to " + kt53::ToUtf8(o.answer));
       return kCannotWrite;
     }
-    checked = platform::PathOf(o.answer);
+    checked = kt53::detail::PathOf(o.answer);
   }
 
-  platform::ProcessOptions helper;
+  kt53::detail::ProcessOptions helper;
   helper.timeout_seconds = kDefaultTimeout;
   helper.stdout_to_stderr = o.answer.empty();
   if (const fs::path check = FindCompanion(u"kt53-check"); !check.empty()) {
-    const platform::ProcessEnd c = platform::RunProcess(check, {platform::TextOf(checked)}, helper);
-    if (c.how == platform::ProcessEnd::How::Interrupted) return Interrupted();
-    if (c.how == platform::ProcessEnd::How::Exited && c.code == 1) {
+    const kt53::detail::ProcessEnd c =
+        kt53::detail::RunProcess(check, {kt53::detail::TextOf(checked)}, helper);
+    if (c.how == kt53::detail::ProcessEnd::How::Interrupted) return Interrupted();
+    if (c.how == kt53::detail::ProcessEnd::How::Exited && c.code == 1) {
       Say("kt53-check found problems in the answer (listed above)");
-    } else if (c.how != platform::ProcessEnd::How::Exited || c.code != 0) {
+    } else if (c.how != kt53::detail::ProcessEnd::How::Exited || c.code != 0) {
       Say("kt53-check could not check the answer");
     }
   }
@@ -238,10 +239,10 @@ int Run(const std::vector<std::u16string>& args) {
     if (view.empty()) {
       Say("no kt53-view beside kt53-run or on the PATH: no page written");
     } else {
-      const platform::ProcessEnd v = platform::RunProcess(
-          view, {o.host, u"--answer", platform::TextOf(checked), u"-o", o.view}, helper);
-      if (v.how == platform::ProcessEnd::How::Interrupted) return Interrupted();
-      if (v.how != platform::ProcessEnd::How::Exited || v.code != 0) {
+      const kt53::detail::ProcessEnd v = kt53::detail::RunProcess(
+          view, {o.host, u"--answer", kt53::detail::TextOf(checked), u"-o", o.view}, helper);
+      if (v.how == kt53::detail::ProcessEnd::How::Interrupted) return Interrupted();
+      if (v.how != kt53::detail::ProcessEnd::How::Exited || v.code != 0) {
         Say("kt53-view could not write " + kt53::ToUtf8(o.view));
       }
     }

@@ -34,7 +34,7 @@ constexpr int kEmpty = 7;
 // True when the file holds nothing but, at most, a byte-order mark.
 bool Empty(const std::u16string& file) {
   std::string head;
-  platform::Current().ReadFileInPieces(file, 4, [&](std::string_view piece) {
+  kt53::CurrentServices().ReadFileInPieces(file, 4, [&](std::string_view piece) {
     head.append(piece);
     return head.size() < 4;
   });
@@ -91,7 +91,7 @@ int Run(const std::vector<std::u16string>& args) {
     }
     const std::string html = kt53::view::Page(
         kt53::view::Source{&host, file}, kt53::view::Source{has_answer ? &tool : nullptr, answer});
-    if (!platform::Current().WriteFile(page, html)) {
+    if (!kt53::CurrentServices().WriteFile(page, html)) {
       std::fprintf(stderr, "kt53-view: %s: the page could not be written\n",
                    kt53::ToUtf8(page).c_str());
       return 1;

@@ -7,7 +7,7 @@
 #include "app/Unit1.h"
 #include "platform/win32/Win32Path.h"
 
-namespace kt53win {
+namespace kt53::win32 {
 namespace {
 
 // Posted on the first show so that the show event runs from the message loop, after the
@@ -94,7 +94,7 @@ bool MainWindow::Create(HINSTANCE instance, FormEvents& events) {
   const DWORD ex_style = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
   RECT r{0, 0, kClientWidth, kClientHeight};
   ::AdjustWindowRectEx(&r, style, FALSE, ex_style);
-  const std::wstring caption = platform::win32::ToWide(kAppTitle);
+  const std::wstring caption = detail::ToWide(kAppTitle);
   hwnd_ = ::CreateWindowExW(ex_style, kFormClassName, caption.c_str(), style, CW_USEDEFAULT,
                             CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                             instance, this);
@@ -243,11 +243,11 @@ int32_t MainWindow::Height() const {
 }
 
 void MainWindow::SetLabelText(const std::u16string& text) {
-  if (label_ != nullptr) ::SetWindowTextW(label_, platform::win32::ToWide(text).c_str());
+  if (label_ != nullptr) ::SetWindowTextW(label_, detail::ToWide(text).c_str());
 }
 
 void MainWindow::SetMemoText(const std::u16string& text) {
-  if (memo1_ != nullptr) ::SetWindowTextW(memo1_, platform::win32::ToWide(text).c_str());
+  if (memo1_ != nullptr) ::SetWindowTextW(memo1_, detail::ToWide(text).c_str());
 }
 
 std::u16string MainWindow::MemoText() const {
@@ -257,7 +257,7 @@ std::u16string MainWindow::MemoText() const {
   std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
   const int got = ::GetWindowTextW(memo1_, buf.data(), n + 1);
   buf.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return platform::win32::ToU16(buf);
+  return detail::ToU16(buf);
 }
 
 LRESULT CALLBACK MainWindow::FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -338,7 +338,7 @@ LRESULT MainWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENDSESSION:
       // The session ends and the program with it, whatever it was doing: the host must not
       // find its own file again.
-      if (wp != FALSE) platform::RemoveGuardedFile();
+      if (wp != FALSE) detail::RemoveGuardedFile();
       return 0;
     case WM_DESTROY:
       ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -393,4 +393,4 @@ LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
   }
 }
 
-}  // namespace kt53win
+}  // namespace kt53::win32

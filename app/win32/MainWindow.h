@@ -1,5 +1,5 @@
 // The tool's real window on Windows: the fixed 353 x 138 form with two panels, the memo,
-// the label and the two buttons, drawn at 96 dpi. It implements platform::FormWindow for
+// the label and the two buttons, drawn at 96 dpi. It implements kt53::detail::FormWindow for
 // the form logic and reports its events to a FormEvents object.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "platform/Program.h"
 
-namespace kt53win {
+namespace kt53::win32 {
 
 // What the window reports; the program wires these to TForm1.
 class FormEvents {
@@ -42,7 +42,7 @@ inline constexpr int kFontHeight = 13;
 inline constexpr wchar_t kFormClassName[] = L"TForm1";
 inline constexpr wchar_t kPanelClassName[] = L"TPanel";
 
-class MainWindow final : public platform::FormWindow {
+class MainWindow final : public detail::FormWindow {
  public:
   MainWindow() = default;
   ~MainWindow() override;
@@ -72,7 +72,7 @@ class MainWindow final : public platform::FormWindow {
   HWND Button1() const { return button1_; }
   HWND Button2() const { return button2_; }
 
-  // platform::FormWindow
+  // detail::FormWindow
   void SetPlacement(int32_t left, int32_t top, int32_t width, int32_t height) override;
   int32_t Left() const override;
   int32_t Top() const override;
@@ -107,4 +107,4 @@ class MainWindow final : public platform::FormWindow {
   bool shown_ = false;
 };
 
-}  // namespace kt53win
+}  // namespace kt53::win32

@@ -9,7 +9,7 @@
 
 namespace {
 
-class Application final : public kt53win::FormEvents {
+class Application final : public kt53::win32::FormEvents {
  public:
   Application() : form_(window_) {}
 
@@ -47,7 +47,7 @@ class Application final : public kt53win::FormEvents {
     if (form_.Closed()) window_.Destroy();
   }
 
-  kt53win::MainWindow window_;
+  kt53::win32::MainWindow window_;
   TForm1 form_;
 };
 
@@ -55,7 +55,7 @@ class Application final : public kt53win::FormEvents {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   try {
-    platform::InstallInterruptHandlers();
+    kt53::detail::InstallInterruptHandlers();
     Application app;
     return app.Run(instance, show_command);
   } catch (...) {

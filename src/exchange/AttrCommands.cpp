@@ -38,20 +38,20 @@ std::u16string KeywordInt(std::u16string_view keyword, int32_t v) {
 
 void TJGdata::S_Area() noexcept {
   // An area that is not finite would reach the host as zeros.
-  if (!kt53_detail::AllFinite({AreaX1, AreaY1, AreaX2, AreaY2})) return;
-  cmdline::Sending(*this, [&] {
+  if (!kt53::detail::AllFinite({AreaX1, AreaY1, AreaX2, AreaY2})) return;
+  kt53::detail::Sending(*this, [&] {
     std::u16string s = u"hn";
-    cmdline::AppendReals(s, {AreaX1, AreaY1, AreaX2, AreaY2});
+    kt53::detail::AppendReals(s, {AreaX1, AreaY1, AreaX2, AreaY2});
     SendMem(s);
   });
 }
 
 void TJGdata::S_LGrp(int32_t lgrp) noexcept {
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (!w_FlgLGrp && lgrp == w_LGrp) return;
     std::u16string s = u"lg";
     AppendHex(s, lgrp);
-    if (!cmdline::Send(*this, s)) return;
+    if (!kt53::detail::Send(*this, s)) return;
     w_LGrp = lgrp;
     w_FlgLGrp = false;
     // The host switches to the new group's own layer, so the layer must be sent again.
@@ -60,11 +60,11 @@ void TJGdata::S_LGrp(int32_t lgrp) noexcept {
 }
 
 void TJGdata::S_Lay(int32_t lay) noexcept {
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (!w_FlgLay && lay == w_Lay) return;
     std::u16string s = u"ly";
     AppendHex(s, lay);
-    if (!cmdline::Send(*this, s)) return;
+    if (!kt53::detail::Send(*this, s)) return;
     w_Lay = lay;
     w_FlgLay = false;
   });
@@ -74,9 +74,9 @@ void TJGdata::S_Lay(int32_t lay) noexcept {
 // keeps its flag: clearing it here would claim a value the host was never sent.
 void TJGdata::S_Col(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (!w_FlgCol && col == w_Col) return;
-    if (!cmdline::Send(*this, KeywordInt(u"lc", col))) return;
+    if (!kt53::detail::Send(*this, KeywordInt(u"lc", col))) return;
     w_Col = col;
     w_FlgCol = false;
   });
@@ -84,9 +84,9 @@ void TJGdata::S_Col(int32_t col, int32_t mode) noexcept {
 
 void TJGdata::S_Ltp(int32_t ltp, int32_t mode) noexcept {
   if (mode == 1) ltp = GetLtpNo(ltp);
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (!w_FlgLtp && ltp == w_Ltp) return;
-    if (!cmdline::Send(*this, KeywordInt(u"lt", ltp))) return;
+    if (!kt53::detail::Send(*this, KeywordInt(u"lt", ltp))) return;
     w_Ltp = ltp;
     w_FlgLtp = false;
   });
@@ -95,10 +95,10 @@ void TJGdata::S_Ltp(int32_t ltp, int32_t mode) noexcept {
 // Widths only go out when the host's file used them; otherwise the host draws without.
 void TJGdata::S_Wid(int32_t wid) noexcept {
   if (!WidF) return;
-  wid = kt53_detail::WidthArg(wid, CurWid);
-  cmdline::Sending(*this, [&] {
+  wid = kt53::detail::WidthArg(wid, CurWid);
+  kt53::detail::Sending(*this, [&] {
     if (!w_FlgWid && wid == w_Wid) return;
-    if (!cmdline::Send(*this, KeywordInt(u"lw", wid))) return;
+    if (!kt53::detail::Send(*this, KeywordInt(u"lw", wid))) return;
     w_Wid = wid;
     w_FlgWid = false;
   });
@@ -107,20 +107,20 @@ void TJGdata::S_Wid(int32_t wid) noexcept {
 void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
                     int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
-  const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
-  if (kt53_detail::UnusableFreeStyle(a)) return;
+  const kt53::detail::StyleArgs a = kt53::detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
+  if (kt53::detail::UnusableFreeStyle(a)) return;
   // Styles 1 to 10 take their sizes from the host's table; only the free style 0 carries
   // its own, so only there do they decide whether the line must go out.
   const bool freeChanged =
       a.mjs == 0 && (a.mw != w_MjsW || a.mh != w_MjsH || a.md != w_MjsD || a.col != w_MjsC);
   if (!w_FlgMjs && a.mjs == w_Mjs && !freeChanged) return;
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (a.mjs != 0) {
-      if (!cmdline::Send(*this, KeywordInt(u"cn", a.mjs))) return;
+      if (!kt53::detail::Send(*this, KeywordInt(u"cn", a.mjs))) return;
     } else {
       std::u16string s = u"cn0";
-      cmdline::AppendReals(s, {a.mw, a.mh, a.md, static_cast<double>(a.col)});
-      if (!cmdline::Send(*this, s)) return;
+      kt53::detail::AppendReals(s, {a.mw, a.mh, a.md, static_cast<double>(a.col)});
+      if (!kt53::detail::Send(*this, s)) return;
       w_MjsW = a.mw;
       w_MjsH = a.mh;
       w_MjsD = a.md;
@@ -132,22 +132,22 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
 }
 
 void TJGdata::S_Mbs(int32_t mbs) noexcept {
-  mbs = kt53_detail::MbsArg(mbs);
-  cmdline::Sending(*this, [&] {
+  mbs = kt53::detail::MbsArg(mbs);
+  kt53::detail::Sending(*this, [&] {
     if (!w_FlgMbs && mbs == w_Mbs) return;
-    if (!cmdline::Send(*this, KeywordInt(u"cc", mbs))) return;
+    if (!kt53::detail::Send(*this, KeywordInt(u"cc", mbs))) return;
     w_Mbs = mbs;
     w_FlgMbs = false;
   });
 }
 
 void TJGdata::S_Font(const std::u16string& fnt) noexcept {
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     std::u16string font;
-    cmdline::AppendSafeText(font, kt53_detail::FontArg(fnt, CurFont));
+    kt53::detail::AppendSafeText(font, kt53::detail::FontArg(fnt, CurFont));
     if (!w_FlgFont && font == w_Font) return;
     // The quote keeps the blanks of the name inside the one field the host reads.
-    if (!cmdline::Send(*this, u"cn\"$" + font)) return;
+    if (!kt53::detail::Send(*this, u"cn\"$" + font)) return;
     w_Font = std::move(font);
     w_FlgFont = false;
   });
@@ -155,9 +155,9 @@ void TJGdata::S_Font(const std::u16string& fnt) noexcept {
 
 void TJGdata::S_PCol(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (!w_FlgPCol && col == w_PtCol) return;
-    if (!cmdline::Send(*this, KeywordInt(u"pn", col))) return;
+    if (!kt53::detail::Send(*this, KeywordInt(u"pn", col))) return;
     w_PtCol = col;
     w_FlgPCol = false;
   });
@@ -166,10 +166,10 @@ void TJGdata::S_PCol(int32_t col, int32_t mode) noexcept {
 // The solid colour travels as line colour 10 with its value, so it is cached only while
 // the host's line colour is known to be 10.
 void TJGdata::S_SCol(int32_t col) noexcept {
-  col = kt53_detail::SolidColourArg(col);
-  cmdline::Sending(*this, [&] {
+  col = kt53::detail::SolidColourArg(col);
+  kt53::detail::Sending(*this, [&] {
     if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
-    if (!cmdline::Send(*this, KeywordInt(u"lc10 ", col))) return;
+    if (!kt53::detail::Send(*this, KeywordInt(u"lc10 ", col))) return;
     w_SlCol = col;
     w_FlgSCol = false;
     w_Col = 10;
@@ -178,13 +178,13 @@ void TJGdata::S_SCol(int32_t col) noexcept {
 }
 
 void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) noexcept {
-  S_SCol(kt53_detail::SolidColourOf(r, g, b));
+  S_SCol(kt53::detail::SolidColourOf(r, g, b));
 }
 
 // Bits 8 and 16 never go out together: 16 wins.
 void TJGdata::S_Attr(int32_t att) noexcept {
-  const int32_t bits = kt53_detail::AttrBits(att);
-  cmdline::Sending(*this, [&] {
+  const int32_t bits = kt53::detail::AttrBits(att);
+  kt53::detail::Sending(*this, [&] {
     if (bits & 1) SendMem(u"z1");
     if (bits & 2) SendMem(u"z2");
     if (bits & 4) SendMem(u"z3");

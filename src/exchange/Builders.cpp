@@ -21,11 +21,11 @@ namespace {
 using kt53::AddRecord;
 using kt53::EntityKind;
 using kt53::LineValues;
-using kt53_detail::AllFinite;
-using kt53_detail::Coincide;
-using kt53_detail::IsZero;
-using kt53_detail::UsableInnerRadius;
-using kt53_detail::UsableRadius;
+using kt53::detail::AllFinite;
+using kt53::detail::Coincide;
+using kt53::detail::IsZero;
+using kt53::detail::UsableInnerRadius;
+using kt53::detail::UsableRadius;
 
 // The explicit-attribute overloads: the caller's attributes go over the record of kind K
 // just added, if the call added one.
@@ -84,8 +84,8 @@ void TJGdata::A_Ten(double ax, double ay) noexcept {
 
 void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) noexcept {
   if (!AllFinite({ax, ay, abai, aang})) return;
-  acod = kt53_detail::MarkCodeArg(acod);
-  abai = kt53_detail::MarkScaleArg(abai);
+  acod = kt53::detail::MarkCodeArg(acod);
+  abai = kt53::detail::MarkScaleArg(abai);
   TJwwEntMark* r = AddRecord<EntityKind::Mark>(*this);
   if (r == nullptr) return;
   r->att.Col = w_PtCol;
@@ -102,7 +102,7 @@ void TJGdata::A_Circle(double ax, double ay, double ar) noexcept {
 void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
                     double aka) noexcept {
   if (!AllFinite({ax, ay, ar, asa, aea, ah, aka}) || !UsableRadius(ar)) return;
-  ah = kt53_detail::ArcBuilderFactor(ah);
+  ah = kt53::detail::ArcBuilderFactor(ah);
   TJwwEntArc* r = AddRecord<EntityKind::Arc>(*this);
   if (r == nullptr) return;
   LineValues(*r) = std::tuple(ax, ay, ar, asa, aea, ah, aka);
@@ -114,8 +114,8 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
                      const std::u16string& am) noexcept {
   if (!AllFinite({ax1, ay1, ax2, ay2})) return;
   if (IsZero(ax2) && IsZero(ay2)) return;
-  ano = kt53_detail::TextKindArg(ano);
-  cmdline::NoThrow([&] {
+  ano = kt53::detail::TextKindArg(ano);
+  kt53::detail::NoThrow([&] {
     if (StripBlanks(am).empty()) return;
     std::u16string font = w_Font;
     std::u16string text = am;
@@ -132,11 +132,11 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   if (!AllFinite({lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2})) return;
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
-  cmdline::NoThrow([&] {
+  kt53::detail::NoThrow([&] {
     std::u16string label = m;
     if (StripBlanks(m).empty()) {
       // A line longer than the largest double has no length to write.
-      const double length = kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2);
+      const double length = kt53::detail::MeasuredLength(lx1, ly1, lx2, ly2);
       if (!std::isfinite(length)) return;
       label = RealToText(length);
     }
@@ -180,9 +180,9 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
   if (!AllFinite({ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4})) return;
   // A repeated corner leaves a triangle, or nothing when the repeat folds it flat.
   const std::array<double, 8> p{ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
-  const kt53_detail::Solid4Corners c = kt53_detail::ReduceSolid4(p);
+  const kt53::detail::Solid4Corners c = kt53::detail::ReduceSolid4(p);
   if (c.count == 3) {
-    const std::array<double, 6> t = kt53_detail::TriangleOf(p, c);
+    const std::array<double, 6> t = kt53::detail::TriangleOf(p, c);
     A_Solid3(t[0], t[1], t[2], t[3], t[4], t[5]);
     return;
   }
@@ -210,7 +210,7 @@ bool FiniteRound(double ax, double ay, double ar, double ah, double aka, double 
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) noexcept {
   if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada)) return;
-  if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidCCode(acod)) return;
+  if (!UsableRadius(ar) || IsZero(ah) || !kt53::detail::SolidCCode(acod)) return;
   auto* r = AddRecord<EntityKind::SolidC>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;
@@ -220,7 +220,7 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) noexcept {
   if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada)) return;
-  if (!UsableRadius(ar) || IsZero(ah) || !kt53_detail::SolidDCode(acod)) return;
+  if (!UsableRadius(ar) || IsZero(ah) || !kt53::detail::SolidDCode(acod)) return;
   auto* r = AddRecord<EntityKind::SolidE>(*this);
   if (r == nullptr) return;
   r->Color = w_SlCol;

@@ -13,7 +13,7 @@
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
-namespace cmdline {
+namespace kt53::detail {
 
 // Appends each value after one blank; the first value gets no blank when out is empty, so a
 // keyword-less line (the plain line entity) starts with its first number.
@@ -48,11 +48,11 @@ struct BufferMark {
   // raised only once the line is in place, so it never covers a lost line.
   template <typename S>
   static void Store(TJGdata& d, S&& s) noexcept {
-    const size_t n = kt53::detail::NextSlot(d.t_MemN, d.t_Mem.size());
+    const size_t n = NextSlot(d.t_MemN, d.t_Mem.size());
     if (n == 0) return;
     bool stored = false;
     try {
-      if (kt53::detail::GrowTo(d.t_Mem, n)) {
+      if (GrowTo(d.t_Mem, n)) {
         d.t_Mem[n - 1] = std::forward<S>(s);
         d.t_MemN = static_cast<int32_t>(n);
         stored = true;
@@ -92,4 +92,4 @@ inline void DropFrom(TJGdata& d, int32_t from) {
   d.t_MemN = from;
 }
 
-}  // namespace cmdline
+}  // namespace kt53::detail

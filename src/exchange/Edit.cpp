@@ -90,7 +90,7 @@ struct CurveSegment {
 
 // Consecutive segments of a polyline meet where the first ends and the next begins.
 bool Meets(const TJwwEntLine& a, const TJwwEntLine& b) {
-  return kt53_detail::Coincide(a.x2, a.y2, b.x1, b.y1);
+  return detail::Coincide(a.x2, a.y2, b.x1, b.y1);
 }
 
 // The segments, in drawing order, of every polyline that loses one of its lines.
@@ -299,6 +299,6 @@ bool TJGdata::S_Ent(int32_t index) noexcept { return S_Ent(index, kt53::EntOverr
 bool TJGdata::S_Ent(int32_t index, const kt53::EntOverrides& o) noexcept {
   const std::optional<EntityRef> ref = kt53::EntityAt(*this, index);
   if (!ref || ref->kind == EntityKind::Block) return false;
-  cmdline::NoThrow([&] { S_EntOne(kt53::Code(ref->kind), ref->no, o); });
+  kt53::detail::NoThrow([&] { S_EntOne(kt53::Code(ref->kind), ref->no, o); });
   return true;
 }

@@ -222,7 +222,7 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
 
 bool TJGdata::S_EntAll(const kt53::EntOverrides& o) noexcept {
   bool aborted = false;
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
     ReserveLines(*this, count);
@@ -246,7 +246,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
 
 bool TJGdata::S_EntAllp(const kt53::EntOverrides& o) noexcept {
   bool aborted = false;
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
     // The lines that belong to a curve, sent after everything else.

@@ -20,15 +20,15 @@
 
 namespace {
 
-using kt53_detail::AllFinite;
-using kt53_detail::Coincide;
-using kt53_detail::IsZero;
-using kt53_detail::UsableInnerRadius;
-using kt53_detail::UsableRadius;
+using kt53::detail::AllFinite;
+using kt53::detail::Coincide;
+using kt53::detail::IsZero;
+using kt53::detail::UsableInnerRadius;
+using kt53::detail::UsableRadius;
 
 std::u16string RealLine(std::u16string_view keyword, std::initializer_list<double> values) {
   std::u16string s(keyword);
-  cmdline::AppendReals(s, values);
+  kt53::detail::AppendReals(s, values);
   return s;
 }
 
@@ -45,36 +45,36 @@ class RealText {
     for (double v : values) {
       if (count++ == kMaxReals) break;
       if (n_ != 0) buf_[n_++] = u' ';
-      n_ += static_cast<std::size_t>(realtext::Write(v, buf_ + n_));
+      n_ += static_cast<std::size_t>(kt53::detail::WriteReal(v, buf_ + n_));
     }
   }
   // A blank and the decimal digits of code.
   void AppendCode(int32_t code) {
     buf_[n_++] = u' ';
-    n_ += static_cast<std::size_t>(realtext::WriteInt(code, buf_ + n_));
+    n_ += static_cast<std::size_t>(kt53::detail::WriteInt(code, buf_ + n_));
   }
   std::u16string_view View() const { return {buf_, n_}; }
 
  private:
   static constexpr std::size_t kMaxReals = 8;
-  char16_t buf_[2 + kMaxReals * (1 + realtext::kMaxLength) + 12];
+  char16_t buf_[2 + kMaxReals * (1 + kt53::detail::kMaxRealLength) + 12];
   std::size_t n_ = 0;
 };
 
 // Sends the one line of an entity: keyword and reals, then the integer code if there is one.
 void SendReals(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values) {
-  cmdline::Sending(d, [&] {
+  kt53::detail::Sending(d, [&] {
     const RealText t(keyword, values);
-    cmdline::BufferMark::Store(d, std::u16string(t.View()));
+    kt53::detail::BufferMark::Store(d, std::u16string(t.View()));
   });
 }
 
 void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values,
                       int32_t code) {
-  cmdline::Sending(d, [&] {
+  kt53::detail::Sending(d, [&] {
     RealText t(keyword, values);
     t.AppendCode(code);
-    cmdline::BufferMark::Store(d, std::u16string(t.View()));
+    kt53::detail::BufferMark::Store(d, std::u16string(t.View()));
   });
 }
 
@@ -82,11 +82,11 @@ void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_
 // line as it stands.
 void AppendQuoted(std::u16string& line, std::u16string_view text) {
   line += u" \"";
-  cmdline::AppendSafeText(line, text);
+  kt53::detail::AppendSafeText(line, text);
 }
 
 std::u16string_view TextKeyword(int32_t no) {
-  return kt53_detail::kTextKeywords[kt53_detail::TextKindArg(no)];
+  return kt53::detail::kTextKeywords[kt53::detail::TextKindArg(no)];
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) noexcep
   // The count is trusted only as far as the array reaches, so the two stay in step.
   const auto n = static_cast<std::size_t>(
       std::clamp<int64_t>(t_PLineN, 0, static_cast<int64_t>(t_PLine.size())));
-  cmdline::NoThrow([&] {
+  kt53::detail::NoThrow([&] {
     t_PLine.resize(n);
     t_PLine.push_back(TJwwPLine{px1, py1, px2, py2});
     t_PLineN = static_cast<int32_t>(n + 1);
@@ -142,8 +142,8 @@ void TJGdata::S_Ten(double x, double y) noexcept {
 
 void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) noexcept {
   if (!AllFinite({x, y, bai, ang})) return;
-  SendRealsAndCode(*this, u"pt", {x, y, kt53_detail::MarkScaleArg(bai), ang},
-                   kt53_detail::MarkCodeArg(cod));
+  SendRealsAndCode(*this, u"pt", {x, y, kt53::detail::MarkScaleArg(bai), ang},
+                   kt53::detail::MarkCodeArg(cod));
 }
 
 void TJGdata::S_Circle(double x, double y, double r) noexcept {
@@ -154,7 +154,7 @@ void TJGdata::S_Circle(double x, double y, double r) noexcept {
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h,
                     double ka) noexcept {
   if (!AllFinite({x, y, r, sa, ea, h, ka})) return;
-  if (!UsableRadius(r) || kt53_detail::ArcCommandDrops(h)) return;
+  if (!UsableRadius(r) || kt53::detail::ArcCommandDrops(h)) return;
   SendReals(*this, u"ci", {x, y, r, sa, ea, h, ka});
 }
 
@@ -162,14 +162,14 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
                      const std::u16string& m) noexcept {
   if (!AllFinite({x1, y1, x2, y2})) return;
   if (IsZero(x2) && IsZero(y2)) return;
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     if (StripBlanks(m).empty()) return;
     const RealText reals(TextKeyword(no), {x1, y1, x2, y2});
     std::u16string s;
     s.reserve(reals.View().size() + 2 + m.size());
     s.append(reals.View());
     AppendQuoted(s, m);
-    cmdline::BufferMark::Store(*this, std::move(s));
+    kt53::detail::BufferMark::Store(*this, std::move(s));
   });
 }
 
@@ -178,11 +178,11 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   if (!AllFinite({lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2})) return;
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (IsZero(tx2) && IsZero(ty2)) return;
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     std::u16string text;
     if (StripBlanks(m).empty()) {
       // A line longer than the largest double has no length to write.
-      const double length = kt53_detail::MeasuredLength(lx1, ly1, lx2, ly2);
+      const double length = kt53::detail::MeasuredLength(lx1, ly1, lx2, ly2);
       if (!std::isfinite(length)) return;
       AppendRealText(text, length);
     } else {
@@ -193,10 +193,11 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     AppendQuoted(s, text);
     // The host pairs the "msg" line with the next line and text: all three or none.
     const int32_t from = t_MemN;
-    if (cmdline::Send(*this, u"msg") && cmdline::Send(*this, line) && cmdline::Send(*this, s)) {
+    if (kt53::detail::Send(*this, u"msg") && kt53::detail::Send(*this, line) &&
+        kt53::detail::Send(*this, s)) {
       return;
     }
-    cmdline::DropFrom(*this, from);
+    kt53::detail::DropFrom(*this, from);
   });
 }
 
@@ -217,9 +218,9 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
                        double y4) noexcept {
   if (!AllFinite({x1, y1, x2, y2, x3, y3, x4, y4})) return;
   const std::array<double, 8> p{x1, y1, x2, y2, x3, y3, x4, y4};
-  const kt53_detail::Solid4Corners c = kt53_detail::ReduceSolid4(p);
+  const kt53::detail::Solid4Corners c = kt53::detail::ReduceSolid4(p);
   if (c.count == 3) {
-    const std::array<double, 6> t = kt53_detail::TriangleOf(p, c);
+    const std::array<double, 6> t = kt53::detail::TriangleOf(p, c);
     S_Solid3(t[0], t[1], t[2], t[3], t[4], t[5]);
   } else if (c.count == 4) {
     SendReals(*this, u"sl", {x1, y1, x2, y2, x3, y3, x4, y4});
@@ -229,14 +230,14 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) noexcept {
   if (!AllFinite({x, y, r, h, ka, sa, da}) || !UsableRadius(r) || IsZero(h)) return;
-  if (!kt53_detail::SolidCCode(cod)) return;
+  if (!kt53::detail::SolidCCode(cod)) return;
   SendRealsAndCode(*this, u"sc", {x, y, r, h, ka, sa, da}, cod);
 }
 
 void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) noexcept {
   if (!AllFinite({x, y, r, h, ka, sa, da}) || !UsableRadius(r) || IsZero(h)) return;
-  if (!kt53_detail::SolidDCode(cod)) return;
+  if (!kt53::detail::SolidDCode(cod)) return;
   SendRealsAndCode(*this, u"se", {x, y, r, h, ka, sa, da}, cod);
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace fields {
+namespace kt53::detail {
 
 namespace {
 
@@ -64,4 +64,4 @@ void LineFields::Split(std::u16string_view line) {
   count_ = static_cast<int32_t>(k + 1);
 }
 
-}  // namespace fields
+}  // namespace kt53::detail

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace fields {
+namespace kt53::detail {
 
 // Fields kept per line; the rest of a longer line is dropped.
 inline constexpr int32_t kMaxFields = 400;
@@ -45,4 +45,4 @@ class LineFields {
   std::u16string joined_;  // a field with its inner double quote taken out
 };
 
-}  // namespace fields
+}  // namespace kt53::detail

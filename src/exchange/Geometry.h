@@ -12,7 +12,7 @@
 
 #include "util/MyFunc.h"
 
-namespace kt53_detail {
+namespace kt53::detail {
 
 constexpr double kEps = 1e-10;
 
@@ -86,4 +86,4 @@ inline std::array<double, 6> TriangleOf(const std::array<double, 8>& p, const So
   return t;
 }
 
-}  // namespace kt53_detail
+}  // namespace kt53::detail

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string_view>
 
-namespace kt53_detail {
+namespace kt53::detail {
 
 // How field 0 is compared with a row's keyword (case-sensitive).
 enum class Match : uint8_t {
@@ -241,4 +241,4 @@ constexpr const GrammarRow* FindRule(std::u16string_view f0, int32_t n) {
   return nullptr;
 }
 
-}  // namespace kt53_detail
+}  // namespace kt53::detail

@@ -48,13 +48,13 @@ bool IsGroupOrLayer(int32_t v) { return v >= 0 && v <= 15; }
 
 // Text kind 0..9 of a text keyword; -1 for any other field.
 int32_t TextKind(View f0) {
-  for (size_t k = 0; k < std::size(kt53_detail::kTextKeywords); ++k) {
-    if (f0 == kt53_detail::kTextKeywords[k]) return static_cast<int32_t>(k);
+  for (size_t k = 0; k < std::size(kt53::detail::kTextKeywords); ++k) {
+    if (f0 == kt53::detail::kTextKeywords[k]) return static_cast<int32_t>(k);
   }
   return -1;
 }
 
-using kt53_detail::XY;
+using kt53::detail::XY;
 
 bool Same(XY a, XY b) {
   return std::fabs(a.x - b.x) <= kSameCorner && std::fabs(a.y - b.y) <= kSameCorner;
@@ -104,7 +104,7 @@ struct Corners {
 }  // namespace
 
 void TJGdata::LineReader::Read() {
-  using kt53_detail::LineRule;
+  using kt53::detail::LineRule;
   struct Handler {
     LineRule rule;
     void (*handle)(LineReader&);
@@ -164,7 +164,7 @@ void TJGdata::LineReader::Read() {
             return true;
           }(),
       "every rule of the grammar needs its handler, in the order of the rules");
-  const kt53_detail::GrammarRow* row = kt53_detail::FindRule(f0, n);
+  const kt53::detail::GrammarRow* row = kt53::detail::FindRule(f0, n);
   if (row == nullptr) return;  // a line that no rule takes has no effect
   kHandlers[static_cast<size_t>(row->rule)].handle(*this);
   Apply(row->effect);
@@ -172,8 +172,8 @@ void TJGdata::LineReader::Read() {
 
 // The one place where a line ends or starts the open polyline and the dimension sequence,
 // and uses up what "z" and "hhp" lines prepared for the next entity.
-void TJGdata::LineReader::Apply(const kt53_detail::Effect& e) {
-  using kt53_detail::Mode;
+void TJGdata::LineReader::Apply(const kt53::detail::Effect& e) {
+  using kt53::detail::Mode;
   if (e.takesNext) {
     d.w_Attr = 0;
     d.w_IPNo = 0;
@@ -245,7 +245,7 @@ void TJGdata::LineReader::Width() {
 }
 
 void TJGdata::LineReader::Font() {
-  const View name = kt53_detail::BoundedFontName(From(f0, 3));
+  const View name = kt53::detail::BoundedFontName(From(f0, 3));
   // An empty name leaves the drawing's font for the next font line to set.
   if (d.CurFont.empty()) d.CurFont.assign(name);
   d.w_Font.assign(name);

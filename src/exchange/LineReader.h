@@ -11,7 +11,7 @@
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
-namespace kt53_detail {
+namespace kt53::detail {
 
 // The first fields of a line are converted to numbers ahead of the interpretation, on the
 // second thread; later fields (group scales, style tables) are converted when used.
@@ -21,22 +21,22 @@ struct XY {
   double x, y;
 };
 
-}  // namespace kt53_detail
+}  // namespace kt53::detail
 
 struct TJGdata::LineReader {
   using View = std::u16string_view;
   using EntityKind = kt53::EntityKind;
-  using XY = kt53_detail::XY;
+  using XY = kt53::detail::XY;
 
   TJGdata& d;
-  const fields::LineFields& f;
+  const kt53::detail::LineFields& f;
   const int32_t n;  // N, the number of fields
   const View f0;
   const double* ahead = nullptr;  // TextToReal of fields 0..kAheadReals-1, when converted
 
   double Real(int32_t k) const {
-    return (ahead != nullptr && k >= 0 && k < kt53_detail::kAheadReals) ? ahead[k]
-                                                                        : TextToReal(f[k]);
+    return (ahead != nullptr && k >= 0 && k < kt53::detail::kAheadReals) ? ahead[k]
+                                                                         : TextToReal(f[k]);
   }
   int32_t Int(int32_t k) const { return TextToInt(f[k]); }
   View Text(int32_t k) const { return f[k]; }
@@ -64,7 +64,7 @@ struct TJGdata::LineReader {
   static void Run(LineReader& r) {
     (r.*Handle)();
   }
-  void Apply(const kt53_detail::Effect& e);
+  void Apply(const kt53::detail::Effect& e);
 
   // One handler per rule of the grammar, named as the rule; Read() lists them by rule.
   void Comment() {}  // its effect is none: nothing drawn, nothing ended

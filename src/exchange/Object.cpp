@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace defaults = kt53::defaults;
+using kt53::Defaults;
 
 // Resets every element of a list and gives it length n.
 template <typename T>
@@ -24,21 +24,6 @@ void ResetList(std::vector<T>& v, size_t n) {
 template <typename T>
 void ReleaseList(std::vector<T>& v) {
   std::vector<T>().swap(v);
-}
-
-// The encoding of the toolkit's results for the encoding a mark tells.
-kt53::TextEncoding EncodingOf(textfile::Encoding e) {
-  switch (e) {
-    case textfile::Encoding::kUtf8:
-      return kt53::TextEncoding::Utf8;
-    case textfile::Encoding::kUtf16LE:
-      return kt53::TextEncoding::Utf16LE;
-    case textfile::Encoding::kUtf16BE:
-      return kt53::TextEncoding::Utf16BE;
-    case textfile::Encoding::kAnsi:
-      break;
-  }
-  return kt53::TextEncoding::Ansi;
 }
 
 }  // namespace
@@ -62,34 +47,34 @@ void TJGdata::DataInit() {
 
   Jikukaku = 0.0;
   ZumenFile.clear();
-  LGrpScale = defaults::kLGrpScale;
-  ZumenXsize = defaults::kZumenXsize;
-  ZumenYsize = defaults::kZumenYsize;
-  Mojisyu = defaults::kMojisyu;
+  LGrpScale = Defaults::kLGrpScale;
+  ZumenXsize = Defaults::kZumenXsize;
+  ZumenYsize = Defaults::kZumenYsize;
+  Mojisyu = Defaults::kMojisyu;
   Zusun = false;
   AreaX1 = AreaY1 = AreaX2 = AreaY2 = 0.0;
-  CurLGrp = defaults::kLGrp;
-  CurLay = defaults::kLay;
-  CurCol = defaults::kCol;
-  CurLtp = defaults::kLtp;
-  CurWid = defaults::kWid;
-  CurMjs = defaults::kMjs;
-  CurMjsW = defaults::kMjsW;
-  CurMjsH = defaults::kMjsH;
-  CurMjsD = defaults::kMjsD;
-  CurMjsC = defaults::kMjsC;
+  CurLGrp = Defaults::kLGrp;
+  CurLay = Defaults::kLay;
+  CurCol = Defaults::kCol;
+  CurLtp = Defaults::kLtp;
+  CurWid = Defaults::kWid;
+  CurMjs = Defaults::kMjs;
+  CurMjsW = Defaults::kMjsW;
+  CurMjsH = Defaults::kMjsH;
+  CurMjsD = Defaults::kMjsD;
+  CurMjsC = Defaults::kMjsC;
   CurFont.clear();
-  ResetList(IPoints, defaults::kIPoints);
+  ResetList(IPoints, Defaults::kIPoints);
   IPointN = 0;
   WidF = false;
-  ResetList(LGrpStat, defaults::kGroups);
-  ResetList(LGrpName, defaults::kGroups);
-  ResetList(LayStat, defaults::kLayers);
-  ResetList(LayName, defaults::kLayers);
+  ResetList(LGrpStat, Defaults::kGroups);
+  ResetList(LGrpName, Defaults::kGroups);
+  ResetList(LayStat, Defaults::kLayers);
+  ResetList(LayName, Defaults::kLayers);
 
   EntN = 0;
   ReleaseList(EntNo);
-  EntSunLine = defaults::kEntSunLine;
+  EntSunLine = Defaults::kEntSunLine;
   kt53::ReleaseAllKinds(*this);
   t_PLineN = 0;
   ReleaseList(t_PLine);
@@ -118,32 +103,34 @@ void TJGdata::StopJwwGaibu() noexcept {
 void TJGdata::S_Init() {
   w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
   w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
-  w_LGrp = defaults::kLGrp;
-  w_Lay = defaults::kLay;
-  w_Col = defaults::kCol;
-  w_Ltp = defaults::kLtp;
-  w_Wid = defaults::kWid;
-  w_Mjs = defaults::kMjs;
-  w_MjsW = defaults::kMjsW;
-  w_MjsH = defaults::kMjsH;
-  w_MjsD = defaults::kMjsD;
-  w_MjsC = defaults::kMjsC;
+  w_LGrp = Defaults::kLGrp;
+  w_Lay = Defaults::kLay;
+  w_Col = Defaults::kCol;
+  w_Ltp = Defaults::kLtp;
+  w_Wid = Defaults::kWid;
+  w_Mjs = Defaults::kMjs;
+  w_MjsW = Defaults::kMjsW;
+  w_MjsH = Defaults::kMjsH;
+  w_MjsD = Defaults::kMjsD;
+  w_MjsC = Defaults::kMjsC;
   w_Mbs = 0;
-  w_Font = defaults::kFont;
-  w_PtCol = defaults::kPtCol;
+  w_Font = Defaults::kFont;
+  w_PtCol = Defaults::kPtCol;
   w_SlCol = 0;
 }
 
 // The count is raised only once the line is in place, so it never covers a lost line. A
 // line lost for want of memory marks the buffer, which is then never saved as an answer; a
 // caller's stray count that leaves no slot stores nothing and marks nothing.
-void TJGdata::SendMem(const std::u16string& s) noexcept { cmdline::BufferMark::Store(*this, s); }
+void TJGdata::SendMem(const std::u16string& s) noexcept {
+  kt53::detail::BufferMark::Store(*this, s);
+}
 
 void TJGdata::S_Comment(const std::u16string& s) noexcept {
-  cmdline::Sending(*this, [&] {
+  kt53::detail::Sending(*this, [&] {
     // A line break would let the comment's text become a command line of its own.
     std::u16string line = u"h#";
-    cmdline::AppendSafeText(line, s);
+    kt53::detail::AppendSafeText(line, s);
     SendMem(line);
   });
 }
@@ -154,15 +141,15 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
   using kt53::OpenStatus;
   kt53::OpenResult result;
   MojiCode = false;
-  textfile::FileLines read;
+  kt53::detail::FileLines read;
   try {
     // Opened once, and only a regular file: the existence test and both passes of the reading
     // concern that one file, so a FIFO or another file swapped in under the name is never read.
-    const platform::OpenedFile opened = platform::Current().OpenForReading(fn);
+    const kt53::OpenedFile opened = kt53::CurrentServices().OpenForReading(fn);
     if (!opened.file) {
-      if (opened.failure == platform::OpenFailure::kNotRegular) {
+      if (opened.failure == kt53::OpenFailure::kNotRegular) {
         result.status = OpenStatus::NotRegular;
-      } else if (opened.failure == platform::OpenFailure::kFailed) {
+      } else if (opened.failure == kt53::OpenFailure::kFailed) {
         result.status = OpenStatus::Unreadable;
       }
       return result;
@@ -176,15 +163,15 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
       result.status = OpenStatus::Unreadable;
       return result;
     }
-    result.encoding = EncodingOf(read.encoding);
-    MojiCode = read.encoding == textfile::Encoding::kUtf8;
+    result.encoding = read.encoding;
+    MojiCode = read.encoding == kt53::TextEncoding::Utf8;
     result.status = !read.valid  ? OpenStatus::InvalidUtf8
                     : r_LineLost ? OpenStatus::OutOfMemory
                                  : OpenStatus::Ok;
   } catch (const std::bad_alloc&) {
     // A file too large for memory: what was read so far stays.
-    result.encoding = EncodingOf(read.encoding);
-    MojiCode = read.encoding == textfile::Encoding::kUtf8;
+    result.encoding = read.encoding;
+    MojiCode = read.encoding == kt53::TextEncoding::Utf8;
     result.status = OpenStatus::OutOfMemory;
   } catch (...) {
     result.status = OpenStatus::Unreadable;
@@ -196,9 +183,9 @@ bool TJGdata::OpenTempFileMojiCode(const std::u16string& fn) noexcept {
   MojiCode = false;
   try {
     if (!ExistsFile(fn)) return false;
-    const std::optional<textfile::Encoding> encoding = textfile::ReadEncoding(fn);
+    const std::optional<kt53::TextEncoding> encoding = kt53::detail::ReadEncoding(fn);
     if (!encoding) return false;
-    MojiCode = *encoding == textfile::Encoding::kUtf8;
+    MojiCode = *encoding == kt53::TextEncoding::Utf8;
     return true;
   } catch (...) {
     return false;  // as a whole read that ran out of memory before the mark was known
@@ -218,8 +205,8 @@ bool TJGdata::SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) n
   // A buffer that lost a line would have the host carry out part of the answer.
   if (!t_MemLost) {
     try {
-      saved = count == 0 ? textfile::SaveLines(fn, &kQuit, 1, utf8)
-                         : textfile::SaveLines(fn, t_Mem.data(), count, utf8);
+      saved = count == 0 ? kt53::detail::SaveLines(fn, &kQuit, 1, utf8)
+                         : kt53::detail::SaveLines(fn, t_Mem.data(), count, utf8);
     } catch (const std::bad_alloc&) {
       saved = false;  // the answer could not even be encoded: a failed save like any other
     }

@@ -11,7 +11,7 @@
 #include "exchange/JwwGaibu.h"
 #include "util/MyFunc.h"
 
-namespace kt53_detail {
+namespace kt53::detail {
 
 // A width of -1 is the drawing's own; anything outside 0 to 30000 becomes 0.
 inline int32_t WidthArg(int32_t wid, int32_t curWid) {
@@ -101,4 +101,4 @@ inline int32_t TextKindArg(int32_t no) { return (no < 0 || no > 9) ? 0 : no; }
 inline bool ArcCommandDrops(double he) { return IsZero(he); }
 inline double ArcBuilderFactor(double he) { return IsZero(he) ? 1.0 : he; }
 
-}  // namespace kt53_detail
+}  // namespace kt53::detail

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kt53_detail {
+namespace kt53::detail {
 
 struct ReadAheadSettings {
   // Files of at least this many bytes (as the first pass finds them) use the second thread;
@@ -20,4 +20,4 @@ struct ReadAheadSettings {
 // The settings in force; tests lower them to run small files through the second thread.
 ReadAheadSettings& ReadAhead() noexcept;
 
-}  // namespace kt53_detail
+}  // namespace kt53::detail

@@ -45,7 +45,7 @@ struct Batch {
   std::u16string text;             // the lines, and any field joined around a quote
   std::vector<FieldRange> fields;  // every line's fields, line after line
   std::vector<int32_t> counts;     // fields per line
-  std::vector<double> reals;       // kt53_detail::kAheadReals per line
+  std::vector<double> reals;       // kt53::detail::kAheadReals per line
   // Empties the batch for reuse. Storage that one very long line made large goes too, so
   // that it is not kept for the rest of the file: a batch needs about keep_units.
   void Clear(size_t keep_units) noexcept {
@@ -164,7 +164,7 @@ class AheadThread {
 };
 
 // Splits a line and adds it, with its first numbers, to a batch; blank lines are left out.
-void AddToBatch(Batch& b, fields::LineFields& split, View line) {
+void AddToBatch(Batch& b, kt53::detail::LineFields& split, View line) {
   split.Split(line);
   if (split.Blank()) return;
   const size_t base = b.text.size();
@@ -183,7 +183,7 @@ void AddToBatch(Batch& b, fields::LineFields& split, View line) {
     }
     b.fields.push_back({offset, v.size()});
   }
-  for (int32_t k = 0; k < kt53_detail::kAheadReals; ++k)
+  for (int32_t k = 0; k < kt53::detail::kAheadReals; ++k)
     b.reals.push_back(k < n ? TextToReal(split[k]) : 0.0);
   b.counts.push_back(n);
 }
@@ -197,8 +197,8 @@ constexpr uint16_t MarkOf(EntityKind k) { return static_cast<uint16_t>(1u << kt5
 
 // The kinds a rule's line may add: coinciding corners reduce a solid, and a "cs" line inside
 // a dimension sequence is the dimension's text.
-constexpr uint16_t KindsOf(const kt53_detail::GrammarRow& r) {
-  using kt53_detail::LineRule;
+constexpr uint16_t KindsOf(const kt53::detail::GrammarRow& r) {
+  using kt53::detail::LineRule;
   switch (r.rule) {
     case LineRule::kCircle:
       return MarkOf(EntityKind::Circle);
@@ -235,7 +235,7 @@ constexpr uint16_t KindsOf(const kt53_detail::GrammarRow& r) {
 
 // The fewest bytes a line of a row can have: field 0 (its keyword, at least one byte), then a
 // separator and a byte for every further field but the last, which a separator alone makes.
-constexpr uint64_t MinBytes(const kt53_detail::GrammarRow& r) {
+constexpr uint64_t MinBytes(const kt53::detail::GrammarRow& r) {
   const uint64_t first = r.keyword.empty() ? 1 : r.keyword.size();
   return r.minFields <= 1 ? first : first + 2 * static_cast<uint64_t>(r.minFields - 1) - 1;
 }
@@ -248,8 +248,8 @@ bool StartsLikeNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c =
 
 // The fewest bytes of a line of four fields, by the grammar's row for them.
 constexpr uint64_t kLineMinBytes = [] {
-  for (const kt53_detail::GrammarRow& r : kt53_detail::kGrammar) {
-    if (r.rule == kt53_detail::LineRule::kLine) return MinBytes(r);
+  for (const kt53::detail::GrammarRow& r : kt53::detail::kGrammar) {
+    if (r.rule == kt53::detail::LineRule::kLine) return MinBytes(r);
   }
   return uint64_t{0};
 }();
@@ -257,8 +257,8 @@ static_assert(kLineMinBytes == 6, "four fields: a byte, a blank, a byte, a blank
 
 // The marks of a line as the first pass sees it: the kinds its keyword and length allow.
 uint16_t LineMarks(std::string_view head, uint64_t length) {
-  using kt53_detail::kGrammar;
-  using kt53_detail::Match;
+  using kt53::detail::kGrammar;
+  using kt53::detail::Match;
   if (head.empty()) return 0;
   uint16_t marks = 0;
   if (StartsLikeNumber(head[0]) && length >= kLineMinBytes) {
@@ -266,10 +266,10 @@ uint16_t LineMarks(std::string_view head, uint64_t length) {
   }
   const auto c0 = static_cast<unsigned char>(head[0]);
   if (c0 >= 128) return marks;
-  const kt53_detail::GrammarSlice& slice = kt53_detail::kGrammarSlices[c0];
+  const kt53::detail::GrammarSlice& slice = kt53::detail::kGrammarSlices[c0];
   for (uint8_t k = 0; k < slice.size; ++k) {
-    const kt53_detail::GrammarRow& r = kGrammar[slice.rows[k]];
-    const bool opens = r.effect.dimension == kt53_detail::Mode::kStart;
+    const kt53::detail::GrammarRow& r = kGrammar[slice.rows[k]];
+    const bool opens = r.effect.dimension == kt53::detail::Mode::kStart;
     const uint16_t kinds = KindsOf(r);
     if (r.match != Match::kExact || (kinds == 0 && !opens) || length < MinBytes(r)) continue;
     // Field 0 is the keyword itself: the byte after it (when the head holds it) separates.
@@ -292,7 +292,7 @@ constexpr uint64_t kReserveFactor = 16;
 // length allow, yet it may still be none of them, or one of several (a long "ci" line is a
 // circle or an arc): the whole is held to kReserveFactor times the file's size, so that lines
 // that only look like entities cannot make the reader ask for more memory than that.
-void ReserveFor(TJGdata& d, const textfile::LineStarts& s, uint64_t file_bytes) {
+void ReserveFor(TJGdata& d, const kt53::detail::LineStarts& s, uint64_t file_bytes) {
   std::array<uint64_t, 16> want = s.marked;
   // Each dimension needs a "msg" line of its own, and its "cs" line is then no text.
   const size_t dim = static_cast<size_t>(kt53::Code(EntityKind::Dim));
@@ -328,7 +328,7 @@ void ReserveFor(TJGdata& d, const textfile::LineStarts& s, uint64_t file_bytes) 
 // A line read on the caller's thread alone: split here, then interpreted.
 void TJGdata::ReadTempLine(std::u16string_view line) {
   // One scratch per thread: the field views are reused from line to line.
-  thread_local fields::LineFields f;
+  thread_local kt53::detail::LineFields f;
   try {
     f.Split(line);
     if (f.Blank()) return;
@@ -339,28 +339,26 @@ void TJGdata::ReadTempLine(std::u16string_view line) {
   }
 }
 
-kt53_detail::ReadAheadSettings& kt53_detail::ReadAhead() noexcept {
+kt53::detail::ReadAheadSettings& kt53::detail::ReadAhead() noexcept {
   static ReadAheadSettings settings;
   return settings;
 }
 
-bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info) {
-  textfile::FileScan scan;
-  if (!textfile::ScanFile(file, scan, true, LineMarks)) return false;
+bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info) {
+  kt53::detail::FileScan scan;
+  if (!kt53::detail::ScanFile(file, scan, true, LineMarks)) return false;
   info = scan.info;
   if (!scan.info.valid) return true;  // invalid UTF-8: no line counts
   ReserveFor(*this, scan.starts, scan.bytes);
   r_LineLost = false;
-  const kt53_detail::ReadAheadSettings settings = kt53_detail::ReadAhead();
-  const bool utf16 = scan.info.encoding == textfile::Encoding::kUtf16LE ||
-                     scan.info.encoding == textfile::Encoding::kUtf16BE;
+  const kt53::detail::ReadAheadSettings settings = kt53::detail::ReadAhead();
+  const bool utf16 = scan.info.encoding == kt53::TextEncoding::Utf16LE ||
+                     scan.info.encoding == kt53::TextEncoding::Utf16BE;
   const auto alone = [&] {
     const auto line = [this](View text) {
       if (!r_LineLost) ReadTempLine(text);
     };
-    return textfile::ForEachLineOfScannedFile(
-        file, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },
-        const_cast<void*>(static_cast<const void*>(&line)));
+    return kt53::detail::ForEachLineOfScannedFile(file, scan, line);
   };
   if (utf16 || scan.bytes < settings.min_bytes) return alone();
 
@@ -375,7 +373,7 @@ bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info)
     std::fesetenv(&env);
     std::exception_ptr error;
     try {
-      fields::LineFields split;
+      kt53::detail::LineFields split;
       std::unique_ptr<Batch> batch;
       bool stopped = false;
       const auto line = [&](View text) {
@@ -390,9 +388,7 @@ bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info)
           pipe.Push(std::move(batch));
         }
       };
-      read = textfile::ForEachLineOfScannedFile(
-          file, scan, [](void* c, View text) { (*static_cast<decltype(line)*>(c))(text); },
-          const_cast<void*>(static_cast<const void*>(&line)));
+      read = kt53::detail::ForEachLineOfScannedFile(file, scan, line);
       if (batch != nullptr && !batch->counts.empty()) pipe.Push(std::move(batch));
     } catch (...) {
       error = std::current_exception();
@@ -407,8 +403,8 @@ bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info)
   }
   AheadThread ahead(pipe, std::move(worker));
 
-  thread_local fields::LineFields f;
-  thread_local std::array<View, fields::kMaxFields> views;
+  thread_local kt53::detail::LineFields f;
+  thread_local std::array<View, kt53::detail::kMaxFields> views;
   while (std::unique_ptr<Batch> b = pipe.Pop()) {
     size_t field = 0;
     for (size_t i = 0; i < b->counts.size() && !r_LineLost; ++i) {
@@ -419,7 +415,7 @@ bool TJGdata::ReadTempFile(platform::InputFile& file, textfile::FileLines& info)
       }
       f.Assign(views.data(), n);
       try {
-        LineReader{*this, f, n, f[0], b->reals.data() + i * kt53_detail::kAheadReals}.Read();
+        LineReader{*this, f, n, f[0], b->reals.data() + i * kt53::detail::kAheadReals}.Read();
       } catch (const std::exception&) {
         r_LineLost = true;  // memory ran out: reading stops here
       }

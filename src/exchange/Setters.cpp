@@ -19,15 +19,15 @@ void TJGdata::A_Ltp(int32_t ltp, int32_t mode) noexcept {
   w_Ltp = ltp;
 }
 
-void TJGdata::A_Wid(int32_t wid) noexcept { w_Wid = kt53_detail::WidthArg(wid, CurWid); }
+void TJGdata::A_Wid(int32_t wid) noexcept { w_Wid = kt53::detail::WidthArg(wid, CurWid); }
 
 // All five values are stored whatever the style; the builders ignore the free style's for a
 // style of the table.
 void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
                     int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
-  const kt53_detail::StyleArgs a = kt53_detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
-  if (kt53_detail::UnusableFreeStyle(a)) return;
+  const kt53::detail::StyleArgs a = kt53::detail::StyleOrCurrent({mjs, mw, mh, md, col}, *this);
+  if (kt53::detail::UnusableFreeStyle(a)) return;
   w_MjsW = a.mw;
   w_MjsH = a.mh;
   w_MjsD = a.md;
@@ -36,11 +36,11 @@ void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
   aCol = GetColorDisp(a.col);
 }
 
-void TJGdata::A_Mbs(int32_t mbs) noexcept { w_Mbs = kt53_detail::MbsArg(mbs); }
+void TJGdata::A_Mbs(int32_t mbs) noexcept { w_Mbs = kt53::detail::MbsArg(mbs); }
 
 // Out of memory the copy fails as a whole and the old font stays.
 void TJGdata::A_Font(const std::u16string& fnt) noexcept {
-  cmdline::NoThrow([&] { w_Font = kt53_detail::FontArg(fnt, CurFont); });
+  kt53::detail::NoThrow([&] { w_Font = kt53::detail::FontArg(fnt, CurFont); });
 }
 
 void TJGdata::A_PCol(int32_t col, int32_t mode) noexcept {
@@ -52,18 +52,18 @@ void TJGdata::A_PCol(int32_t col, int32_t mode) noexcept {
 // A solid colour is already a colour value, so it is its own display colour; the colour
 // number table of GetColorDisp would map nearly every such value to black.
 void TJGdata::A_SCol(int32_t col) noexcept {
-  col = kt53_detail::SolidColourArg(col);
+  col = kt53::detail::SolidColourArg(col);
   w_SlCol = col;
   aSCol = col;
 }
 
 void TJGdata::A_SColRGB(int32_t r, int32_t g, int32_t b) noexcept {
-  const int32_t v = kt53_detail::SolidColourOf(r, g, b);
+  const int32_t v = kt53::detail::SolidColourOf(r, g, b);
   w_SlCol = v;
   aSCol = v;
 }
 
-void TJGdata::A_Attr(int32_t att) noexcept { w_Attr = kt53_detail::AttrBits(att); }
+void TJGdata::A_Attr(int32_t att) noexcept { w_Attr = kt53::detail::AttrBits(att); }
 
 // A drawing that named no font keeps the host's default one: an empty font name would go
 // out as a font line of its own.
@@ -76,7 +76,7 @@ void TJGdata::A_Current() noexcept {
   A_Mjs(CurMjs, CurMjsW, CurMjsH, CurMjsD, CurMjsC, 0);
   A_Mbs(0);
   if (CurFont.empty()) {
-    cmdline::NoThrow([&] { w_Font = kt53::defaults::kFont; });
+    kt53::detail::NoThrow([&] { w_Font = kt53::Defaults::kFont; });
   } else {
     A_Font(CurFont);
   }

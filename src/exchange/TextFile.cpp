@@ -7,7 +7,7 @@
 
 #include "platform/Platform.h"
 
-namespace textfile {
+namespace kt53::detail {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -30,34 +30,34 @@ void DecodeUtf16(std::string_view bytes, bool little_endian, std::u16string& out
 
 }  // namespace
 
-Encoding EncodingOf(std::string_view bytes) {
-  if (StartsWith(bytes, kUtf8Mark)) return Encoding::kUtf8;
-  if (StartsWith(bytes, "\xFF\xFE")) return Encoding::kUtf16LE;
-  if (StartsWith(bytes, "\xFE\xFF")) return Encoding::kUtf16BE;
-  return Encoding::kAnsi;
+TextEncoding EncodingOf(std::string_view bytes) {
+  if (StartsWith(bytes, kUtf8Mark)) return TextEncoding::Utf8;
+  if (StartsWith(bytes, "\xFF\xFE")) return TextEncoding::Utf16LE;
+  if (StartsWith(bytes, "\xFE\xFF")) return TextEncoding::Utf16BE;
+  return TextEncoding::Ansi;
 }
 
-DecodedText Decode(std::string_view bytes) {
+DecodedText DecodeText(std::string_view bytes) {
   DecodedText result;
   if (StartsWith(bytes, kUtf8Mark)) {
-    result.encoding = Encoding::kUtf8;
+    result.encoding = TextEncoding::Utf8;
     result.valid = DecodeUtf8(bytes.substr(3), result.text);
   } else if (StartsWith(bytes, "\xFF\xFE")) {
-    result.encoding = Encoding::kUtf16LE;
+    result.encoding = TextEncoding::Utf16LE;
     DecodeUtf16(bytes.substr(2), true, result.text);
   } else if (StartsWith(bytes, "\xFE\xFF")) {
-    result.encoding = Encoding::kUtf16BE;
+    result.encoding = TextEncoding::Utf16BE;
     DecodeUtf16(bytes.substr(2), false, result.text);
   } else {
-    result.encoding = Encoding::kAnsi;
-    result.text = platform::Current().AnsiDecode(bytes);
+    result.encoding = TextEncoding::Ansi;
+    result.text = CurrentServices().AnsiDecode(bytes);
   }
   return result;
 }
 
 namespace {
 
-void ForEachUtf16FileLine(std::string_view bytes, bool little_endian, LineFn fn, void* context) {
+void ForEachUtf16FileLine(std::string_view bytes, bool little_endian, LineFn fn) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto unit = [b, little_endian](size_t i) {
     return little_endian ? static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8))
@@ -69,7 +69,7 @@ void ForEachUtf16FileLine(std::string_view bytes, bool little_endian, LineFn fn,
       [&](size_t begin, size_t end) {
         line.resize(end - begin);
         for (size_t i = begin; i < end; ++i) line[i - begin] = unit(i);
-        fn(context, line);
+        fn(line);
       });
 }
 
@@ -83,8 +83,7 @@ constexpr size_t kPiece = size_t{1} << 20;
 // the first 0x00 byte is the first NUL of the text: nothing after it is read.
 class PieceLines {
  public:
-  PieceLines(LineFn fn, void* context, bool utf8 = false)
-      : fn_(fn), context_(context), utf8_(utf8) {}
+  explicit PieceLines(LineFn fn, bool utf8 = false) : fn_(fn), utf8_(utf8) {}
 
   // False once the text has ended at a NUL: the caller may stop reading.
   bool Feed(std::string_view piece) {
@@ -123,8 +122,8 @@ class PieceLines {
       // Validated before: each line decodes on its own, into one reused buffer. Lines end at
       // LF (found by memchr) unless a lone CR ends one before it.
       const auto emit = [&](size_t begin, size_t end) {
-        unicode::DecodeUtf8(bytes.substr(begin, end - begin), line_);
-        fn_(context_, line_);
+        DecodeUtf8(bytes.substr(begin, end - begin), line_);
+        fn_(line_);
       };
       const char* const data = bytes.data();
       size_t start = 0;
@@ -151,14 +150,13 @@ class PieceLines {
         start = lf + 1;
       }
     } else {
-      const std::u16string text = platform::Current().AnsiDecode(bytes);
-      ForEachLine(text, [this](std::u16string_view line) { fn_(context_, line); });
+      const std::u16string text = CurrentServices().AnsiDecode(bytes);
+      ForEachLine(text, [this](std::u16string_view line) { fn_(line); });
     }
     pending_.erase(0, cut);
   }
 
   LineFn fn_;
-  void* context_;
   bool utf8_;
   std::string pending_;
   std::u16string line_;
@@ -166,8 +164,8 @@ class PieceLines {
 };
 using AnsiLines = PieceLines;
 
-void ForEachAnsiFileLine(std::string_view bytes, LineFn fn, void* context) {
-  AnsiLines lines(fn, context);
+void ForEachAnsiFileLine(std::string_view bytes, LineFn fn) {
+  AnsiLines lines(fn);
   while (!bytes.empty() && lines.Feed(bytes.substr(0, kPiece))) {
     bytes.remove_prefix(std::min(kPiece, bytes.size()));
   }
@@ -176,13 +174,13 @@ void ForEachAnsiFileLine(std::string_view bytes, LineFn fn, void* context) {
 
 }  // namespace
 
-FileLines ForEachFileLine(std::string_view bytes, LineFn fn, void* context) {
+FileLines ForEachFileLine(std::string_view bytes, LineFn fn) {
   FileLines result;
   result.encoding = EncodingOf(bytes);
   switch (result.encoding) {
-    case Encoding::kUtf8: {
+    case TextEncoding::Utf8: {
       bytes.remove_prefix(kUtf8Mark.size());
-      result.valid = unicode::IsValidUtf8(bytes);
+      result.valid = IsValidUtf8(bytes);
       if (!result.valid) break;
       std::u16string line;
       // 0x0D, 0x0A and 0x00 never occur inside a multi-byte sequence: the bytes split as the
@@ -191,19 +189,19 @@ FileLines ForEachFileLine(std::string_view bytes, LineFn fn, void* context) {
           bytes.size(),
           [bytes](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); },
           [&](size_t begin, size_t end) {
-            unicode::DecodeUtf8(bytes.substr(begin, end - begin), line);
-            fn(context, line);
+            DecodeUtf8(bytes.substr(begin, end - begin), line);
+            fn(line);
           });
       break;
     }
-    case Encoding::kUtf16LE:
-      ForEachUtf16FileLine(bytes.substr(2), true, fn, context);
+    case TextEncoding::Utf16LE:
+      ForEachUtf16FileLine(bytes.substr(2), true, fn);
       break;
-    case Encoding::kUtf16BE:
-      ForEachUtf16FileLine(bytes.substr(2), false, fn, context);
+    case TextEncoding::Utf16BE:
+      ForEachUtf16FileLine(bytes.substr(2), false, fn);
       break;
-    case Encoding::kAnsi:
-      ForEachAnsiFileLine(bytes, fn, context);
+    case TextEncoding::Ansi:
+      ForEachAnsiFileLine(bytes, fn);
       break;
   }
   return result;
@@ -261,7 +259,7 @@ class Scanner {
       carry_.append(piece.substr(0, take));
       piece.remove_prefix(take);
       if (take < want) return;
-      valid_ = unicode::IsValidUtf8(carry_);
+      valid_ = IsValidUtf8(carry_);
       carry_.clear();
       if (!valid_) return;
     }
@@ -274,7 +272,7 @@ class Scanner {
       if (SequenceLength(c) > back) cut = piece.size() - back;
       break;
     }
-    valid_ = unicode::IsValidUtf8(piece.substr(0, cut));
+    valid_ = IsValidUtf8(piece.substr(0, cut));
     carry_.assign(piece.substr(cut));
   }
 
@@ -332,11 +330,11 @@ class Scanner {
 }  // namespace
 
 bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines, LineMarksFn marks) {
-  const platform::OpenedFile opened = platform::Current().OpenForReading(path);
+  const OpenedFile opened = CurrentServices().OpenForReading(path);
   return opened.file && ScanFile(*opened.file, scan, count_lines, marks);
 }
 
-bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines, LineMarksFn marks) {
+bool ScanFile(InputFile& file, FileScan& scan, bool count_lines, LineMarksFn marks) {
   scan.info = FileLines{};
   scan.bytes = 0;
   scan.counted = false;
@@ -350,8 +348,9 @@ bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines, LineM
   const auto decide = [&]() {
     decided = true;
     scan.info.encoding = EncodingOf(scan.head);
-    const bool utf8 = scan.info.encoding == Encoding::kUtf8;
-    if (scan.info.encoding == Encoding::kUtf16LE || scan.info.encoding == Encoding::kUtf16BE) {
+    const bool utf8 = scan.info.encoding == TextEncoding::Utf8;
+    if (scan.info.encoding == TextEncoding::Utf16LE ||
+        scan.info.encoding == TextEncoding::Utf16BE) {
       return false;
     }
     if (!utf8 && !count_lines) return false;
@@ -375,29 +374,28 @@ bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines, LineM
   if (!read) return false;
   if (!decided) decide();
   const bool valid = scanner.Finish();
-  if (scan.info.encoding == Encoding::kUtf8) scan.info.valid = valid;
+  if (scan.info.encoding == TextEncoding::Utf8) scan.info.valid = valid;
   scan.head_is_text =
-      scan.info.encoding != Encoding::kUtf16LE && scan.info.encoding != Encoding::kUtf16BE &&
+      scan.info.encoding != TextEncoding::Utf16LE && scan.info.encoding != TextEncoding::Utf16BE &&
       (scan.head.find('\0') != std::string::npos || (!stopped && scan.bytes == scan.head.size()));
   return true;
 }
 
-bool ForEachLineOfScannedFile(platform::InputFile& file, const FileScan& scan, LineFn fn,
-                              void* context) {
-  const Encoding encoding = scan.info.encoding;
-  if (encoding == Encoding::kUtf16LE || encoding == Encoding::kUtf16BE) {
+bool ForEachLineOfScannedFile(InputFile& file, const FileScan& scan, LineFn fn) {
+  const TextEncoding encoding = scan.info.encoding;
+  if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
     std::string bytes;
     const bool read = file.ReadInPieces(kPiece, [&bytes](std::string_view piece) {
       bytes.append(piece);
       return true;
     });
     if (!read) return false;
-    ForEachFileLine(bytes, fn, context);
+    ForEachFileLine(bytes, fn);
     return true;
   }
-  const bool utf8 = encoding == Encoding::kUtf8;
+  const bool utf8 = encoding == TextEncoding::Utf8;
   if (utf8 && !scan.info.valid) return true;
-  PieceLines lines(fn, context, utf8);
+  PieceLines lines(fn, utf8);
   size_t skip = utf8 ? kUtf8Mark.size() : 0;
   const auto feed = [&](std::string_view piece) {
     const size_t n = std::min(skip, piece.size());
@@ -414,20 +412,20 @@ bool ForEachLineOfScannedFile(platform::InputFile& file, const FileScan& scan, L
   return true;
 }
 
-bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, void* context) {
+bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn) {
   info = FileLines{};
-  const platform::OpenedFile opened = platform::Current().OpenForReading(path);
+  const OpenedFile opened = CurrentServices().OpenForReading(path);
   if (!opened.file) return false;
   FileScan scan;
   if (!ScanFile(*opened.file, scan, false)) return false;
   info = scan.info;
-  return ForEachLineOfScannedFile(*opened.file, scan, fn, context);
+  return ForEachLineOfScannedFile(*opened.file, scan, fn);
 }
 
-std::optional<Encoding> ReadEncoding(const std::u16string& path) {
+std::optional<TextEncoding> ReadEncoding(const std::u16string& path) {
   std::string head;
   const bool read =
-      platform::Current().ReadFileInPieces(path, kUtf8Mark.size(), [&head](std::string_view piece) {
+      CurrentServices().ReadFileInPieces(path, kUtf8Mark.size(), [&head](std::string_view piece) {
         head.append(piece);
         return head.size() < kUtf8Mark.size();
       });
@@ -436,9 +434,9 @@ std::optional<Encoding> ReadEncoding(const std::u16string& path) {
 }
 
 std::optional<DecodedText> Load(const std::u16string& path) {
-  std::optional<std::string> bytes = platform::Current().ReadFile(path);
+  std::optional<std::string> bytes = CurrentServices().ReadFile(path);
   if (!bytes) return std::nullopt;
-  DecodedText decoded = Decode(*bytes);
+  DecodedText decoded = DecodeText(*bytes);
   // Release the raw bytes before the caller walks the text: large files need the memory.
   bytes.reset();
   return decoded;
@@ -448,17 +446,17 @@ std::optional<std::vector<std::u16string>> LoadLines(const std::u16string& path,
   std::string bytes;
   bool too_large = false;
   const size_t piece = std::min(kPiece, max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1);
-  const bool read = platform::Current().ReadFileInPieces(path, piece, [&](std::string_view chunk) {
+  const bool read = CurrentServices().ReadFileInPieces(path, piece, [&](std::string_view chunk) {
     too_large = chunk.size() > max_bytes - bytes.size();
     if (!too_large) bytes.append(chunk);
     return !too_large;
   });
   if (!read || too_large) return std::nullopt;
-  return SplitLines(Decode(bytes).text);
+  return SplitLines(DecodeText(bytes).text);
 }
 
 std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8) {
-  platform::Services& sys = platform::Current();
+  Services& sys = CurrentServices();
   const bool as_utf8 = utf8 || sys.AnsiIsUtf8();
   std::string out;
   if (as_utf8) {
@@ -505,7 +503,7 @@ std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8) {
 
 bool SaveLines(const std::u16string& path, const std::u16string* lines, size_t count, bool utf8) {
   const std::string bytes = EncodeLines(lines, count, utf8);
-  return platform::Current().WriteFile(path, bytes);
+  return CurrentServices().WriteFile(path, bytes);
 }
 
-}  // namespace textfile
+}  // namespace kt53::detail

@@ -7,33 +7,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "exchange/ToolkitTypes.h"
+#include "util/FunctionRef.h"
 #include "util/Unicode.h"
 
-namespace platform {
+namespace kt53 {
 class InputFile;
-}
+}  // namespace kt53
 
-namespace textfile {
-
-enum class Encoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
+namespace kt53::detail {
 
 struct DecodedText {
-  Encoding encoding = Encoding::kAnsi;
+  TextEncoding encoding = TextEncoding::Ansi;
   std::u16string text;  // empty when a UTF-8 file held an invalid sequence
   bool valid = true;    // false when a UTF-8 file held an invalid sequence
 };
 
 // The encoding the byte-order mark at the start of bytes tells.
-Encoding EncodingOf(std::string_view bytes);
+TextEncoding EncodingOf(std::string_view bytes);
 // Decides the encoding by the byte-order mark and decodes the rest.
-DecodedText Decode(std::string_view bytes);
-// The codecs live with the other pure helpers; these names stay for the library's users.
-using unicode::AppendUtf8;
-using unicode::DecodeUtf8;
-using unicode::DecodeUtf8Lenient;
+DecodedText DecodeText(std::string_view bytes);
 
 // Walks the n units of a text as lines: unit(i) gives the i-th unit as a code point, and
 // fn(begin, end) gets the unit range of every line. CR LF, lone CR and lone LF end a line, a
@@ -67,18 +62,12 @@ void ForEachLine(std::u16string_view text, Fn&& fn) {
 // fn for every line: the same lines as SplitLines(Decode(bytes).text), without the whole text
 // decoded at once. Gives the encoding and validity as Decode does (valid false: no line).
 struct FileLines {
-  Encoding encoding = Encoding::kAnsi;
+  TextEncoding encoding = TextEncoding::Ansi;
   bool valid = true;
 };
-using LineFn = void (*)(void* context, std::u16string_view line);
-FileLines ForEachFileLine(std::string_view bytes, LineFn fn, void* context);
-template <typename Fn>
-FileLines ForEachFileLine(std::string_view bytes, Fn&& fn) {
-  using F = std::remove_reference_t<Fn>;
-  return ForEachFileLine(
-      bytes, [](void* context, std::u16string_view line) { (*static_cast<F*>(context))(line); },
-      const_cast<void*>(static_cast<const void*>(&fn)));
-}
+// What a reader calls for every line; the line's storage is reused for the next one.
+using LineFn = FunctionRef<void(std::u16string_view line)>;
+FileLines ForEachFileLine(std::string_view bytes, LineFn fn);
 
 // Sorts a line for the first pass by its first bytes (up to three; fewer for a shorter line)
 // and its length in bytes without its line break: a mask of up to 16 marks.
@@ -103,34 +92,24 @@ struct FileScan {
 };
 // False when the file cannot be read. Counts line starts when count_lines is set (for UTF-16
 // files they are never counted), each marked by marks when given.
-bool ScanFile(platform::InputFile& file, FileScan& scan, bool count_lines,
-              LineMarksFn marks = nullptr);
+bool ScanFile(InputFile& file, FileScan& scan, bool count_lines, LineMarksFn marks = nullptr);
 // The same for the file at path, opened for this scan alone; false when it cannot be opened.
 bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines,
               LineMarksFn marks = nullptr);
 // The encoding a file's byte-order mark tells, reading no more than the mark; nullopt when
 // the file cannot be opened or read.
-std::optional<Encoding> ReadEncoding(const std::u16string& path);
+std::optional<TextEncoding> ReadEncoding(const std::u16string& path);
 // The second pass: calls fn for every line of a scanned file (no line when its UTF-8 was
 // invalid). The file is the one the scan read, held open, so both passes see one file.
 // False when it cannot be read.
-bool ForEachLineOfScannedFile(platform::InputFile& file, const FileScan& scan, LineFn fn,
-                              void* context);
+bool ForEachLineOfScannedFile(InputFile& file, const FileScan& scan, LineFn fn);
 
 // Reads a file in bounded pieces and calls fn for every line, as ForEachFileLine does for
 // its bytes. info.encoding is set before the first line, info.valid at the end. A file
 // without a mark is decoded piece by piece and read no further than its first NUL; a UTF-8
 // file is read twice in pieces (it must be valid throughout before any line counts), a
 // UTF-16 file is read whole. False when the file cannot be opened or read.
-bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn, void* context);
-template <typename Fn>
-bool ForEachLineOfFile(const std::u16string& path, FileLines& info, Fn&& fn) {
-  using F = std::remove_reference_t<Fn>;
-  return ForEachLineOfFile(
-      path, info,
-      [](void* context, std::u16string_view line) { (*static_cast<F*>(context))(line); },
-      const_cast<void*>(static_cast<const void*>(&fn)));
-}
+bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn);
 
 // The lines of text as strings.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
@@ -148,4 +127,4 @@ std::string EncodeLines(const std::u16string* lines, size_t count, bool utf8);
 // Saves lines atomically; false on a save failure.
 bool SaveLines(const std::u16string& path, const std::u16string* lines, size_t count, bool utf8);
 
-}  // namespace textfile
+}  // namespace kt53::detail

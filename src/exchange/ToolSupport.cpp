@@ -13,17 +13,17 @@
 
 namespace kt53 {
 
-std::u16string FromUtf8(std::string_view text) { return unicode::DecodeUtf8Lenient(text); }
+std::u16string FromUtf8(std::string_view text) { return detail::DecodeUtf8Lenient(text); }
 
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
-  unicode::AppendUtf8(out, text);
+  detail::AppendUtf8(out, text);
   return out;
 }
 
 std::vector<std::u16string> Arguments(int argc, char** argv) {
   std::vector<std::u16string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(unicode::DecodeUtf8Escaped(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(detail::DecodeUtf8Escaped(argv[i]));
   return args;
 }
 
@@ -45,7 +45,7 @@ size_t FolderLength(std::u16string_view path, bool windows_path) noexcept {
 }
 
 std::u16string ExchangeFilePath() {
-  const std::u16string exe = platform::Current().ExecutablePath();
+  const std::u16string exe = CurrentServices().ExecutablePath();
   const size_t folder = FolderLength(exe);
   if (folder == 0) return {};
   return exe.substr(0, folder) + std::u16string(kExchangeFileName);

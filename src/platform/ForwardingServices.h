@@ -1,6 +1,6 @@
 // A Services object that forwards every call to another one: the base of the fakes that the
 // tests, the fuzz targets and the benchmarks install. Not installed: tools replace services
-// with their own class derived from platform::Services.
+// with their own class derived from kt53::Services.
 #pragma once
 
 #include <optional>
@@ -9,7 +9,7 @@
 
 #include "platform/Platform.h"
 
-namespace platform {
+namespace kt53::detail {
 
 // Forwards every call to another Services object; tests derive from it and override only
 // what they fake. ReadFileInPieces is left to its default, which asks this object's
@@ -36,4 +36,4 @@ class ForwardingServices : public Services {
   Services& base_;
 };
 
-}  // namespace platform
+}  // namespace kt53::detail

@@ -4,7 +4,7 @@
 
 #include "platform/Program.h"
 
-namespace platform {
+namespace kt53::detail {
 
 class HeadlessWindow : public FormWindow {
  public:
@@ -31,4 +31,4 @@ class HeadlessWindow : public FormWindow {
   std::u16string memo_;
 };
 
-}  // namespace platform
+}  // namespace kt53::detail

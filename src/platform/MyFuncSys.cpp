@@ -4,11 +4,11 @@
 #include "platform/Platform.h"
 
 bool ExistsFile(const std::u16string& name) {
-  return !name.empty() && platform::Current().FileExists(name);
+  return !name.empty() && kt53::CurrentServices().FileExists(name);
 }
 
 bool RemoveFile(const std::u16string& name) {
-  return !name.empty() && platform::Current().EraseFile(name);
+  return !name.empty() && kt53::CurrentServices().EraseFile(name);
 }
 
-bool EscPressed() { return platform::Current().EscapeDown(); }
+bool EscPressed() { return kt53::CurrentServices().EscapeDown(); }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace kt53 {
 namespace {
 Services* g_override = nullptr;
 EscapeSource g_escape_source = nullptr;
@@ -38,7 +38,7 @@ bool Services::ReadFileInPieces(const std::u16string& path, size_t piece_size,
   return true;
 }
 
-Services& Current() { return g_override != nullptr ? *g_override : Native(); }
+Services& CurrentServices() { return g_override != nullptr ? *g_override : NativeServices(); }
 
 ScopedServices::ScopedServices(Services& s) : previous_(g_override) { g_override = &s; }
 
@@ -52,4 +52,4 @@ EscapeSource SetEscapeSource(EscapeSource source) {
 
 EscapeSource CurrentEscapeSource() { return g_escape_source; }
 
-}  // namespace platform
+}  // namespace kt53

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace kt53::detail {
 
 // How a child ended.
 struct ProcessEnd {
@@ -50,4 +50,4 @@ std::filesystem::path FindOnPath(const std::u16string& name);
 // Standard output takes bytes as they are (no line-break translation on Windows).
 void BinaryStdout();
 
-}  // namespace platform
+}  // namespace kt53::detail

@@ -1,6 +1,6 @@
 #include "platform/Program.h"
 
-namespace platform {
+namespace kt53::detail {
 namespace {
 Clipboard* g_clipboard = nullptr;
 }  // namespace
@@ -11,4 +11,4 @@ ScopedClipboard::ScopedClipboard(Clipboard& c) : previous_(g_clipboard) { g_clip
 
 ScopedClipboard::~ScopedClipboard() { g_clipboard = previous_; }
 
-}  // namespace platform
+}  // namespace kt53::detail

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace kt53::detail {
 
 // The system clipboard. The native one is used unless a test installs its own object with
 // ScopedClipboard.
@@ -77,4 +77,4 @@ class FormWindow {
   virtual std::u16string MemoText() const = 0;
 };
 
-}  // namespace platform
+}  // namespace kt53::detail

@@ -94,7 +94,7 @@ int HexValue(char16_t c) {
 }
 
 // Longest output: "-0.000" + 15 digits, or "-d." + 14 digits + "E-324".
-constexpr int kRealTextMax = realtext::kMaxLength;
+constexpr int kRealTextMax = kt53::detail::kMaxRealLength;
 
 constexpr uint64_t kTen17 = 100000000000000000u;
 constexpr uint64_t kTen18 = 1000000000000000000u;
@@ -543,9 +543,9 @@ double TextToReal(std::u16string_view s) {
   return ReadRealExact(r);
 }
 
-int realtext::Write(double v, char16_t* out) { return FormatReal(v, out); }
+int kt53::detail::WriteReal(double v, char16_t* out) { return FormatReal(v, out); }
 
-int realtext::WriteInt(int32_t v, char16_t* out) { return FormatInt(v, out); }
+int kt53::detail::WriteInt(int32_t v, char16_t* out) { return FormatInt(v, out); }
 
 std::u16string RealToText(double v) {
   char16_t buf[kRealTextMax];

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-namespace realtext {
+namespace kt53::detail {
 
 // Room for the longest text RealToText gives.
-inline constexpr int kMaxLength = 32;
+inline constexpr int kMaxRealLength = 32;
 
-// Writes the text of RealToText(v) into out (at least kMaxLength units); returns its length.
-int Write(double v, char16_t* out);
+// Writes the text of RealToText(v) into out (at least kMaxRealLength units); returns its length.
+int WriteReal(double v, char16_t* out);
 // Writes the text of IntToText(v) into out (at least 11 units); returns its length.
 int WriteInt(int32_t v, char16_t* out);
 
-}  // namespace realtext
+}  // namespace kt53::detail

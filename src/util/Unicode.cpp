@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace unicode {
+namespace kt53::detail {
 namespace {
 
 // Skips a run of ASCII, the bulk of a drawing file, eight bytes at a time.
@@ -19,7 +19,7 @@ const unsigned char* SkipAscii(const unsigned char* p, const unsigned char* end)
 // What a decoder does with a byte that starts no well-formed sequence.
 enum class OnInvalid { kFail, kReplace, kEscape };
 
-bool Decode(std::string_view bytes, std::u16string& out, OnInvalid on_invalid) {
+bool DecodeUtf8With(std::string_view bytes, std::u16string& out, OnInvalid on_invalid) {
   // Never more code units than bytes: four bytes give two units, every other sequence one.
   out.resize(bytes.size());
   size_t n = 0;
@@ -112,18 +112,18 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
-  return Decode(bytes, out, OnInvalid::kFail);
+  return DecodeUtf8With(bytes, out, OnInvalid::kFail);
 }
 
 std::u16string DecodeUtf8Lenient(std::string_view bytes) {
   std::u16string out;
-  Decode(bytes, out, OnInvalid::kReplace);
+  DecodeUtf8With(bytes, out, OnInvalid::kReplace);
   return out;
 }
 
 std::u16string DecodeUtf8Escaped(std::string_view bytes) {
   std::u16string out;
-  Decode(bytes, out, OnInvalid::kEscape);
+  DecodeUtf8With(bytes, out, OnInvalid::kEscape);
   return out;
 }
 
@@ -135,4 +135,4 @@ std::string EncodeUtf8Escaped(std::u16string_view text) {
   return out;
 }
 
-}  // namespace unicode
+}  // namespace kt53::detail

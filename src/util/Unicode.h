@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace unicode {
+namespace kt53::detail {
 
 // One UTF-8 sequence read from the front of [p, end): its code point and length, or
 // valid == false when the first byte does not start a well-formed sequence.
@@ -60,4 +60,4 @@ void AppendUtf8(std::string& out, std::u16string_view text);
 // unpaired surrogate becomes U+FFFD.
 std::string EncodeUtf8Escaped(std::u16string_view text);
 
-}  // namespace unicode
+}  // namespace kt53::detail

@@ -34,13 +34,13 @@ std::u16string TempDir::File(std::u16string_view name) const {
 
 std::u16string U16(std::string_view utf8) {
   std::u16string out;
-  textfile::DecodeUtf8(utf8, out);
+  kt53::detail::DecodeUtf8(utf8, out);
   return out;
 }
 
 std::string U8(std::u16string_view text) {
   std::string out;
-  textfile::AppendUtf8(out, text);
+  kt53::detail::AppendUtf8(out, text);
   return out;
 }
 
@@ -58,12 +58,14 @@ void WriteBytes(const std::u16string& path, std::string_view bytes) {
 }
 
 FakeServices::FakeServices()
-    : platform::ForwardingServices(platform::Native()), scope_(*this), clipboard_scope_(*this) {}
+    : kt53::detail::ForwardingServices(kt53::NativeServices()),
+      scope_(*this),
+      clipboard_scope_(*this) {}
 
 FakeServices::~FakeServices() = default;
 
 void FakeServices::UseCodeset(const std::string& codeset) {
-  ansi_ = platform::MakePosixServices(codeset);
+  ansi_ = kt53::detail::MakePosixServices(codeset);
 }
 
 std::u16string FakeServices::ExecutablePath() {

@@ -46,7 +46,7 @@ void WriteBytes(const std::u16string& path, std::string_view bytes);
 
 // Native services and a clipboard with switches for what a test wants to fake. Installs
 // itself on construction and restores the previous services and clipboard when it goes.
-class FakeServices : public platform::ForwardingServices, public platform::Clipboard {
+class FakeServices : public kt53::detail::ForwardingServices, public kt53::detail::Clipboard {
  public:
   FakeServices();
   ~FakeServices() override;
@@ -78,9 +78,9 @@ class FakeServices : public platform::ForwardingServices, public platform::Clipb
   std::optional<std::u16string> Text() override;
 
  private:
-  std::unique_ptr<platform::Services> ansi_;
-  platform::ScopedServices scope_;
-  platform::ScopedClipboard clipboard_scope_;
+  std::unique_ptr<kt53::Services> ansi_;
+  kt53::ScopedServices scope_;
+  kt53::detail::ScopedClipboard clipboard_scope_;
 };
 
 }  // namespace testing_support

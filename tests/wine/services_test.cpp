@@ -16,8 +16,8 @@
 
 namespace {
 
-using platform::win32::ToU16;
-using platform::win32::ToWide;
+using kt53::detail::ToU16;
+using kt53::detail::ToWide;
 using winecheck::Check;
 
 std::wstring CurrentFolder() {
@@ -67,7 +67,7 @@ void CheckOnly(const std::wstring& folder, const std::vector<std::wstring>& want
   Check(same, what, "folder holds: " + listing);
 }
 
-void CheckFiles(platform::Services& s, const std::wstring& base) {
+void CheckFiles(kt53::Services& s, const std::wstring& base) {
   // A folder whose name needs the wide APIs.
   const std::wstring folder = base + L"\u5EA7\u6A19 \u30C6\u30B9\u30C8\\";
   ::CreateDirectoryW(folder.c_str(), nullptr);
@@ -117,16 +117,16 @@ void CheckFiles(platform::Services& s, const std::wstring& base) {
   Check(!s.WriteFile(u"", "x"), "writing an empty name fails");
 
   // Opened once and checked: a folder or a device is not read, both passes read one file.
-  Check(s.OpenForReading(ToU16(sub)).failure == platform::OpenFailure::kNotRegular,
+  Check(s.OpenForReading(ToU16(sub)).failure == kt53::OpenFailure::kNotRegular,
         "opening a folder for reading says it is not a file");
-  Check(s.OpenForReading(ToU16(folder + L"none.txt")).failure == platform::OpenFailure::kMissing,
+  Check(s.OpenForReading(ToU16(folder + L"none.txt")).failure == kt53::OpenFailure::kMissing,
         "opening a missing file says it is missing");
-  Check(s.OpenForReading(u"NUL").failure == platform::OpenFailure::kNotRegular,
+  Check(s.OpenForReading(u"NUL").failure == kt53::OpenFailure::kNotRegular,
         "the NUL device is not read");
   Check(!s.WriteFile(u"NUL", "x"), "the NUL device is not replaced");
   {
     s.WriteFile(file, "first");
-    const platform::OpenedFile opened = s.OpenForReading(file);
+    const kt53::OpenedFile opened = s.OpenForReading(file);
     std::string passes;
     const auto pass = [&] {
       return opened.file && opened.file->ReadInPieces(2, [&passes](std::string_view piece) {
@@ -194,7 +194,7 @@ HANDLE MakeAged(const std::wstring& path, int minutes, bool keep_open) {
 
 // Temporaries that killed saves left are removed by the next save in that folder; one that a
 // save still writes stays, and so does a name that is not a temporary of ours.
-void CheckStaleTemporaries(platform::Services& s, const std::wstring& base) {
+void CheckStaleTemporaries(kt53::Services& s, const std::wstring& base) {
   const std::wstring folder = base + L"stale\\";
   ::CreateDirectoryW(folder.c_str(), nullptr);
   MakeAged(folder + L"~kt53.1.2.3.tmp", 120, false);
@@ -209,7 +209,7 @@ void CheckStaleTemporaries(platform::Services& s, const std::wstring& base) {
   if (writing != INVALID_HANDLE_VALUE) ::CloseHandle(writing);
 }
 
-void CheckExecutablePath(platform::Services& s) {
+void CheckExecutablePath(kt53::Services& s) {
   const std::wstring p = ToWide(s.ExecutablePath());
   const std::wstring tail = L"\\kt53_services_test.exe";
   Check(p.size() > tail.size() &&
@@ -219,7 +219,7 @@ void CheckExecutablePath(platform::Services& s) {
   Check(s.FileExists(ToU16(p)), "the executable path exists");
 }
 
-void CheckAnsi(platform::Services& s) {
+void CheckAnsi(kt53::Services& s) {
   Check(::GetACP() == 932 && !s.AnsiIsUtf8(), "ANSI code page 932 is not UTF-8",
         std::to_string(::GetACP()));
   // "あ座ｱ" in CP932.
@@ -261,7 +261,7 @@ DWORD WINAPI HoldClipboard(void* param) {
   return 0;
 }
 
-void CheckClipboard(platform::Clipboard& s) {
+void CheckClipboard(kt53::detail::Clipboard& s) {
   const std::wstring text = L"1 2 3 4\r\n\u5EA7\u6A19\t\U0001F600";
   PutClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
   Check(s.Text() == ToU16(text), "Unicode clipboard text");
@@ -296,7 +296,7 @@ void CheckClipboard(platform::Clipboard& s) {
         std::to_string(took) + " ms");
 }
 
-void CheckEscape(platform::Services& s) {
+void CheckEscape(kt53::Services& s) {
   Check(!s.EscapeDown(), "Escape is up");
   INPUT in{};
   in.type = INPUT_KEYBOARD;
@@ -317,12 +317,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   if (argv == nullptr || argc < 2 || !winecheck::Open(argv[1])) return 2;
-  platform::Services& s = platform::Native();
+  kt53::Services& s = kt53::NativeServices();
   CheckExecutablePath(s);
   CheckFiles(s, CurrentFolder());
   CheckStaleTemporaries(s, CurrentFolder());
   CheckAnsi(s);
-  CheckClipboard(platform::NativeClipboard());
+  CheckClipboard(kt53::detail::NativeClipboard());
   CheckEscape(s);
   ::LocalFree(argv);
   return winecheck::Finish();

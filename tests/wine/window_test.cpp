@@ -18,7 +18,7 @@
 
 namespace {
 
-using kt53win::MainWindow;
+using kt53::win32::MainWindow;
 
 using winecheck::Check;
 using winecheck::CheckEq;
@@ -74,7 +74,7 @@ COLORREF BrushColor(HBRUSH b) {
 }
 
 // Records what the window reports; it never closes the form.
-class Recorder final : public kt53win::FormEvents {
+class Recorder final : public kt53::win32::FormEvents {
  public:
   int shown = 0, close_requests = 0, button1 = 0, button2 = 0;
   void Shown() override { ++shown; }
@@ -104,8 +104,8 @@ void Key(MainWindow& w, HWND target, UINT message, WPARAM key) {
 
 void CheckLayout(MainWindow& w) {
   HWND f = w.Handle();
-  CheckText(ClassOf(f), kt53win::kFormClassName, "form class");
-  CheckText(TextOf(f), platform::win32::ToWide(kAppTitle), "form caption");
+  CheckText(ClassOf(f), kt53::win32::kFormClassName, "form class");
+  CheckText(TextOf(f), kt53::detail::ToWide(kAppTitle), "form caption");
   CheckStyle(f, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_MAXIMIZEBOX | WS_THICKFRAME | WS_CHILD,
              "form");
   const LONG_PTR ex = ::GetWindowLongPtrW(f, GWL_EXSTYLE);
@@ -136,15 +136,15 @@ void CheckLayout(MainWindow& w) {
     LONG_PTR required, forbidden;
   };
   const std::vector<Control> controls = {
-      {"Panel1", w.Panel1(), kt53win::kPanelClassName, L"", f, kt53win::kPanel1Id, 0, 0, 353, 97,
-       WS_CHILD | WS_VISIBLE, WS_TABSTOP},
-      {"Memo1", w.Memo1(), L"Edit", L"", w.Panel1(), kt53win::kMemo1Id, 1, 1, 351, 79,
+      {"Panel1", w.Panel1(), kt53::win32::kPanelClassName, L"", f, kt53::win32::kPanel1Id, 0, 0,
+       353, 97, WS_CHILD | WS_VISIBLE, WS_TABSTOP},
+      {"Memo1", w.Memo1(), L"Edit", L"", w.Panel1(), kt53::win32::kMemo1Id, 1, 1, 351, 79,
        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL,
        ES_READONLY},
-      {"LabelM", w.LabelM(), L"Static", L"LabelM", w.Panel1(), kt53win::kLabelMId, 1, 80, 351, 16,
-       WS_CHILD | WS_VISIBLE | SS_CENTER, WS_TABSTOP},
-      {"Panel2", w.Panel2(), kt53win::kPanelClassName, L"", f, kt53win::kPanel2Id, 0, 97, 353, 41,
-       WS_CHILD | WS_VISIBLE, WS_TABSTOP},
+      {"LabelM", w.LabelM(), L"Static", L"LabelM", w.Panel1(), kt53::win32::kLabelMId, 1, 80, 351,
+       16, WS_CHILD | WS_VISIBLE | SS_CENTER, WS_TABSTOP},
+      {"Panel2", w.Panel2(), kt53::win32::kPanelClassName, L"", f, kt53::win32::kPanel2Id, 0, 97,
+       353, 41, WS_CHILD | WS_VISIBLE, WS_TABSTOP},
       {"Button1", w.Button1(), L"Button", L"\uFF2F\uFF2B (&Y)", w.Panel2(), IDOK, 4, 4, 85, 35,
        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
       {"Button2", w.Button2(), L"Button", L"\u30AD\u30E3\u30F3\u30BB\u30EB (&N)", w.Panel2(),

@@ -160,55 +160,53 @@ struct TJwwMojisyu {
   int32_t MjsC = 0;                           // colour number
 };
 
+namespace kt53 {
+
 // The defaults of TJGdata in one place: the field initialisers below show them, DataInit
 // gives them to the drawing state and S_Init to the pen.
-namespace kt53::defaults {
+struct Defaults {
+  // The drawing's current attributes (Cur*) and the pen's (w_*) until a file or a command
+  // sets them.
+  static constexpr int32_t kLGrp = 0, kLay = 0, kCol = 1, kLtp = 1, kWid = 0, kMjs = 1;
+  static constexpr double kMjsW = 2.0, kMjsH = 2.0, kMjsD = 0.0;
+  static constexpr int32_t kMjsC = 1;
+  static constexpr int32_t kPtCol = 1;  // point colour of the pen
+  // "<ＭＳ ゴシック>": the host's default font, the pen's font until one is read or set. The
+  // drawing's own font (CurFont) starts empty.
+  static constexpr std::u16string_view kFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
 
-// The drawing's current attributes (Cur*) and the pen's (w_*) until a file or a command
-// sets them.
-inline constexpr int32_t kLGrp = 0, kLay = 0, kCol = 1, kLtp = 1, kWid = 0, kMjs = 1;
-inline constexpr double kMjsW = 2.0, kMjsH = 2.0, kMjsD = 0.0;
-inline constexpr int32_t kMjsC = 1;
-inline constexpr int32_t kPtCol = 1;  // point colour of the pen
-// "<ＭＳ ゴシック>": the host's default font, the pen's font until one is read or set. The
-// drawing's own font (CurFont) starts empty.
-inline constexpr std::u16string_view kFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
+  static constexpr double kZumenXsize = 1189.0, kZumenYsize = 841.0;
+  // Every layer group's scale 1.
+  static constexpr std::array<double, 16> kLGrpScale = [] {
+    std::array<double, 16> a{};
+    a.fill(1.0);
+    return a;
+  }();
+  // Styles 1 to 10 of width and height 3, spacing 0 and colour 2; slot 0 is unused.
+  static constexpr std::array<TJwwMojisyu, 11> kMojisyu = [] {
+    std::array<TJwwMojisyu, 11> a{};
+    for (size_t k = 1; k < a.size(); ++k) a[k] = TJwwMojisyu{3.0, 3.0, 0.0, 2};
+    return a;
+  }();
+  // The pending dimension line before any is read: (0, 0) to (1, 0), colour and type 1.
+  static constexpr TJwwEntLine kEntSunLine{
+      {0, kLGrp, kLay, kCol, kLtp, kWid, 0}, 0, 0.0, 0.0, 1.0, 0.0};
+  // The lengths DataInit gives the tables.
+  static constexpr size_t kIPoints = 100, kGroups = 16, kLayers = 256;
+};
 
-inline constexpr double kZumenXsize = 1189.0, kZumenYsize = 841.0;
-// Every layer group's scale 1.
-inline constexpr std::array<double, 16> kLGrpScale = [] {
-  std::array<double, 16> a{};
-  a.fill(1.0);
-  return a;
-}();
-// Styles 1 to 10 of width and height 3, spacing 0 and colour 2; slot 0 is unused.
-inline constexpr std::array<TJwwMojisyu, 11> kMojisyu = [] {
-  std::array<TJwwMojisyu, 11> a{};
-  for (size_t k = 1; k < a.size(); ++k) a[k] = TJwwMojisyu{3.0, 3.0, 0.0, 2};
-  return a;
-}();
-// The pending dimension line before any is read: (0, 0) to (1, 0), colour and type 1.
-inline constexpr TJwwEntLine kEntSunLine{
-    {0, kLGrp, kLay, kCol, kLtp, kWid, 0}, 0, 0.0, 0.0, 1.0, 0.0};
-// The lengths DataInit gives the tables.
-inline constexpr size_t kIPoints = 100, kGroups = 16, kLayers = 256;
-
-}  // namespace kt53::defaults
+}  // namespace kt53
 
 // Test access to the private pen state (defined only by the tests).
 struct TJGdataTestAccess;
-namespace textfile {
-struct FileLines;
-}
-namespace kt53::detail {
-struct CurveNumbers;
-}
-namespace platform {
+namespace kt53 {
 class InputFile;
-}
-namespace cmdline {
+}  // namespace kt53
+namespace kt53::detail {
 struct BufferMark;
-}
+struct CurveNumbers;
+struct FileLines;
+}  // namespace kt53::detail
 
 class TJGdata {
  public:
@@ -426,31 +424,31 @@ class TJGdata {
   // SaveTempFile in the encoding chosen; Auto is SaveTempFile(fn) itself.
   bool SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) noexcept;
 
-  // ---- Public state (defaults: kt53::defaults; the constructor runs DataInit) ----
+  // ---- Public state (defaults: kt53::Defaults; the constructor runs DataInit) ----
 
   bool MojiCode = false;  // the last file read began with the UTF-8 mark
 
   double Jikukaku = 0.0;     // axis angle ("hk")
   std::u16string ZumenFile;  // the host's drawing file ("file=")
-  std::array<double, 16> LGrpScale = kt53::defaults::kLGrpScale;   // groups 0..15 ("hs")
-  double ZumenXsize = kt53::defaults::kZumenXsize;                 // sheet width ("hzs")
-  double ZumenYsize = kt53::defaults::kZumenYsize;                 // sheet height
-  std::array<TJwwMojisyu, 11> Mojisyu = kt53::defaults::kMojisyu;  // styles 1..10 (slot 0 unused)
+  std::array<double, 16> LGrpScale = kt53::Defaults::kLGrpScale;   // groups 0..15 ("hs")
+  double ZumenXsize = kt53::Defaults::kZumenXsize;                 // sheet width ("hzs")
+  double ZumenYsize = kt53::Defaults::kZumenYsize;                 // sheet height
+  std::array<TJwwMojisyu, 11> Mojisyu = kt53::Defaults::kMojisyu;  // styles 1..10 (slot 0 unused)
   std::array<int32_t, 357> RGB{};  // "hrgb" values, entries 1..356; DataInit keeps them
   bool Zusun = false;              // "bz" read: whole-drawing output starts with "bz"
   double AreaX1 = 0.0, AreaY1 = 0.0, AreaX2 = 0.0, AreaY2 = 0.0;  // "hn" rectangle
 
   // The drawing's current attributes: the first line of each kind the host wrote.
-  int32_t CurLGrp = kt53::defaults::kLGrp;
-  int32_t CurLay = kt53::defaults::kLay;
-  int32_t CurCol = kt53::defaults::kCol;
-  int32_t CurLtp = kt53::defaults::kLtp;
-  int32_t CurWid = kt53::defaults::kWid;
-  int32_t CurMjs = kt53::defaults::kMjs;
-  double CurMjsW = kt53::defaults::kMjsW;
-  double CurMjsH = kt53::defaults::kMjsH;
-  double CurMjsD = kt53::defaults::kMjsD;
-  int32_t CurMjsC = kt53::defaults::kMjsC;
+  int32_t CurLGrp = kt53::Defaults::kLGrp;
+  int32_t CurLay = kt53::Defaults::kLay;
+  int32_t CurCol = kt53::Defaults::kCol;
+  int32_t CurLtp = kt53::Defaults::kLtp;
+  int32_t CurWid = kt53::Defaults::kWid;
+  int32_t CurMjs = kt53::Defaults::kMjs;
+  double CurMjsW = kt53::Defaults::kMjsW;
+  double CurMjsH = kt53::Defaults::kMjsH;
+  double CurMjsD = kt53::Defaults::kMjsD;
+  int32_t CurMjsC = kt53::Defaults::kMjsC;
   std::u16string CurFont;  // empty until a font line is read
 
   std::vector<TJwwIndPoint> IPoints;     // numbered points 1..99 (DataInit: length 100)
@@ -465,7 +463,7 @@ class TJGdata {
   std::vector<TJwwEntNo> EntNo;  // every entity in the order it was added
   int32_t EntLineN = 0;
   std::vector<TJwwEntLine> EntLine;
-  TJwwEntLine EntSunLine = kt53::defaults::kEntSunLine;  // the dimension line read last
+  TJwwEntLine EntSunLine = kt53::Defaults::kEntSunLine;  // the dimension line read last
   int32_t EntCircN = 0;
   std::vector<TJwwEntCircle> EntCirc;
   int32_t EntArcN = 0;
@@ -506,7 +504,7 @@ class TJGdata {
 
  private:
   friend struct TJGdataTestAccess;
-  friend struct cmdline::BufferMark;
+  friend struct kt53::detail::BufferMark;
   friend struct kt53::detail::CurveNumbers;
 
   // The command buffer lost a line when memory ran out: SaveTempFile refuses to write such
@@ -522,7 +520,7 @@ class TJGdata {
   void ReadTempLine(std::u16string_view line);
   // Reads every line of the opened exchange file (ReadPipeline.cpp); false when it cannot be read.
   // Stops at the first lost line (r_LineLost); out of memory may throw.
-  bool ReadTempFile(platform::InputFile& file, textfile::FileLines& info);
+  bool ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info);
   // The line interpreter, working on this object (LineReader.h, LineInterpreter.cpp).
   struct LineReader;
   // The text style of a new text, read or built: cc, cn, sizes and colour from the pen
@@ -548,23 +546,23 @@ class TJGdata {
   bool w_FlgPCol = true;
   bool w_FlgSCol = true;
   int32_t w_IPNo = 0;
-  int32_t w_LGrp = kt53::defaults::kLGrp;
-  int32_t w_Lay = kt53::defaults::kLay;
-  int32_t w_Col = kt53::defaults::kCol;
-  int32_t w_Ltp = kt53::defaults::kLtp;
-  int32_t w_Wid = kt53::defaults::kWid;
-  int32_t w_Mjs = kt53::defaults::kMjs;
-  double w_MjsW = kt53::defaults::kMjsW;
-  double w_MjsH = kt53::defaults::kMjsH;
-  double w_MjsD = kt53::defaults::kMjsD;
-  int32_t w_MjsC = kt53::defaults::kMjsC;
+  int32_t w_LGrp = kt53::Defaults::kLGrp;
+  int32_t w_Lay = kt53::Defaults::kLay;
+  int32_t w_Col = kt53::Defaults::kCol;
+  int32_t w_Ltp = kt53::Defaults::kLtp;
+  int32_t w_Wid = kt53::Defaults::kWid;
+  int32_t w_Mjs = kt53::Defaults::kMjs;
+  double w_MjsW = kt53::Defaults::kMjsW;
+  double w_MjsH = kt53::Defaults::kMjsH;
+  double w_MjsD = kt53::Defaults::kMjsD;
+  int32_t w_MjsC = kt53::Defaults::kMjsC;
   int32_t w_Mbs = 0;
-  std::u16string w_Font{kt53::defaults::kFont};
+  std::u16string w_Font{kt53::Defaults::kFont};
   int32_t w_Attr = 0;
   int32_t w_CrvNo = 0;
   bool w_CrvFl = false;
   bool w_DimFl = false;
-  int32_t w_PtCol = kt53::defaults::kPtCol;
+  int32_t w_PtCol = kt53::Defaults::kPtCol;
   int32_t w_SlCol = 0;
 
   // The polyline numbers that A_PLine and the edits hand out: the largest CrvNo found in

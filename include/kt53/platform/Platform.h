@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kt53 {
 
 // A file held open for reading. Every pass reads this one file from its start, whatever
 // happens to its name meanwhile.
@@ -95,9 +95,9 @@ EscapeSource SetEscapeSource(EscapeSource source);
 EscapeSource CurrentEscapeSource();
 
 // The services in force: a test's override, else the native backend.
-Services& Current();
+Services& CurrentServices();
 // The native backend of this build (POSIX or Win32).
-Services& Native();
+Services& NativeServices();
 
 // Installs an override for the lifetime of this object (nestable, restores the previous).
 class ScopedServices {
@@ -111,4 +111,4 @@ class ScopedServices {
   Services* previous_;
 };
 
-}  // namespace platform
+}  // namespace kt53

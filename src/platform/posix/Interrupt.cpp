@@ -11,7 +11,7 @@
 #include "platform/Program.h"
 #include "platform/posix/PosixServices.h"
 
-namespace platform {
+namespace kt53::detail {
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -95,4 +95,4 @@ void RemoveGuardedFile() noexcept {
   close(fd);
 }
 
-}  // namespace platform
+}  // namespace kt53::detail

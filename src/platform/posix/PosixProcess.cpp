@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace kt53::detail {
 
 namespace {
 
@@ -56,7 +56,7 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
                       const ProcessOptions& options) {
   ProcessEnd end;
   std::vector<std::string> argv_text{program.string()};
-  for (const std::u16string& a : args) argv_text.push_back(unicode::EncodeUtf8Escaped(a));
+  for (const std::u16string& a : args) argv_text.push_back(EncodeUtf8Escaped(a));
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -141,17 +141,17 @@ std::filesystem::path MakeScratchFolder() {
 }
 
 std::filesystem::path PathOf(const std::u16string& text) {
-  return std::filesystem::path(unicode::EncodeUtf8Escaped(text));
+  return std::filesystem::path(EncodeUtf8Escaped(text));
 }
 
 std::u16string TextOf(const std::filesystem::path& path) {
-  return unicode::DecodeUtf8Escaped(path.native());
+  return DecodeUtf8Escaped(path.native());
 }
 
 std::filesystem::path FindOnPath(const std::u16string& name) {
   const char* path = getenv("PATH");
   if (path == nullptr) return {};
-  const std::string file = unicode::EncodeUtf8Escaped(name);
+  const std::string file = EncodeUtf8Escaped(name);
   std::string_view rest(path);
   while (true) {
     const size_t colon = rest.find(':');
@@ -169,4 +169,4 @@ std::filesystem::path FindOnPath(const std::u16string& name) {
 
 void BinaryStdout() {}
 
-}  // namespace platform
+}  // namespace kt53::detail

@@ -16,7 +16,7 @@
 
 #include "util/Unicode.h"
 
-namespace platform {
+namespace kt53::detail {
 namespace {
 
 bool IsUtf8Name(std::string codeset) {
@@ -292,7 +292,7 @@ class PosixServices final : public Services {
   bool AnsiIsUtf8() override { return IsUtf8Name(codeset_); }
 
   std::u16string AnsiDecode(std::string_view bytes) override {
-    if (AnsiIsUtf8()) return unicode::DecodeUtf8Lenient(bytes);
+    if (AnsiIsUtf8()) return DecodeUtf8Lenient(bytes);
     const std::string u16 = Iconv("UTF-16LE", codeset_, bytes, "\xFD\xFF", 1);
     std::u16string out(u16.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
@@ -305,7 +305,7 @@ class PosixServices final : public Services {
   std::string AnsiEncode(std::u16string_view text) override {
     if (AnsiIsUtf8()) {
       std::string out;
-      unicode::AppendUtf8(out, text);
+      AppendUtf8(out, text);
       return out;
     }
     std::string u16(text.size() * 2, '\0');
@@ -341,7 +341,7 @@ bool WriteAllBytes(int fd, std::string_view bytes) {
 std::string PathBytes(const std::u16string& path) {
   // A NUL would cut the path short and name another file: such a path names none.
   if (path.find(u'\0') != std::u16string::npos) return {};
-  return unicode::EncodeUtf8Escaped(path);
+  return EncodeUtf8Escaped(path);
 }
 
 std::u16string ExecutablePathOf(const char* link) {
@@ -367,7 +367,7 @@ std::u16string ExecutablePathOf(const char* link) {
   }
   // Bytes that are not UTF-8 are kept (escaped), so the folder found is the folder the
   // program lies in.
-  return unicode::DecodeUtf8Escaped(text);
+  return DecodeUtf8Escaped(text);
 }
 
 std::string LocaleCodeset() {
@@ -383,9 +383,14 @@ std::unique_ptr<Services> MakePosixServices(const std::string& codeset) {
   return std::make_unique<PosixServices>(codeset);
 }
 
-Services& Native() {
-  static const std::unique_ptr<Services> native = MakePosixServices(LocaleCodeset());
+}  // namespace kt53::detail
+
+namespace kt53 {
+
+Services& NativeServices() {
+  static const std::unique_ptr<Services> native =
+      detail::MakePosixServices(detail::LocaleCodeset());
   return *native;
 }
 
-}  // namespace platform
+}  // namespace kt53

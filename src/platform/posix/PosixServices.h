@@ -7,7 +7,7 @@
 
 #include "platform/Platform.h"
 
-namespace platform {
+namespace kt53::detail {
 
 // Services whose "ANSI code page" is the iconv code set `codeset` ("UTF-8", "CP932", ...).
 std::unique_ptr<Services> MakePosixServices(const std::string& codeset);
@@ -28,4 +28,4 @@ bool WriteAllBytes(int fd, std::string_view bytes);
 // not UTF-8 leads back to the same file.
 std::string PathBytes(const std::u16string& path);
 
-}  // namespace platform
+}  // namespace kt53::detail

@@ -18,7 +18,7 @@
 #include "platform/posix/PosixServices.h"
 #include "util/Unicode.h"
 
-namespace platform {
+namespace kt53::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -129,7 +129,7 @@ class Requestor {
       // STRING is Latin-1: each byte is the code point of its character.
       std::u16string text(piece.begin(), piece.end());
       for (char16_t& c : text) c = static_cast<char16_t>(static_cast<unsigned char>(c));
-      unicode::AppendUtf8(latin1, text);
+      AppendUtf8(latin1, text);
       piece = latin1;
     } else if (type != utf8_) {
       return false;
@@ -222,7 +222,7 @@ class X11Clipboard final : public Clipboard {
     try {
       std::optional<std::string> utf8 = Utf8();
       if (!utf8) return std::nullopt;
-      return unicode::DecodeUtf8Lenient(*utf8);
+      return DecodeUtf8Lenient(*utf8);
     } catch (const std::exception&) {
       return std::nullopt;  // a text too large for memory counts as none
     }
@@ -284,4 +284,4 @@ Clipboard& NativeClipboard() {
   return *clipboard;
 }
 
-}  // namespace platform
+}  // namespace kt53::detail

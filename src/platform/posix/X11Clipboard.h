@@ -5,7 +5,7 @@
 
 #include "platform/Program.h"
 
-namespace platform {
+namespace kt53::detail {
 
 // The CLIPBOARD selection as text (UTF8_STRING, or Latin-1 STRING from older owners, large
 // texts through INCR), within the given limits. No display, no owner, no text form, a
@@ -13,4 +13,4 @@ namespace platform {
 // forked process, so call it while the program has a single thread (the tool does).
 std::unique_ptr<Clipboard> MakeX11Clipboard(ClipboardLimits limits);
 
-}  // namespace platform
+}  // namespace kt53::detail

@@ -5,7 +5,7 @@
 #include "platform/Program.h"
 #include "platform/win32/Win32Path.h"
 
-namespace platform {
+namespace kt53::detail {
 namespace {
 
 // Holds the clipboard open for one read; a failed open means "no text".
@@ -55,12 +55,12 @@ class Win32Clipboard final : public Clipboard {
       // CF_TEXT or CF_OEMTEXT is handed out as CF_UNICODETEXT too.
       if (::IsClipboardFormatAvailable(CF_UNICODETEXT)) {
         if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-          return win32::ToU16(ReadGlobalText<wchar_t>(data));
+          return ToU16(ReadGlobalText<wchar_t>(data));
         }
       }
       if (::IsClipboardFormatAvailable(CF_TEXT)) {
         if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-          return Native().AnsiDecode(ReadGlobalText<char>(data));
+          return NativeServices().AnsiDecode(ReadGlobalText<char>(data));
         }
       }
       return std::nullopt;
@@ -77,4 +77,4 @@ Clipboard& NativeClipboard() {
   return clipboard;
 }
 
-}  // namespace platform
+}  // namespace kt53::detail

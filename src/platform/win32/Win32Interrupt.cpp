@@ -9,7 +9,7 @@
 #include "platform/Program.h"
 #include "platform/win32/Win32Path.h"
 
-namespace platform {
+namespace kt53::detail {
 namespace {
 
 // The guarded path, published once it is whole; null: nothing guarded.
@@ -32,7 +32,7 @@ void InstallInterruptHandlers() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
 void GuardAnswerFile(const std::u16string& path) {
   g_guarded.store(nullptr);
-  Storage() = win32::ExtendedPath(path);
+  Storage() = ExtendedPath(path);
   if (!Storage().empty()) g_guarded.store(Storage().c_str());
 }
 
@@ -54,4 +54,4 @@ void RemoveGuardedFile() noexcept {
   ::CloseHandle(h);
 }
 
-}  // namespace platform
+}  // namespace kt53::detail

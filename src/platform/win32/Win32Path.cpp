@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace platform::win32 {
+namespace kt53::detail {
 
 std::wstring ToWide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
 
@@ -27,4 +27,4 @@ std::wstring ExtendedPath(std::u16string_view path) {
   return p;
 }
 
-}  // namespace platform::win32
+}  // namespace kt53::detail

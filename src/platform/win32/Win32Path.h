@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::win32 {
+namespace kt53::detail {
 
 std::wstring ToWide(std::u16string_view s);
 std::u16string ToU16(std::wstring_view s);
@@ -14,4 +14,4 @@ std::u16string ToU16(std::wstring_view s);
 // Empty for a path that holds a NUL: it names no file.
 std::wstring ExtendedPath(std::u16string_view path);
 
-}  // namespace platform::win32
+}  // namespace kt53::detail

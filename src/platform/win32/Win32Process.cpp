@@ -13,7 +13,7 @@
 
 #include "platform/Process.h"
 
-namespace platform {
+namespace kt53::detail {
 
 namespace {
 
@@ -158,4 +158,4 @@ std::filesystem::path FindOnPath(const std::u16string& name) {
 
 void BinaryStdout() { _setmode(_fileno(stdout), _O_BINARY); }
 
-}  // namespace platform
+}  // namespace kt53::detail

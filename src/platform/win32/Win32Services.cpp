@@ -1,4 +1,4 @@
-// Win32 backend of platform::Services: wide-character calls throughout, so paths with
+// Win32 backend of kt53::Services: wide-character calls throughout, so paths with
 // characters outside the ANSI code page work, and long paths get the "\\?\" prefix.
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/win32/Win32Path.h"
 
-namespace platform {
+namespace kt53::detail {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16");
@@ -90,7 +90,7 @@ bool IsMissing(DWORD error) {
 // or a console is not a file on a disk.
 OpenedFile OpenRegular(const std::u16string& path) {
   if (path.empty()) return {nullptr, OpenFailure::kMissing};
-  const std::wstring p = win32::ExtendedPath(path);
+  const std::wstring p = ExtendedPath(path);
   if (p.empty()) return {nullptr, OpenFailure::kMissing};
   const DWORD attr = ::GetFileAttributesW(p.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -146,7 +146,7 @@ class Win32Services final : public Services {
         if (buf.size() >= 32768) return {};
         buf.resize(buf.size() * 2);
       }
-      return win32::ToU16(StripExtendedPrefix(buf));
+      return ToU16(StripExtendedPrefix(buf));
     } catch (...) {
       return {};
     }
@@ -155,7 +155,7 @@ class Win32Services final : public Services {
   bool FileExists(const std::u16string& path) override {
     if (path.empty()) return false;
     try {
-      const std::wstring p = win32::ExtendedPath(path);
+      const std::wstring p = ExtendedPath(path);
       const DWORD attr = ::GetFileAttributesW(p.c_str());
       if (attr == INVALID_FILE_ATTRIBUTES) return false;
       if ((attr & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
@@ -177,7 +177,7 @@ class Win32Services final : public Services {
   bool EraseFile(const std::u16string& path) override {
     if (path.empty()) return false;
     try {
-      return ::DeleteFileW(win32::ExtendedPath(path).c_str()) != 0;
+      return ::DeleteFileW(ExtendedPath(path).c_str()) != 0;
     } catch (...) {
       return false;
     }
@@ -213,11 +213,11 @@ class Win32Services final : public Services {
     if (path.empty()) return false;
     std::wstring temp;
     try {
-      const std::wstring target = win32::ExtendedPath(path);
+      const std::wstring target = ExtendedPath(path);
       if (target.empty() || !MayReplace(target)) return false;
       RemoveStaleTemporaries(path);
       // The temporary's own path gets the long-path prefix when it needs it.
-      temp = win32::ExtendedPath(TemporaryName(path));
+      temp = ExtendedPath(TemporaryName(path));
       if (temp.empty()) return false;
       // Opened without sharing: no other run can delete it while it is written.
       Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -250,7 +250,7 @@ class Win32Services final : public Services {
       std::wstring out(static_cast<size_t>(n), L'\0');
       const int done = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), in, out.data(), n);
       out.resize(done > 0 ? static_cast<size_t>(done) : 0);
-      return win32::ToU16(out);
+      return ToU16(out);
     } catch (...) {
       return {};
     }
@@ -259,7 +259,7 @@ class Win32Services final : public Services {
   std::string AnsiEncode(std::u16string_view text) override {
     if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
     try {
-      const std::wstring w = win32::ToWide(text);
+      const std::wstring w = ToWide(text);
       const int in = static_cast<int>(w.size());
       // Characters the code page lacks get the system's best fit or its default character.
       const int n = ::WideCharToMultiByte(CP_ACP, 0, w.data(), in, nullptr, 0, nullptr, nullptr);
@@ -292,9 +292,9 @@ class Win32Services final : public Services {
     static unsigned counter = 0;
     const std::u16string folder = FolderOf(target);
     if (!folder.empty() && folder.size() == target.size()) return {};
-    return folder + win32::ToU16(L"~kt53." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                                 std::to_wstring(::GetTickCount64()) + L"." +
-                                 std::to_wstring(++counter) + L".tmp");
+    return folder +
+           ToU16(L"~kt53." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                 std::to_wstring(::GetTickCount64()) + L"." + std::to_wstring(++counter) + L".tmp");
   }
 
   // The folder part of a path, with its separator; empty for a bare name.
@@ -308,7 +308,7 @@ class Win32Services final : public Services {
   // its closing and its rename.
   static void RemoveStaleTemporaries(const std::u16string& path) {
     const std::u16string folder = FolderOf(path);
-    const std::wstring pattern = win32::ExtendedPath(folder + u"~kt53.*.tmp");
+    const std::wstring pattern = ExtendedPath(folder + u"~kt53.*.tmp");
     if (pattern.empty()) return;
     FILETIME now_ft;
     ::GetSystemTimeAsFileTime(&now_ft);
@@ -323,7 +323,7 @@ class Win32Services final : public Services {
                                 found.ftLastWriteTime.dwLowDateTime;
       if (written + kMinuteIn100ns > now) continue;
       const std::wstring name = found.cFileName;
-      ::DeleteFileW(win32::ExtendedPath(folder + std::u16string(name.begin(), name.end())).c_str());
+      ::DeleteFileW(ExtendedPath(folder + std::u16string(name.begin(), name.end())).c_str());
     } while (::FindNextFileW(find, &found));
     ::FindClose(find);
   }
@@ -363,9 +363,13 @@ class Win32Services final : public Services {
 
 }  // namespace
 
-Services& Native() {
-  static Win32Services services;
+}  // namespace kt53::detail
+
+namespace kt53 {
+
+Services& NativeServices() {
+  static detail::Win32Services services;
   return services;
 }
 
-}  // namespace platform
+}  // namespace kt53

@@ -2,9 +2,14 @@
 #include <cstdio>
 
 #include "exchange/JwwGaibu.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
+// The installed names a tool reaches, spelled as a tool outside this tree spells them.
+static_assert(kt53::Defaults::kLayers == 256);
+
 int main() {
+  kt53::SetEscapeSource(nullptr);  // Escape stays up: no keyboard is asked
   TJGdata jg;
   jg.S_Init();
   jg.A_Line(0.0, 0.0, 10.5, 0.0);
