@@ -151,7 +151,7 @@ class PieceLines {
       }
     } else {
       const std::u16string text = CurrentServices().AnsiDecode(bytes);
-      ForEachLine(text, [this](std::u16string_view line) { fn_(line); });
+      ForEachLine(text, fn_);
     }
     pending_.erase(0, cut);
   }
