@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -61,96 +62,64 @@ constexpr AttrLines operator|(AttrLines a, AttrLines b) noexcept {
   return static_cast<AttrLines>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
 }
 
-// One row of the table: record type, list and count of a kind, the command that sends one
-// entity of it (nullptr: never sent) with the record's line values as its arguments, and the
-// attribute lines sent before it.
-template <typename R, std::vector<R> TJGdata::*L, int32_t TJGdata::*N, auto Send, AttrLines A>
-struct KindRow {
-  using Record = R;
-  static constexpr std::vector<R> TJGdata::*list = L;
-  static constexpr int32_t TJGdata::*count = N;
-  static constexpr auto send = Send;
-  static constexpr AttrLines sends = A;
+namespace detail {
+
+// The table, in code order.
+struct KindTable {
+  // One row: a kind's list and count in TJGdata, the command that sends one entity of it
+  // (nullptr: never sent) with the record's line values as its arguments, the attribute lines
+  // sent before it, its word and the name of its list. The record type is the list's element
+  // type, so that a row cannot name a record apart from its list.
+  template <typename R, typename Send>
+  struct Row {
+    using Record = R;
+    std::vector<R> TJGdata::*list;
+    int32_t TJGdata::*count;
+    Send send;
+    AttrLines sends;
+    std::string_view name, field;
+  };
+  template <typename R, typename Send>
+  Row(std::vector<R> TJGdata::*, int32_t TJGdata::*, Send, AttrLines, std::string_view,
+      std::string_view) -> Row<R, Send>;
+
+  using D = TJGdata;
+  static constexpr std::tuple rows{
+      Row{&D::EntLine, &D::EntLineN, &D::S_Line, kPenLines, "line", "EntLine"},
+      Row{&D::EntCirc, &D::EntCircN, &D::S_Circle, kPenLines, "circle", "EntCirc"},
+      Row{&D::EntArc, &D::EntArcN, &D::S_Arc, kPenLines, "arc", "EntArc"},
+      Row{&D::EntText, &D::EntTextN, &D::S_Text, kTextStyle, "text", "EntText"},
+      Row{&D::EntPnt, &D::EntPntN, &D::S_Ten, kPointColour | kWidthLine, "point", "EntPnt"},
+      Row{&D::EntMark, &D::EntMarkN, &D::S_Mark, kPointColour | kWidthLine, "mark", "EntMark"},
+      Row{&D::EntDim, &D::EntDimN, &D::S_Dim, kPenLines | kTextStyle, "dimension", "EntDim"},
+      Row{&D::EntBlk, &D::EntBlkN, nullptr, kNoLines, "block", "EntBlk"},
+      Row{&D::EntSld2, &D::EntSld2N, &D::S_Solid2, kSolidColour | kWidthLine, "solid2", "EntSld2"},
+      Row{&D::EntSld3, &D::EntSld3N, &D::S_Solid3, kSolidColour, "solid3", "EntSld3"},
+      Row{&D::EntSld4, &D::EntSld4N, &D::S_Solid4, kSolidColour, "solid4", "EntSld4"},
+      Row{&D::EntSldC, &D::EntSldCN, &D::S_SolidC, kSolidColour, "circular solid", "EntSldC"},
+      Row{&D::EntSldE, &D::EntSldEN, &D::S_SolidD, kSolidColour | kWidthLine, "filled arc",
+          "EntSldE"},
+      Row{&D::EntSldO, &D::EntSldON, &D::S_SolidO, kSolidColour, "ring solid", "EntSldO"},
+      Row{&D::EntSldG, &D::EntSldGN, &D::S_SolidG, kSolidColour, "filled ring arc", "EntSldG"}};
+  static_assert(std::tuple_size_v<decltype(rows)> == kEntityKindCount, "one row a kind");
 };
 
-// The table; `name` is a kind's word, `field` the name of its list.
+}  // namespace detail
+
+// The table's row of kind K: `Record`, `list`, `count`, `send`, `sends`, `name` (the kind's
+// word) and `field` (the name of its list).
 template <EntityKind K>
-struct KindTraits;
+struct KindTraits {
+ private:
+  static constexpr const auto& row = std::get<Code(K) - 1>(detail::KindTable::rows);
 
-template <>
-struct KindTraits<EntityKind::Line>
-    : KindRow<TJwwEntLine, &TJGdata::EntLine, &TJGdata::EntLineN, &TJGdata::S_Line, kPenLines> {
-  static constexpr std::string_view name = "line", field = "EntLine";
-};
-template <>
-struct KindTraits<EntityKind::Circle>
-    : KindRow<TJwwEntCircle, &TJGdata::EntCirc, &TJGdata::EntCircN, &TJGdata::S_Circle, kPenLines> {
-  static constexpr std::string_view name = "circle", field = "EntCirc";
-};
-template <>
-struct KindTraits<EntityKind::Arc>
-    : KindRow<TJwwEntArc, &TJGdata::EntArc, &TJGdata::EntArcN, &TJGdata::S_Arc, kPenLines> {
-  static constexpr std::string_view name = "arc", field = "EntArc";
-};
-template <>
-struct KindTraits<EntityKind::Text>
-    : KindRow<TJwwEntText, &TJGdata::EntText, &TJGdata::EntTextN, &TJGdata::S_Text, kTextStyle> {
-  static constexpr std::string_view name = "text", field = "EntText";
-};
-template <>
-struct KindTraits<EntityKind::Point> : KindRow<TJwwEntPnt, &TJGdata::EntPnt, &TJGdata::EntPntN,
-                                               &TJGdata::S_Ten, kPointColour | kWidthLine> {
-  static constexpr std::string_view name = "point", field = "EntPnt";
-};
-template <>
-struct KindTraits<EntityKind::Mark> : KindRow<TJwwEntMark, &TJGdata::EntMark, &TJGdata::EntMarkN,
-                                              &TJGdata::S_Mark, kPointColour | kWidthLine> {
-  static constexpr std::string_view name = "mark", field = "EntMark";
-};
-template <>
-struct KindTraits<EntityKind::Dim> : KindRow<TJwwEntDim, &TJGdata::EntDim, &TJGdata::EntDimN,
-                                             &TJGdata::S_Dim, kPenLines | kTextStyle> {
-  static constexpr std::string_view name = "dimension", field = "EntDim";
-};
-template <>
-struct KindTraits<EntityKind::Block>
-    : KindRow<TJwwEntBlk, &TJGdata::EntBlk, &TJGdata::EntBlkN, nullptr, kNoLines> {
-  static constexpr std::string_view name = "block", field = "EntBlk";
-};
-template <>
-struct KindTraits<EntityKind::Solid2> : KindRow<TJwwEntSld2, &TJGdata::EntSld2, &TJGdata::EntSld2N,
-                                                &TJGdata::S_Solid2, kSolidColour | kWidthLine> {
-  static constexpr std::string_view name = "solid2", field = "EntSld2";
-};
-template <>
-struct KindTraits<EntityKind::Solid3> : KindRow<TJwwEntSld3, &TJGdata::EntSld3, &TJGdata::EntSld3N,
-                                                &TJGdata::S_Solid3, kSolidColour> {
-  static constexpr std::string_view name = "solid3", field = "EntSld3";
-};
-template <>
-struct KindTraits<EntityKind::Solid4> : KindRow<TJwwEntSld4, &TJGdata::EntSld4, &TJGdata::EntSld4N,
-                                                &TJGdata::S_Solid4, kSolidColour> {
-  static constexpr std::string_view name = "solid4", field = "EntSld4";
-};
-template <>
-struct KindTraits<EntityKind::SolidC> : KindRow<TJwwEntSldC, &TJGdata::EntSldC, &TJGdata::EntSldCN,
-                                                &TJGdata::S_SolidC, kSolidColour> {
-  static constexpr std::string_view name = "circular solid", field = "EntSldC";
-};
-template <>
-struct KindTraits<EntityKind::SolidE> : KindRow<TJwwEntSldC, &TJGdata::EntSldE, &TJGdata::EntSldEN,
-                                                &TJGdata::S_SolidD, kSolidColour | kWidthLine> {
-  static constexpr std::string_view name = "filled arc", field = "EntSldE";
-};
-template <>
-struct KindTraits<EntityKind::SolidO> : KindRow<TJwwEntSldD, &TJGdata::EntSldO, &TJGdata::EntSldON,
-                                                &TJGdata::S_SolidO, kSolidColour> {
-  static constexpr std::string_view name = "ring solid", field = "EntSldO";
-};
-template <>
-struct KindTraits<EntityKind::SolidG> : KindRow<TJwwEntSldD, &TJGdata::EntSldG, &TJGdata::EntSldGN,
-                                                &TJGdata::S_SolidG, kSolidColour> {
-  static constexpr std::string_view name = "filled ring arc", field = "EntSldG";
+ public:
+  using Record = typename std::decay_t<decltype(row)>::Record;
+  static constexpr std::vector<Record> TJGdata::*list = row.list;
+  static constexpr int32_t TJGdata::*count = row.count;
+  static constexpr auto send = row.send;
+  static constexpr AttrLines sends = row.sends;
+  static constexpr std::string_view name = row.name, field = row.field;
 };
 
 // The record type of kind K.
