@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace kt53 {
@@ -63,96 +64,63 @@ Box RoundSolid(const Outline& o, int32_t code) {
   return box;
 }
 
-}  // namespace
-
-Box BoundsOf(const TJwwEntLine& e) noexcept {
+// The box through the given points.
+Box Through(std::initializer_list<std::array<double, 2>> points) {
   Box box;
-  box.Add(e.x1, e.y1);
-  box.Add(e.x2, e.y2);
+  for (const auto& [x, y] : points) box.Add(x, y);
   return box;
 }
 
-Box BoundsOf(const TJwwEntCircle& e) noexcept {
-  Box box;
+// Each record's box, by what draws it.
+Box Of(const TJwwEntLine& e) { return Through({{e.x1, e.y1}, {e.x2, e.y2}}); }
+Box Of(const TJwwEntText& e) { return Through({{e.x1, e.y1}}); }
+Box Of(const TJwwEntPnt& e) { return Through({{e.px, e.py}}); }
+Box Of(const TJwwEntMark& e) { return Through({{e.px, e.py}}); }
+Box Of(const TJwwEntBlk& e) { return Through({{e.px, e.py}}); }
+Box Of(const TJwwEntSld2& e) { return Through({{e.x1, e.y1}, {e.x2, e.y2}}); }
+Box Of(const TJwwEntSld3& e) { return Through({{e.x1, e.y1}, {e.x2, e.y2}, {e.x3, e.y3}}); }
+Box Of(const TJwwEntSld4& e) {
+  return Through({{e.x1, e.y1}, {e.x2, e.y2}, {e.x3, e.y3}, {e.x4, e.y4}});
+}
+
+Box Of(const TJwwEntCircle& e) {
   const double r = std::fabs(e.cr);
-  box.Add(e.cx - r, e.cy - r);
-  box.Add(e.cx + r, e.cy + r);
-  return box;
+  return Through({{e.cx - r, e.cy - r}, {e.cx + r, e.cy + r}});
 }
 
-Box BoundsOf(const TJwwEntArc& e) noexcept {
+Box Of(const TJwwEntArc& e) {
   Box box;
   AddOutline(box, {e.cx, e.cy, e.cr, e.he, e.ka, e.sa, Sweep(e.sa, e.ea)});
   return box;
 }
 
-Box BoundsOf(const TJwwEntText& e) noexcept {
-  Box box;
-  box.Add(e.x1, e.y1);
+Box Of(const TJwwEntDim& e) {
+  Box box = Of(e.lin);
+  box.Add(Of(e.txt));
   return box;
 }
 
-Box BoundsOf(const TJwwEntPnt& e) noexcept {
-  Box box;
-  box.Add(e.px, e.py);
-  return box;
-}
-
-Box BoundsOf(const TJwwEntMark& e) noexcept {
-  Box box;
-  box.Add(e.px, e.py);
-  return box;
-}
-
-Box BoundsOf(const TJwwEntDim& e) noexcept {
-  Box box = BoundsOf(e.lin);
-  box.Add(BoundsOf(e.txt));
-  return box;
-}
-
-Box BoundsOf(const TJwwEntBlk& e) noexcept {
-  Box box;
-  box.Add(e.px, e.py);
-  return box;
-}
-
-Box BoundsOf(const TJwwEntSld2& e) noexcept {
-  Box box;
-  box.Add(e.x1, e.y1);
-  box.Add(e.x2, e.y2);
-  return box;
-}
-
-Box BoundsOf(const TJwwEntSld3& e) noexcept {
-  Box box;
-  box.Add(e.x1, e.y1);
-  box.Add(e.x2, e.y2);
-  box.Add(e.x3, e.y3);
-  return box;
-}
-
-Box BoundsOf(const TJwwEntSld4& e) noexcept {
-  Box box;
-  box.Add(e.x1, e.y1);
-  box.Add(e.x2, e.y2);
-  box.Add(e.x3, e.y3);
-  box.Add(e.x4, e.y4);
-  return box;
-}
-
-Box BoundsOf(const TJwwEntSldC& e) noexcept {
+Box Of(const TJwwEntSldC& e) {
   return RoundSolid({e.cx, e.cy, e.cr, e.he, e.ka, e.sa, Sweep(e.sa, e.da)}, e.fl);
 }
 
 // A ring's inner edge may reach beyond the outer arc's box (a narrow ring sector), so both
 // edges count.
-Box BoundsOf(const TJwwEntSldD& e) noexcept {
+Box Of(const TJwwEntSldD& e) {
   Box box;
   const Outline outer{e.cx, e.cy, e.cr, e.he, e.ka, e.sa, Sweep(e.sa, e.da)};
   Outline inner = outer;
   inner.r = e.ri;
   AddOutline(box, outer);
   AddOutline(box, inner);
+  return box;
+}
+
+}  // namespace
+
+Box detail::BoundsOf(EntityKind kind, const void* rec) noexcept {
+  Box box;
+  VisitKind(Code(kind), [&](auto k) { box = Of(*static_cast<const Record<k.value>*>(rec)); });
   return box;
 }
 

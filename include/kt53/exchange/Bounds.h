@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
@@ -38,22 +40,29 @@ struct Box {
   }
 };
 
+namespace detail {
+
+// The code of the first kind whose record is R; 0 for a type that is no kind's record.
+template <typename R>
+inline constexpr int32_t kRecordKindCode = [] {
+  int32_t code = 0;
+  ForEachKind([&](auto k) {
+    if (code == 0 && std::is_same_v<Record<k.value>, R>) code = Code(k.value);
+  });
+  return code;
+}();
+
+// The box of rec, which points to a record of kind `kind`.
+Box BoundsOf(EntityKind kind, const void* rec) noexcept;
+
+}  // namespace detail
+
 // The box of one record: lines, solids and dimensions by their points (a dimension by its
 // line and its text's point), texts, points, marks and block placements by their point,
 // circles, arcs and round solids by their outline.
-Box BoundsOf(const TJwwEntLine& e) noexcept;
-Box BoundsOf(const TJwwEntCircle& e) noexcept;
-Box BoundsOf(const TJwwEntArc& e) noexcept;
-Box BoundsOf(const TJwwEntText& e) noexcept;
-Box BoundsOf(const TJwwEntPnt& e) noexcept;
-Box BoundsOf(const TJwwEntMark& e) noexcept;
-Box BoundsOf(const TJwwEntDim& e) noexcept;
-Box BoundsOf(const TJwwEntBlk& e) noexcept;
-Box BoundsOf(const TJwwEntSld2& e) noexcept;
-Box BoundsOf(const TJwwEntSld3& e) noexcept;
-Box BoundsOf(const TJwwEntSld4& e) noexcept;
-Box BoundsOf(const TJwwEntSldC& e) noexcept;
-Box BoundsOf(const TJwwEntSldD& e) noexcept;
+template <typename R>
+requires(detail::kRecordKindCode<R> != 0) Box BoundsOf(const R& e)
+noexcept { return detail::BoundsOf(static_cast<EntityKind>(detail::kRecordKindCode<R>), &e); }
 
 // The box of every live entity for which pick(EntityRef, const record&) is true (write pick
 // with `const auto& rec`, as for ForEachEntity).
