@@ -46,6 +46,26 @@ bool AddWithAttr(TJGdata& d, const TJwwEntAttr& at, Add add) {
   return OverwriteAdded<K>(d, before, at);
 }
 
+// Adds a solid of kind K in colour col with the given line values.
+template <EntityKind K, typename... V>
+void AddSolid(TJGdata& d, int32_t col, V... values) {
+  auto* r = AddRecord<K>(d);
+  if (r == nullptr) return;
+  r->Color = col;
+  LineValues(*r) = std::tuple(values...);
+}
+
+// Adds a round solid of kind K: centre, radius, flattening, tilt, start and end angle, and a
+// last value (a code or an inner radius) that `fits` has judged. All must be finite, the
+// radius usable and the flattening not 0.
+template <EntityKind K, typename Last>
+void AddRoundSolid(TJGdata& d, int32_t col, bool fits, double ax, double ay, double ar, double ah,
+                   double aka, double asa, double ada, Last last) {
+  if (!AllFinite({ax, ay, ar, ah, aka, asa, ada, static_cast<double>(last)})) return;
+  if (!fits || !UsableRadius(ar) || IsZero(ah)) return;
+  AddSolid<K>(d, col, ax, ay, ar, ah, aka, asa, ada, last);
+}
+
 }  // namespace
 
 // A text never takes its colour from the colour line: a style of the table brings its own,
@@ -156,10 +176,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) noexcept {
   if (!AllFinite({ax1, ay1, ax2, ay2}) || Coincide(ax1, ay1, ax2, ay2)) return;
-  TJwwEntSld2* r = AddRecord<EntityKind::Solid2>(*this);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  LineValues(*r) = std::tuple(ax1, ay1, ax2, ay2);
+  AddSolid<EntityKind::Solid2>(*this, w_SlCol, ax1, ay1, ax2, ay2);
 }
 
 void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3,
@@ -169,10 +186,7 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
       Coincide(ax3, ay3, ax1, ay1)) {
     return;
   }
-  TJwwEntSld3* r = AddRecord<EntityKind::Solid3>(*this);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  LineValues(*r) = std::tuple(ax1, ay1, ax2, ay2, ax3, ay3);
+  AddSolid<EntityKind::Solid3>(*this, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3);
 }
 
 void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
@@ -187,64 +201,32 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
     return;
   }
   if (c.count != 4) return;
-  TJwwEntSld4* r = AddRecord<EntityKind::Solid4>(*this);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  LineValues(*r) = std::tuple(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
+  AddSolid<EntityKind::Solid4>(*this, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
 }
-
-namespace {
-
-// Rejection shared by the ring solids: the inner radius must lie inside the outer one.
-bool BadRing(double ar, double ah, double ari) {
-  return !UsableRadius(ar) || !UsableInnerRadius(ar, ari) || IsZero(ah);
-}
-
-// The values every circular solid carries, all finite.
-bool FiniteRound(double ax, double ay, double ar, double ah, double aka, double asa, double ada) {
-  return AllFinite({ax, ay, ar, ah, aka, asa, ada});
-}
-
-}  // namespace
 
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) noexcept {
-  if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada)) return;
-  if (!UsableRadius(ar) || IsZero(ah) || !kt53::detail::SolidCCode(acod)) return;
-  auto* r = AddRecord<EntityKind::SolidC>(*this);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  LineValues(*r) = std::tuple(ax, ay, ar, ah, aka, asa, ada, acod);
+  AddRoundSolid<EntityKind::SolidC>(*this, w_SlCol, kt53::detail::SolidCCode(acod), ax, ay, ar, ah,
+                                    aka, asa, ada, acod);
 }
 
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) noexcept {
-  if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada)) return;
-  if (!UsableRadius(ar) || IsZero(ah) || !kt53::detail::SolidDCode(acod)) return;
-  auto* r = AddRecord<EntityKind::SolidE>(*this);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  LineValues(*r) = std::tuple(ax, ay, ar, ah, aka, asa, ada, acod);
+  AddRoundSolid<EntityKind::SolidE>(*this, w_SlCol, kt53::detail::SolidDCode(acod), ax, ay, ar, ah,
+                                    aka, asa, ada, acod);
 }
 
+// A ring's inner radius must lie inside the outer one.
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) noexcept {
-  if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada) || !std::isfinite(ari)) return;
-  if (BadRing(ar, ah, ari)) return;
-  auto* r = AddRecord<EntityKind::SolidO>(*this);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  LineValues(*r) = std::tuple(ax, ay, ar, ah, aka, asa, ada, ari);
+  AddRoundSolid<EntityKind::SolidO>(*this, w_SlCol, UsableInnerRadius(ar, ari), ax, ay, ar, ah, aka,
+                                    asa, ada, ari);
 }
 
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) noexcept {
-  if (!FiniteRound(ax, ay, ar, ah, aka, asa, ada) || !std::isfinite(ari)) return;
-  if (BadRing(ar, ah, ari)) return;
-  auto* r = AddRecord<EntityKind::SolidG>(*this);
-  if (r == nullptr) return;
-  r->Color = w_SlCol;
-  LineValues(*r) = std::tuple(ax, ay, ar, ah, aka, asa, ada, ari);
+  AddRoundSolid<EntityKind::SolidG>(*this, w_SlCol, UsableInnerRadius(ar, ari), ax, ay, ar, ah, aka,
+                                    asa, ada, ari);
 }
 
 // Explicit-attribute overloads. `at` is a copy, so it may come from a record of the very
