@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/NativeBackend.h"
+
 namespace kt53 {
 namespace {
 Services* g_override = nullptr;
@@ -36,6 +38,23 @@ bool Services::ReadFileInPieces(const std::u16string& path, size_t piece_size,
   while (!rest.empty() && sink(rest.substr(0, piece)))
     rest.remove_prefix(std::min(piece, rest.size()));
   return true;
+}
+
+bool detail::NativeBackend::ReadFileInPieces(const std::u16string& path, size_t piece_size,
+                                             const std::function<bool(std::string_view)>& sink) {
+  const OpenedFile opened = OpenForReading(path);
+  return opened.file && opened.file->ReadInPieces(piece_size, sink);
+}
+
+std::optional<std::string> detail::NativeBackend::ReadWholeFile(InputFile& file, size_t size_hint) {
+  std::string bytes;
+  if (size_hint > 0) bytes.reserve(size_hint);
+  const bool read = file.ReadInPieces(size_t{1} << 16, [&bytes](std::string_view piece) {
+    bytes.append(piece);
+    return true;
+  });
+  if (!read) return std::nullopt;
+  return bytes;
 }
 
 Services& CurrentServices() { return g_override != nullptr ? *g_override : NativeServices(); }

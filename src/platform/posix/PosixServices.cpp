@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/NativeBackend.h"
 #include "util/Unicode.h"
 
 namespace kt53::detail {
@@ -225,7 +226,7 @@ bool MayReplace(const std::string& target, mode_t& mode) {
   return true;
 }
 
-class PosixServices final : public Services {
+class PosixServices final : public NativeBackend {
  public:
   explicit PosixServices(std::string codeset) : codeset_(std::move(codeset)) {}
 
@@ -245,22 +246,10 @@ class PosixServices final : public Services {
   std::optional<std::string> ReadFile(const std::u16string& path) override {
     const OpenedFile opened = OpenRegular(path);
     if (!opened.file) return std::nullopt;
-    std::string data;
     struct stat st;
     const int fd = static_cast<PosixInputFile&>(*opened.file).fd();
-    if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-    const bool ok = opened.file->ReadInPieces(size_t{1} << 16, [&data](std::string_view piece) {
-      data.append(piece);
-      return true;
-    });
-    if (!ok) return std::nullopt;
-    return data;
-  }
-
-  bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
-                        const std::function<bool(std::string_view)>& sink) override {
-    const OpenedFile opened = OpenRegular(path);
-    return opened.file && opened.file->ReadInPieces(piece_size, sink);
+    const bool sized = fstat(fd, &st) == 0 && st.st_size > 0;
+    return ReadWholeFile(*opened.file, sized ? static_cast<size_t>(st.st_size) : 0);
   }
 
   OpenedFile OpenForReading(const std::u16string& path) override { return OpenRegular(path); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/NativeBackend.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Path.h"
 
@@ -129,7 +130,7 @@ bool MayReplace(const std::wstring& target) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-class Win32Services final : public Services {
+class Win32Services final : public NativeBackend {
  public:
   std::u16string ExecutablePath() override {
     try {
@@ -187,24 +188,11 @@ class Win32Services final : public Services {
     try {
       const OpenedFile opened = OpenRegular(path);
       if (!opened.file) return std::nullopt;
-      std::string bytes;
       const LONGLONG size = static_cast<Win32InputFile&>(*opened.file).Size();
-      if (size > 0) bytes.reserve(static_cast<size_t>(size));
-      const bool read = opened.file->ReadInPieces(64 * 1024, [&bytes](std::string_view piece) {
-        bytes.append(piece);
-        return true;
-      });
-      if (!read) return std::nullopt;
-      return bytes;
+      return ReadWholeFile(*opened.file, size > 0 ? static_cast<size_t>(size) : 0);
     } catch (...) {
       return std::nullopt;
     }
-  }
-
-  bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
-                        const std::function<bool(std::string_view)>& sink) override {
-    const OpenedFile opened = OpenRegular(path);
-    return opened.file && opened.file->ReadInPieces(piece_size, sink);
   }
 
   OpenedFile OpenForReading(const std::u16string& path) override { return OpenRegular(path); }

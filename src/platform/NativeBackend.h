@@ -1,0 +1,27 @@
+// What the native backends (POSIX, Win32) share on top of their own OpenForReading.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace kt53::detail {
+
+// A backend that opens files itself: reading by name opens the file once, through
+// OpenForReading, and reads that one file.
+class NativeBackend : public Services {
+ public:
+  bool ReadFileInPieces(const std::u16string& path, size_t piece_size,
+                        const std::function<bool(std::string_view)>& sink) override;
+
+ protected:
+  // The whole content of file, with size_hint bytes reserved beforehand (0 when the size is
+  // not known); nullopt when reading fails.
+  static std::optional<std::string> ReadWholeFile(InputFile& file, size_t size_hint);
+};
+
+}  // namespace kt53::detail
