@@ -34,6 +34,32 @@ std::u16string KeywordInt(std::u16string_view keyword, int32_t v) {
   return s;
 }
 
+std::u16string KeywordHex(std::u16string_view keyword, int32_t v) {
+  std::u16string s(keyword);
+  AppendHex(s, v);
+  return s;
+}
+
+// Sends the line that line() builds unless the cache says the host holds value already (its
+// flag clear and the cached value equal); once the line is stored, value is cached (moved
+// when it may be, so that caching cannot run out of memory) and the flag cleared. True when
+// the line went out.
+template <typename T, typename V, typename Line>
+bool SendChanged(TJGdata& d, V&& value, T& cached, bool& flag, Line line) {
+  if (!flag && value == cached) return false;
+  if (!kt53::detail::Send(d, line())) return false;
+  cached = std::forward<V>(value);
+  flag = false;
+  return true;
+}
+
+// SendChanged for a command whose line is the keyword and the value as a decimal integer.
+void SendKeywordInt(TJGdata& d, std::u16string_view keyword, int32_t value, int32_t& cached,
+                    bool& flag) noexcept {
+  kt53::detail::Sending(
+      d, [&] { SendChanged(d, value, cached, flag, [&] { return KeywordInt(keyword, value); }); });
+}
+
 }  // namespace
 
 void TJGdata::S_Area() noexcept {
@@ -48,25 +74,16 @@ void TJGdata::S_Area() noexcept {
 
 void TJGdata::S_LGrp(int32_t lgrp) noexcept {
   kt53::detail::Sending(*this, [&] {
-    if (!w_FlgLGrp && lgrp == w_LGrp) return;
-    std::u16string s = u"lg";
-    AppendHex(s, lgrp);
-    if (!kt53::detail::Send(*this, s)) return;
-    w_LGrp = lgrp;
-    w_FlgLGrp = false;
     // The host switches to the new group's own layer, so the layer must be sent again.
-    w_FlgLay = true;
+    if (SendChanged(*this, lgrp, w_LGrp, w_FlgLGrp, [&] { return KeywordHex(u"lg", lgrp); })) {
+      w_FlgLay = true;
+    }
   });
 }
 
 void TJGdata::S_Lay(int32_t lay) noexcept {
   kt53::detail::Sending(*this, [&] {
-    if (!w_FlgLay && lay == w_Lay) return;
-    std::u16string s = u"ly";
-    AppendHex(s, lay);
-    if (!kt53::detail::Send(*this, s)) return;
-    w_Lay = lay;
-    w_FlgLay = false;
+    SendChanged(*this, lay, w_Lay, w_FlgLay, [&] { return KeywordHex(u"ly", lay); });
   });
 }
 
@@ -74,34 +91,19 @@ void TJGdata::S_Lay(int32_t lay) noexcept {
 // keeps its flag: clearing it here would claim a value the host was never sent.
 void TJGdata::S_Col(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
-  kt53::detail::Sending(*this, [&] {
-    if (!w_FlgCol && col == w_Col) return;
-    if (!kt53::detail::Send(*this, KeywordInt(u"lc", col))) return;
-    w_Col = col;
-    w_FlgCol = false;
-  });
+  SendKeywordInt(*this, u"lc", col, w_Col, w_FlgCol);
 }
 
 void TJGdata::S_Ltp(int32_t ltp, int32_t mode) noexcept {
   if (mode == 1) ltp = GetLtpNo(ltp);
-  kt53::detail::Sending(*this, [&] {
-    if (!w_FlgLtp && ltp == w_Ltp) return;
-    if (!kt53::detail::Send(*this, KeywordInt(u"lt", ltp))) return;
-    w_Ltp = ltp;
-    w_FlgLtp = false;
-  });
+  SendKeywordInt(*this, u"lt", ltp, w_Ltp, w_FlgLtp);
 }
 
 // Widths only go out when the host's file used them; otherwise the host draws without.
 void TJGdata::S_Wid(int32_t wid) noexcept {
   if (!WidF) return;
   wid = kt53::detail::WidthArg(wid, CurWid);
-  kt53::detail::Sending(*this, [&] {
-    if (!w_FlgWid && wid == w_Wid) return;
-    if (!kt53::detail::Send(*this, KeywordInt(u"lw", wid))) return;
-    w_Wid = wid;
-    w_FlgWid = false;
-  });
+  SendKeywordInt(*this, u"lw", wid, w_Wid, w_FlgWid);
 }
 
 void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
@@ -133,34 +135,22 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
 
 void TJGdata::S_Mbs(int32_t mbs) noexcept {
   mbs = kt53::detail::MbsArg(mbs);
-  kt53::detail::Sending(*this, [&] {
-    if (!w_FlgMbs && mbs == w_Mbs) return;
-    if (!kt53::detail::Send(*this, KeywordInt(u"cc", mbs))) return;
-    w_Mbs = mbs;
-    w_FlgMbs = false;
-  });
+  SendKeywordInt(*this, u"cc", mbs, w_Mbs, w_FlgMbs);
 }
 
 void TJGdata::S_Font(const std::u16string& fnt) noexcept {
   kt53::detail::Sending(*this, [&] {
     std::u16string font;
     kt53::detail::AppendSafeText(font, kt53::detail::FontArg(fnt, CurFont));
-    if (!w_FlgFont && font == w_Font) return;
-    // The quote keeps the blanks of the name inside the one field the host reads.
-    if (!kt53::detail::Send(*this, u"cn\"$" + font)) return;
-    w_Font = std::move(font);
-    w_FlgFont = false;
+    // The quote keeps the blanks of the name inside the one field the host reads. The name
+    // moves into the cache only after its line is built.
+    SendChanged(*this, std::move(font), w_Font, w_FlgFont, [&] { return u"cn\"$" + font; });
   });
 }
 
 void TJGdata::S_PCol(int32_t col, int32_t mode) noexcept {
   if (mode == 1) col = GetColNo(col);
-  kt53::detail::Sending(*this, [&] {
-    if (!w_FlgPCol && col == w_PtCol) return;
-    if (!kt53::detail::Send(*this, KeywordInt(u"pn", col))) return;
-    w_PtCol = col;
-    w_FlgPCol = false;
-  });
+  SendKeywordInt(*this, u"pn", col, w_PtCol, w_FlgPCol);
 }
 
 // The solid colour travels as line colour 10 with its value, so it is cached only while
