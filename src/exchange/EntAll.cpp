@@ -192,6 +192,17 @@ namespace {
 // Escape is polled only at every hundredth index position, to keep the walk cheap.
 bool EscapeAt(int32_t i) { return i % 100 == 0 && EscPressed(); }
 
+// Calls each(i, entry) for the first count positions of the entity index, in order, polling
+// Escape; false when Escape stopped the walk.
+template <typename Each>
+bool WalkIndex(const TJGdata& d, int32_t count, Each each) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (EscapeAt(i)) return false;
+    each(i, d.EntNo[static_cast<std::size_t>(i)]);
+  }
+  return true;
+}
+
 struct CurveLine {
   int32_t crv;  // curve number, > 0
   int32_t pos;  // position in the entity index
@@ -226,14 +237,8 @@ bool TJGdata::S_EntAll(const kt53::EntOverrides& o) noexcept {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
     ReserveLines(*this, count);
-    for (int32_t i = 0; i < count; ++i) {
-      if (EscapeAt(i)) {
-        aborted = true;
-        return;
-      }
-      const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
-      S_EntOne(e.yn, e.no, o);
-    }
+    aborted =
+        !WalkIndex(*this, count, [&](int32_t, const TJwwEntNo& e) { S_EntOne(e.yn, e.no, o); });
   });
   S_EntAllEnd(aborted);
   return !aborted;
@@ -251,24 +256,23 @@ bool TJGdata::S_EntAllp(const kt53::EntOverrides& o) noexcept {
     const int32_t count = IndexCount(*this);
     // The lines that belong to a curve, sent after everything else.
     std::vector<CurveLine> curveLines;
-    for (int32_t i = 0; i < count; ++i) {
-      if (EscapeAt(i)) {
-        aborted = true;
-        return;
-      }
-      const TJwwEntNo& e = EntNo[static_cast<std::size_t>(i)];
+    const bool walked = WalkIndex(*this, count, [&](int32_t i, const TJwwEntNo& e) {
       if (e.yn != kt53::Code(EntityKind::Line)) {
         S_EntOne(e.yn, e.no, o);
-        continue;
+        return;
       }
       const TJwwEntLine* line = LineAt(*this, i);
-      if (line == nullptr) continue;
+      if (line == nullptr) return;
       if (line->CrvNo > 0) {
         curveLines.push_back(CurveLine{line->CrvNo, i, e.no});
       } else {
         int32_t cur = 0;
         S_EntLinep(e.no, i + 1, cur, o);
       }
+    });
+    if (!walked) {
+      aborted = true;
+      return;
     }
     // Grouped by curve number in one sort (index order kept within a curve), so the cost
     // does not grow with the size of the curve numbers.
