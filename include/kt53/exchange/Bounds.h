@@ -52,6 +52,10 @@ inline constexpr int32_t kRecordKindCode = [] {
   return code;
 }();
 
+// The record of some entity kind.
+template <typename R>
+concept KindRecord = (kRecordKindCode<R> != 0);
+
 // The box of rec, which points to a record of kind `kind`.
 Box BoundsOf(EntityKind kind, const void* rec) noexcept;
 
@@ -60,9 +64,10 @@ Box BoundsOf(EntityKind kind, const void* rec) noexcept;
 // The box of one record: lines, solids and dimensions by their points (a dimension by its
 // line and its text's point), texts, points, marks and block placements by their point,
 // circles, arcs and round solids by their outline.
-template <typename R>
-requires(detail::kRecordKindCode<R> != 0) Box BoundsOf(const R& e)
-noexcept { return detail::BoundsOf(static_cast<EntityKind>(detail::kRecordKindCode<R>), &e); }
+template <detail::KindRecord R>
+Box BoundsOf(const R& e) noexcept {
+  return detail::BoundsOf(static_cast<EntityKind>(detail::kRecordKindCode<R>), &e);
+}
 
 // The box of every live entity for which pick(EntityRef, const record&) is true (write pick
 // with `const auto& rec`, as for ForEachEntity).
