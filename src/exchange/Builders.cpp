@@ -193,15 +193,11 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
                        double ax4, double ay4) noexcept {
   if (!AllFinite({ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4})) return;
   // A repeated corner leaves a triangle, or nothing when the repeat folds it flat.
-  const std::array<double, 8> p{ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
-  const kt53::detail::Solid4Corners c = kt53::detail::ReduceSolid4(p);
-  if (c.count == 3) {
-    const std::array<double, 6> t = kt53::detail::TriangleOf(p, c);
-    A_Solid3(t[0], t[1], t[2], t[3], t[4], t[5]);
-    return;
-  }
-  if (c.count != 4) return;
-  AddSolid<EntityKind::Solid4>(*this, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
+  kt53::detail::ForSolid4(
+      {ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4}, [this](auto... t) { A_Solid3(t...); },
+      [&] {
+        AddSolid<EntityKind::Solid4>(*this, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
+      });
 }
 
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,

@@ -217,14 +217,11 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                        double y4) noexcept {
   if (!AllFinite({x1, y1, x2, y2, x3, y3, x4, y4})) return;
-  const std::array<double, 8> p{x1, y1, x2, y2, x3, y3, x4, y4};
-  const kt53::detail::Solid4Corners c = kt53::detail::ReduceSolid4(p);
-  if (c.count == 3) {
-    const std::array<double, 6> t = kt53::detail::TriangleOf(p, c);
-    S_Solid3(t[0], t[1], t[2], t[3], t[4], t[5]);
-  } else if (c.count == 4) {
-    SendReals(*this, u"sl", {x1, y1, x2, y2, x3, y3, x4, y4});
-  }
+  kt53::detail::ForSolid4(
+      {x1, y1, x2, y2, x3, y3, x4, y4}, [this](auto... t) { S_Solid3(t...); },
+      [&] {
+        SendReals(*this, u"sl", {x1, y1, x2, y2, x3, y3, x4, y4});
+      });
 }
 
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,

@@ -86,4 +86,18 @@ inline std::array<double, 6> TriangleOf(const std::array<double, 8>& p, const So
   return t;
 }
 
+// Passes quadrilateral p on as it is filled: triangle(x1, y1, x2, y2, x3, y3) with what
+// ReduceSolid4 leaves of it when two neighbouring corners coincide, quad() when its four
+// corners are distinct, neither when opposite ones coincide.
+template <typename Triangle, typename Quad>
+void ForSolid4(const std::array<double, 8>& p, Triangle triangle, Quad quad) {
+  const Solid4Corners c = ReduceSolid4(p);
+  if (c.count == 3) {
+    const std::array<double, 6> t = TriangleOf(p, c);
+    triangle(t[0], t[1], t[2], t[3], t[4], t[5]);
+  } else if (c.count == 4) {
+    quad();
+  }
+}
+
 }  // namespace kt53::detail
