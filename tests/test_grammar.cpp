@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/EntityKinds.h"
 #include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
 #include "support/TestAccess.h"
@@ -115,6 +116,33 @@ TEST(Grammar, WhichRowsLeaveThePolylineOpen) {
       u"lgn",   u"lyn", u"z1", u"z2",  u"z3",  u"z4",  u"z5",  u"hp",  u"hhp", u"",   u"h#"};
   EXPECT_EQ(keep, want_keep);
   EXPECT_EQ(start, (std::set<std::u16string_view>{u"pl"}));
+}
+
+// What the first pass reserves for, seen on the reader: a line of each row, outside a dimension
+// sequence and inside one, adds only kinds its row lists, and some kind when it lists any.
+TEST(Grammar, RowsListTheKindsTheirLinesAdd) {
+  using A = TJGdataTestAccess;
+  for (const GrammarRow& r : kGrammar) {
+    std::u16string line = FieldOf(r);
+    // Distinct values, so that no corner of a solid coincides with another.
+    for (int32_t k = 1; k < r.minFields; ++k) {
+      const std::string v = std::to_string(k);
+      line += u' ';
+      line.append(v.begin(), v.end());
+    }
+    SCOPED_TRACE(Narrow(line));
+    kt53::detail::Kinds added = 0;
+    for (const bool in_dimension : {false, true}) {
+      TJGdata d;
+      if (in_dimension) A::ReadTempLine(d, u"msg");
+      A::ReadTempLine(d, line);
+      kt53::ForEachKind([&](auto kind) {
+        if (kt53::Count<kind.value>(d) > 0) added |= kt53::detail::Adds(kind.value);
+      });
+    }
+    EXPECT_EQ(added & ~r.adds, 0);
+    EXPECT_EQ(added != 0, r.adds != 0);
+  }
 }
 
 // The effect applied after each row, seen on the reader: a polyline survives a "z" line

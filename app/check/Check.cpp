@@ -234,7 +234,7 @@ class Checker {
                           : "unknown keyword " + Quoted(f0));
         return nullptr;
       }
-    } else if (!kt53::detail::WrittenByTool(kw->rule)) {
+    } else if (kw->writer == kt53::detail::Writer::kHost) {
       Add(n, Quoted(kw->keyword) + " is a line the host writes, never one it reads");
       return nullptr;
     } else if (row == nullptr || row->keyword != kw->keyword || row->match != kw->match) {

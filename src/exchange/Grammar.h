@@ -10,6 +10,8 @@
 #include <limits>
 #include <string_view>
 
+#include "exchange/EntityKinds.h"
+
 namespace kt53::detail {
 
 // How field 0 is compared with a row's keyword (case-sensitive).
@@ -23,7 +25,9 @@ enum class Match : uint8_t {
 // What a line does to a mode that spans lines (the open polyline, the dimension sequence).
 enum class Mode : uint8_t { kKeep, kEnd, kStart };
 
-// The handler of a row: rule kName is handled by the line interpreter's Name().
+// The rules of the grammar. Rule kName is handled by the line interpreter's
+// Handle<LineRule::kName>(); a rule without a row below or without that handler does not
+// build.
 enum class LineRule : uint8_t {
   kComment,  // "h#...": the tool's own comment, read as nothing
   kFileName,
@@ -69,29 +73,7 @@ enum class LineRule : uint8_t {
   kCount
 };
 
-// Whether a tool may write the line of a rule into its answer, or only the host writes it
-// (settings, names, numbered points, blocks). An answer checker walks the table with this.
-constexpr bool WrittenByTool(LineRule r) {
-  switch (r) {
-    case LineRule::kFileName:
-    case LineRule::kAxisAngle:
-    case LineRule::kGroupScales:
-    case LineRule::kSheetSize:
-    case LineRule::kStyleWidths:
-    case LineRule::kStyleHeights:
-    case LineRule::kStyleSpacings:
-    case LineRule::kStyleColours:
-    case LineRule::kColourValues:
-    case LineRule::kGroupName:
-    case LineRule::kLayerName:
-    case LineRule::kNumberedPoint:
-    case LineRule::kNextPointNumber:
-    case LineRule::kBlock:
-      return false;
-    default:
-      return true;
-  }
-}
+inline constexpr size_t kRuleCount = static_cast<size_t>(LineRule::kCount);
 
 // What a line does after its handler.
 struct Effect {
@@ -106,6 +88,20 @@ inline constexpr Effect kEntity{Mode::kEnd, Mode::kEnd, true};
 // A four-field line: a polyline or a dimension goes on after it.
 inline constexpr Effect kInnerEntity{Mode::kKeep, Mode::kKeep, true};
 
+// Whether a tool may write a line into its answer, or only the host writes it (settings,
+// names, numbered points, blocks). An answer checker walks the table with this.
+enum class Writer : uint8_t { kTool, kHost };
+
+// The entity kinds a line may add, bit k for the kind of code k; the first pass reserves the
+// lists by them.
+using Kinds = uint16_t;
+static_assert(kt53::kEntityKindCount < 16, "every kind needs a bit of its own");
+
+template <class... K>
+constexpr Kinds Adds(K... kinds) {
+  return static_cast<Kinds>((0u | ... | (1u << kt53::Code(kinds))));
+}
+
 inline constexpr int32_t kAnyCount = std::numeric_limits<int32_t>::max();
 
 struct GrammarRow {
@@ -114,72 +110,129 @@ struct GrammarRow {
   int32_t minFields, maxFields;  // N must lie in this range
   LineRule rule;
   Effect effect;
+  Writer writer;
+  Kinds adds;
 };
 
-// clang-format off
-inline constexpr GrammarRow kGrammar[] = {
-    // A comment first, so that no later row reads its words: not even "file=" or four fields.
-    {u"h#", Match::kPrefix, 1, kAnyCount, LineRule::kComment, kNoEffect},
-    {u"file=", Match::kContains, 1, kAnyCount, LineRule::kFileName, kNoEffect},
-    {u"hk", Match::kExact, 2, kAnyCount, LineRule::kAxisAngle, kNoEffect},
-    {u"hs", Match::kExact, 17, kAnyCount, LineRule::kGroupScales, kNoEffect},
-    {u"hzs", Match::kExact, 3, kAnyCount, LineRule::kSheetSize, kNoEffect},
-    {u"hcw", Match::kExact, 11, kAnyCount, LineRule::kStyleWidths, kNoEffect},
-    {u"hch", Match::kExact, 11, kAnyCount, LineRule::kStyleHeights, kNoEffect},
-    {u"hcd", Match::kExact, 11, kAnyCount, LineRule::kStyleSpacings, kNoEffect},
-    {u"hcc", Match::kExact, 11, kAnyCount, LineRule::kStyleColours, kNoEffect},
-    {u"bz", Match::kExact, 1, kAnyCount, LineRule::kScaleMark, kNoEffect},
-    {u"hn", Match::kExact, 5, kAnyCount, LineRule::kArea, kNoEffect},
-    {u"hrgb", Match::kExact, 9, kAnyCount, LineRule::kColourValues, kNoEffect},
-    // Names before the group and layer lines whose keywords begin theirs.
-    {u"lgn", Match::kPrefix, 1, kAnyCount, LineRule::kGroupName, kNoEffect},
-    {u"lyn", Match::kPrefix, 1, kAnyCount, LineRule::kLayerName, kNoEffect},
-    {u"lg", Match::kPrefix, 1, kAnyCount, LineRule::kGroup, kEndsPolyline},
-    {u"ly", Match::kPrefix, 1, kAnyCount, LineRule::kLayer, kEndsPolyline},
-    {u"lc", Match::kPrefix, 1, kAnyCount, LineRule::kColour, kEndsPolyline},
-    {u"lt", Match::kPrefix, 1, kAnyCount, LineRule::kLineType, kEndsPolyline},
-    {u"lw", Match::kPrefix, 1, kAnyCount, LineRule::kWidth, kEndsPolyline},
-    // The font before the text style whose keyword begins its.
-    {u"cn$", Match::kPrefix, 1, kAnyCount, LineRule::kFont, kEndsPolyline},
-    {u"cn", Match::kPrefix, 1, kAnyCount, LineRule::kStyle, kEndsPolyline},
-    {u"cc", Match::kPrefix, 1, kAnyCount, LineRule::kTextValue, kEndsPolyline},
-    {u"z1", Match::kExact, 1, kAnyCount, LineRule::kAttrBit, kNoEffect},
-    {u"z2", Match::kExact, 1, kAnyCount, LineRule::kAttrBit, kNoEffect},
-    {u"z3", Match::kExact, 1, kAnyCount, LineRule::kAttrBit, kNoEffect},
-    {u"z4", Match::kExact, 1, kAnyCount, LineRule::kAttrBit, kNoEffect},
-    {u"z5", Match::kExact, 1, kAnyCount, LineRule::kAttrBit, kNoEffect},
-    {u"pn", Match::kPrefix, 1, kAnyCount, LineRule::kPointColour, kEndsPolyline},
-    {u"pl", Match::kExact, 1, kAnyCount, LineRule::kModeOnly, {Mode::kStart, Mode::kEnd, false}},
-    {u"msg", Match::kExact, 1, kAnyCount, LineRule::kModeOnly, {Mode::kEnd, Mode::kStart, false}},
-    {u"#", Match::kExact, 1, kAnyCount, LineRule::kModeOnly, {Mode::kEnd, Mode::kEnd, false}},
-    {u"hp", Match::kPrefix, 3, kAnyCount, LineRule::kNumberedPoint, kNoEffect},
-    {u"hhp", Match::kPrefix, 1, kAnyCount, LineRule::kNextPointNumber, kNoEffect},
-    {u"ci", Match::kExact, 4, 4, LineRule::kCircle, kEntity},
-    {u"ci", Match::kExact, 8, kAnyCount, LineRule::kArc, kEntity},
-    {u"ch", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"cv", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"cs", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"cr", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"co", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"cp", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"ct", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"ck", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"cz", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"c2", Match::kExact, 6, kAnyCount, LineRule::kText, kEntity},
-    {u"pt", Match::kExact, 3, 3, LineRule::kPoint, kEntity},
-    {u"pt", Match::kExact, 6, kAnyCount, LineRule::kMark, kEntity},
-    {u"BL", Match::kExact, 4, kAnyCount, LineRule::kBlock, kEntity},
-    {u"sl", Match::kExact, 5, 5, LineRule::kSolid2, kEntity},
-    {u"sl", Match::kExact, 7, 7, LineRule::kSolid3, kEntity},
-    {u"sl", Match::kExact, 9, kAnyCount, LineRule::kSolid4, kEntity},
-    {u"sc", Match::kExact, 9, kAnyCount, LineRule::kSolidC, kEntity},
-    {u"se", Match::kExact, 9, kAnyCount, LineRule::kSolidE, kEntity},
-    {u"so", Match::kExact, 9, kAnyCount, LineRule::kSolidO, kEntity},
-    {u"sg", Match::kExact, 9, kAnyCount, LineRule::kSolidG, kEntity},
-    // Any other line of exactly four fields is a line, whatever field 0 holds.
-    {u"", Match::kAny, 4, 4, LineRule::kLine, kInnerEntity},
+// The keywords of rows that differ in nothing else, in table order. Not explicit, so that a
+// form of one keyword names it alone.
+struct Keywords {
+  std::array<std::u16string_view, 7> list{};
+  size_t size = 0;
+  template <class... S>
+  constexpr Keywords(const S&... keywords) : list{keywords...}, size(sizeof...(S)) {}
 };
-// clang-format on
+
+// One line form of the table, which stands for a row per keyword.
+struct GrammarForm {
+  Keywords keywords;
+  Match match;
+  int32_t minFields, maxFields;
+  LineRule rule;
+  Effect effect;
+  Writer writer;
+  Kinds adds;
+};
+
+constexpr auto GrammarForms() {
+  using enum Match;
+  using enum LineRule;
+  using enum Writer;
+  using enum kt53::EntityKind;
+  // clang-format off
+  return std::to_array<GrammarForm>({
+    // A comment first, so that no later row reads its words: not even "file=" or four fields.
+    {u"h#", kPrefix, 1, kAnyCount, kComment, kNoEffect, kTool, {}},
+    {u"file=", kContains, 1, kAnyCount, kFileName, kNoEffect, kHost, {}},
+    {u"hk", kExact, 2, kAnyCount, kAxisAngle, kNoEffect, kHost, {}},
+    {u"hs", kExact, 17, kAnyCount, kGroupScales, kNoEffect, kHost, {}},
+    {u"hzs", kExact, 3, kAnyCount, kSheetSize, kNoEffect, kHost, {}},
+    {u"hcw", kExact, 11, kAnyCount, kStyleWidths, kNoEffect, kHost, {}},
+    {u"hch", kExact, 11, kAnyCount, kStyleHeights, kNoEffect, kHost, {}},
+    {u"hcd", kExact, 11, kAnyCount, kStyleSpacings, kNoEffect, kHost, {}},
+    {u"hcc", kExact, 11, kAnyCount, kStyleColours, kNoEffect, kHost, {}},
+    {u"bz", kExact, 1, kAnyCount, kScaleMark, kNoEffect, kTool, {}},
+    {u"hn", kExact, 5, kAnyCount, kArea, kNoEffect, kTool, {}},
+    {u"hrgb", kExact, 9, kAnyCount, kColourValues, kNoEffect, kHost, {}},
+    // Names before the group and layer lines whose keywords begin theirs.
+    {u"lgn", kPrefix, 1, kAnyCount, kGroupName, kNoEffect, kHost, {}},
+    {u"lyn", kPrefix, 1, kAnyCount, kLayerName, kNoEffect, kHost, {}},
+    {u"lg", kPrefix, 1, kAnyCount, kGroup, kEndsPolyline, kTool, {}},
+    {u"ly", kPrefix, 1, kAnyCount, kLayer, kEndsPolyline, kTool, {}},
+    {u"lc", kPrefix, 1, kAnyCount, kColour, kEndsPolyline, kTool, {}},
+    {u"lt", kPrefix, 1, kAnyCount, kLineType, kEndsPolyline, kTool, {}},
+    {u"lw", kPrefix, 1, kAnyCount, kWidth, kEndsPolyline, kTool, {}},
+    // The font before the text style whose keyword begins its.
+    {u"cn$", kPrefix, 1, kAnyCount, kFont, kEndsPolyline, kTool, {}},
+    {u"cn", kPrefix, 1, kAnyCount, kStyle, kEndsPolyline, kTool, {}},
+    {u"cc", kPrefix, 1, kAnyCount, kTextValue, kEndsPolyline, kTool, {}},
+    {{u"z1", u"z2", u"z3", u"z4", u"z5"}, kExact, 1, kAnyCount, kAttrBit, kNoEffect, kTool, {}},
+    {u"pn", kPrefix, 1, kAnyCount, kPointColour, kEndsPolyline, kTool, {}},
+    {u"pl", kExact, 1, kAnyCount, kModeOnly, {Mode::kStart, Mode::kEnd, false}, kTool, {}},
+    {u"msg", kExact, 1, kAnyCount, kModeOnly, {Mode::kEnd, Mode::kStart, false}, kTool, {}},
+    {u"#", kExact, 1, kAnyCount, kModeOnly, {Mode::kEnd, Mode::kEnd, false}, kTool, {}},
+    {u"hp", kPrefix, 3, kAnyCount, kNumberedPoint, kNoEffect, kHost, {}},
+    {u"hhp", kPrefix, 1, kAnyCount, kNextPointNumber, kNoEffect, kHost, {}},
+    {u"ci", kExact, 4, 4, kCircle, kEntity, kTool, Adds(Circle)},
+    {u"ci", kExact, 8, kAnyCount, kArc, kEntity, kTool, Adds(Arc)},
+    // The text keywords in the order of their kinds; inside a dimension sequence a "cs" line
+    // is the dimension's text.
+    {{u"ch", u"cv"}, kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text)},
+    {u"cs", kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text, Dim)},
+    {{u"cr", u"co", u"cp", u"ct", u"ck", u"cz", u"c2"},
+        kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text)},
+    {u"pt", kExact, 3, 3, kPoint, kEntity, kTool, Adds(Point)},
+    {u"pt", kExact, 6, kAnyCount, kMark, kEntity, kTool, Adds(Mark)},
+    {u"BL", kExact, 4, kAnyCount, kBlock, kEntity, kHost, Adds(Block)},
+    // Coinciding corners reduce a solid.
+    {u"sl", kExact, 5, 5, kSolid2, kEntity, kTool, Adds(Solid2)},
+    {u"sl", kExact, 7, 7, kSolid3, kEntity, kTool, Adds(Solid2, Solid3)},
+    {u"sl", kExact, 9, kAnyCount, kSolid4, kEntity, kTool, Adds(Solid2, Solid3, Solid4)},
+    {u"sc", kExact, 9, kAnyCount, kSolidC, kEntity, kTool, Adds(SolidC)},
+    {u"se", kExact, 9, kAnyCount, kSolidE, kEntity, kTool, Adds(SolidE)},
+    {u"so", kExact, 9, kAnyCount, kSolidO, kEntity, kTool, Adds(SolidO)},
+    {u"sg", kExact, 9, kAnyCount, kSolidG, kEntity, kTool, Adds(SolidG)},
+    // Any other line of exactly four fields is a line, whatever field 0 holds.
+    {u"", kAny, 4, 4, kLine, kInnerEntity, kTool, Adds(Line)},
+  });
+  // clang-format on
+}
+
+inline constexpr auto kGrammarForms = GrammarForms();
+
+// The line grammar, a row per keyword of each form, in the forms' order.
+inline constexpr auto kGrammar = [] {
+  constexpr size_t kRows = [] {
+    size_t rows = 0;
+    for (const GrammarForm& f : kGrammarForms) rows += f.keywords.size;
+    return rows;
+  }();
+  std::array<GrammarRow, kRows> rows{};
+  size_t i = 0;
+  for (const GrammarForm& f : kGrammarForms) {
+    for (size_t k = 0; k < f.keywords.size; ++k) {
+      rows[i++] = {f.keywords.list[k], f.match,  f.minFields, f.maxFields, f.rule,
+                   f.effect,           f.writer, f.adds};
+    }
+  }
+  return rows;
+}();
+
+// Every rule is some row's; a line that may add an entity uses up what was prepared for the
+// next one, and no other line does.
+static_assert(
+    [] {
+      std::array<bool, kRuleCount> has_row{};
+      for (const GrammarRow& r : kGrammar) {
+        has_row[static_cast<size_t>(r.rule)] = true;
+        if (r.effect.takesNext != (r.adds != 0)) return false;
+      }
+      for (const bool h : has_row) {
+        if (!h) return false;
+      }
+      return true;
+    }(),
+    "every rule needs a row, and an entity's row the kinds it adds");
 
 inline constexpr size_t kGrammarRows = std::size(kGrammar);
 

@@ -1,7 +1,9 @@
 // The line interpreter: one line of the host's exchange file into drawing state, pen state and
 // entity lists. Every value comes straight from a view of its field; nothing a file holds
 // can index outside an array.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -101,74 +103,14 @@ struct Corners {
   }
 };
 
+constexpr bool IsSolid(EntityKind k) {
+  return kt53::Code(k) >= kt53::Code(EntityKind::Solid2) &&
+         kt53::Code(k) <= kt53::Code(EntityKind::SolidG);
+}
+
 }  // namespace
 
-void TJGdata::LineReader::Read() {
-  using kt53::detail::LineRule;
-  struct Handler {
-    LineRule rule;
-    void (*handle)(LineReader&);
-  };
-  // One handler per rule, in the order of the rules, so that a rule indexes its own.
-  // clang-format off
-  static constexpr Handler kHandlers[] = {
-      {LineRule::kComment, &Run<&LineReader::Comment>},
-      {LineRule::kFileName, &Run<&LineReader::FileName>},
-      {LineRule::kAxisAngle, &Run<&LineReader::AxisAngle>},
-      {LineRule::kGroupScales, &Run<&LineReader::GroupScales>},
-      {LineRule::kSheetSize, &Run<&LineReader::SheetSize>},
-      {LineRule::kStyleWidths, &Run<&LineReader::StyleWidths>},
-      {LineRule::kStyleHeights, &Run<&LineReader::StyleHeights>},
-      {LineRule::kStyleSpacings, &Run<&LineReader::StyleSpacings>},
-      {LineRule::kStyleColours, &Run<&LineReader::StyleColours>},
-      {LineRule::kScaleMark, &Run<&LineReader::ScaleMark>},
-      {LineRule::kArea, &Run<&LineReader::Area>},
-      {LineRule::kColourValues, &Run<&LineReader::ColourValues>},
-      {LineRule::kGroupName, &Run<&LineReader::GroupName>},
-      {LineRule::kLayerName, &Run<&LineReader::LayerName>},
-      {LineRule::kGroup, &Run<&LineReader::Group>},
-      {LineRule::kLayer, &Run<&LineReader::Layer>},
-      {LineRule::kColour, &Run<&LineReader::Colour>},
-      {LineRule::kLineType, &Run<&LineReader::LineType>},
-      {LineRule::kWidth, &Run<&LineReader::Width>},
-      {LineRule::kFont, &Run<&LineReader::Font>},
-      {LineRule::kStyle, &Run<&LineReader::Style>},
-      {LineRule::kTextValue, &Run<&LineReader::TextValue>},
-      {LineRule::kAttrBit, &Run<&LineReader::AttrBit>},
-      {LineRule::kPointColour, &Run<&LineReader::PointColour>},
-      {LineRule::kModeOnly, &Run<&LineReader::ModeOnly>},
-      {LineRule::kNumberedPoint, &Run<&LineReader::NumberedPoint>},
-      {LineRule::kNextPointNumber, &Run<&LineReader::NextPointNumber>},
-      {LineRule::kCircle, &Run<&LineReader::Circle>},
-      {LineRule::kArc, &Run<&LineReader::Arc>},
-      {LineRule::kText, &Run<&LineReader::Text>},
-      {LineRule::kPoint, &Run<&LineReader::Point>},
-      {LineRule::kMark, &Run<&LineReader::Mark>},
-      {LineRule::kBlock, &Run<&LineReader::Block>},
-      {LineRule::kSolid2, &Run<&LineReader::Solid2>},
-      {LineRule::kSolid3, &Run<&LineReader::Solid3>},
-      {LineRule::kSolid4, &Run<&LineReader::Solid4>},
-      {LineRule::kSolidC, &Run<&LineReader::SolidC>},
-      {LineRule::kSolidE, &Run<&LineReader::SolidE>},
-      {LineRule::kSolidO, &Run<&LineReader::SolidO>},
-      {LineRule::kSolidG, &Run<&LineReader::SolidG>},
-      {LineRule::kLine, &Run<&LineReader::Line>},
-  };
-  // clang-format on
-  static_assert(
-      std::size(kHandlers) == static_cast<size_t>(LineRule::kCount) &&
-          [] {
-            for (size_t i = 0; i < std::size(kHandlers); ++i) {
-              if (kHandlers[i].rule != static_cast<LineRule>(i)) return false;
-            }
-            return true;
-          }(),
-      "every rule of the grammar needs its handler, in the order of the rules");
-  const kt53::detail::GrammarRow* row = kt53::detail::FindRule(f0, n);
-  if (row == nullptr) return;  // a line that no rule takes has no effect
-  kHandlers[static_cast<size_t>(row->rule)].handle(*this);
-  Apply(row->effect);
-}
+using kt53::detail::LineRule;
 
 // The one place where a line ends or starts the open polyline and the dimension sequence,
 // and uses up what "z" and "hhp" lines prepared for the next entity.
@@ -187,134 +129,7 @@ void TJGdata::LineReader::Apply(const kt53::detail::Effect& e) {
   if (e.dimension != Mode::kKeep) d.w_DimFl = e.dimension == Mode::kStart;
 }
 
-void TJGdata::LineReader::FileName() { d.ZumenFile.assign(From(f0, 5)); }
-
-void TJGdata::LineReader::AxisAngle() { d.Jikukaku = Real(1); }
-
-void TJGdata::LineReader::GroupScales() {
-  for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = Real(g + 1);
-}
-
-void TJGdata::LineReader::SheetSize() {
-  d.ZumenXsize = Real(1);
-  d.ZumenYsize = Real(2);
-}
-
-void TJGdata::LineReader::StyleWidths() {
-  for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsW = Real(k);
-}
-
-void TJGdata::LineReader::StyleHeights() {
-  for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsH = Real(k);
-}
-
-void TJGdata::LineReader::StyleSpacings() {
-  for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsD = Real(k);
-}
-
-void TJGdata::LineReader::StyleColours() {
-  for (int32_t k = 1; k <= 10; ++k) d.Mojisyu[static_cast<size_t>(k)].MjsC = Int(k);
-}
-
-void TJGdata::LineReader::ScaleMark() { d.Zusun = true; }
-
-void TJGdata::LineReader::Area() {
-  d.AreaX1 = Real(1);
-  d.AreaY1 = Real(2);
-  d.AreaX2 = Real(3);
-  d.AreaY2 = Real(4);
-}
-
-void TJGdata::LineReader::ColourValues() {
-  // Values beyond the table's last entry have nowhere to go and are ignored.
-  const int32_t last = static_cast<int32_t>(d.RGB.size()) - 1;
-  for (int32_t k = 1; k < n && k <= last; ++k) d.RGB[static_cast<size_t>(k)] = Int(k);
-}
-
-void TJGdata::LineReader::LineType() {
-  const int32_t v = TextToInt(From(f0, 2));
-  if (First(d.w_FlgLtp)) d.CurLtp = v;
-  d.w_Ltp = v;
-}
-
-void TJGdata::LineReader::Width() {
-  const int32_t v = TextToInt(From(f0, 2));
-  if (First(d.w_FlgWid)) d.CurWid = v;
-  d.w_Wid = v;
-  d.WidF = true;
-}
-
-void TJGdata::LineReader::Font() {
-  const View name = kt53::detail::BoundedFontName(From(f0, 3));
-  // An empty name leaves the drawing's font for the next font line to set.
-  if (d.CurFont.empty()) d.CurFont.assign(name);
-  d.w_Font.assign(name);
-}
-
-void TJGdata::LineReader::TextValue() {
-  const char16_t c = f0.size() > 2 ? f0[2] : u'0';
-  d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
-}
-
-void TJGdata::LineReader::AttrBit() { d.w_Attr |= 1 << (f0[1] - u'1'); }
-
-void TJGdata::LineReader::PointColour() { d.w_PtCol = TextToInt(From(f0, 2)); }
-
-void TJGdata::LineReader::Circle() {
-  if (auto* r = Add<EntityKind::Circle>()) ReadValues(*r, *this);
-}
-
-void TJGdata::LineReader::Arc() {
-  if (auto* r = Add<EntityKind::Arc>()) ReadValues(*r, *this);
-}
-
-// An "cs" line inside a dimension sequence is the dimension's text.
-void TJGdata::LineReader::Text() {
-  const int32_t kind = TextKind(f0);
-  if (d.w_DimFl && kind == 2) {
-    AddDimension();
-  } else {
-    AddText(kind);
-  }
-}
-
-void TJGdata::LineReader::Point() {
-  if (auto* r = Add<EntityKind::Point>()) {
-    r->att.Col = d.w_PtCol;
-    ReadValues(*r, *this);
-  }
-}
-
-void TJGdata::LineReader::Mark() {
-  if (auto* r = Add<EntityKind::Mark>()) {
-    r->att.Col = d.w_PtCol;
-    ReadValues(*r, *this);
-  }
-}
-
-void TJGdata::LineReader::Block() {
-  if (auto* r = Add<EntityKind::Block>()) ReadValues(*r, *this);
-}
-
-void TJGdata::LineReader::Group() {
-  const int32_t g = HexDigitAt(f0, 2);
-  if (First(d.w_FlgLGrp)) d.CurLGrp = g;
-  d.w_LGrp = g;
-  if (n >= 2 && static_cast<size_t>(g) < d.LGrpStat.size()) {
-    d.LGrpStat[static_cast<size_t>(g)] = Int(1);
-  }
-}
-
-void TJGdata::LineReader::Layer() {
-  const int32_t l = HexDigitAt(f0, 2);
-  if (First(d.w_FlgLay)) d.CurLay = l;
-  d.w_Lay = l;
-  // The group may have been set out of range by a setter: then there is no entry to write.
-  if (n >= 2 && IsGroupOrLayer(d.w_LGrp)) {
-    const auto at = static_cast<size_t>(d.w_LGrp * 16 + l);
-    if (at < d.LayStat.size()) d.LayStat[at] = Int(1);
-  }
-}
+// What the handlers share.
 
 void TJGdata::LineReader::Name(bool layer) {
   std::u16string* target = nullptr;
@@ -335,68 +150,10 @@ void TJGdata::LineReader::Name(bool layer) {
   }
 }
 
-void TJGdata::LineReader::Colour() {
-  const int32_t c = TextToInt(From(f0, 2));
-  if (First(d.w_FlgCol)) d.CurCol = c;
-  d.w_Col = c;
-  if (c == 10 && n >= 2) d.w_SlCol = Int(1);
-}
-
-void TJGdata::LineReader::Style() {
-  const int32_t s = TextToInt(From(f0, 2));
-  // Only the free style 0 brings its own size, spacing and colour.
-  const bool own = s == 0 && n >= 5;
-  if (First(d.w_FlgMjs)) {
-    d.CurMjs = s;
-    if (own) {
-      d.CurMjsW = Real(1);
-      d.CurMjsH = Real(2);
-      d.CurMjsD = Real(3);
-      d.CurMjsC = Int(4);
-    }
-  }
-  d.w_Mjs = s;
-  if (own) {
-    d.w_MjsW = Real(1);
-    d.w_MjsH = Real(2);
-    d.w_MjsD = Real(3);
-    d.w_MjsC = Int(4);
-  }
-}
-
-void TJGdata::LineReader::NumberedPoint() {
-  // The last marker present decides the status; the number ends at its first occurrence.
-  struct Marker {
-    View text;
-    int32_t sta;
-  };
-  constexpr Marker kMarkers[] = {{u"-", 1}, {u"ln", 2}, {u"ci", 3}, {u"ch", 4}};
-  View number = From(f0, 2);
-  int32_t sta = 0;
-  for (const Marker& m : kMarkers) {
-    const size_t p = f0.find(m.text);
-    if (p == View::npos) continue;
-    number = Mid(f0, 2, p >= 2 ? p - 2 : 0);
-    sta = m.sta;
-  }
-  const int32_t no = TextToInt(number);
-  if (no < 1 || no > 99 || static_cast<size_t>(no) >= d.IPoints.size()) return;
-  TJwwIndPoint& pt = d.IPoints[static_cast<size_t>(no)];
-  pt.flg = true;
-  pt.x = Real(1);
-  pt.y = Real(2);
-  pt.sta = sta;
-  Increment(d.IPointN);
-}
-
-void TJGdata::LineReader::NextPointNumber() {
-  // The number runs from position 3 to the first "ch", else "ci", else "ln".
-  size_t len = f0.size();
-  for (const View marker : {View(u"ln"), View(u"ci"), View(u"ch")}) {
-    const size_t p = f0.find(marker);
-    if (p != View::npos && p >= 3) len = p - 3;
-  }
-  d.w_IPNo = TextToInt(Mid(f0, 3, len));
+// One column of the text style table: styles 1 to 10 from fields 1 to 10.
+template <class T>
+void TJGdata::LineReader::StyleColumn(T TJwwMojisyu::*column) {
+  for (int32_t k = 1; k <= 10; ++k) ReadValue(d.Mojisyu[static_cast<size_t>(k)].*column, *this, k);
 }
 
 // A text as its line gives it, with the pen's style and font and the pen's attributes that
@@ -426,18 +183,246 @@ void TJGdata::LineReader::AddDimension() {
   r->txt = std::move(t);
 }
 
+// A record of kind K with the values src gives by position, after what the pen state gives
+// a record of its kind: a line its polyline, a point its colour, a solid the solid colour.
+template <EntityKind K, class Src>
+void TJGdata::LineReader::AddRecord(const Src& src) {
+  auto* r = Add<K>();
+  if (r == nullptr) return;
+  if constexpr (K == EntityKind::Line) {
+    r->CrvNo = d.w_CrvFl ? d.w_CrvNo : 0;
+  } else if constexpr (K == EntityKind::Point || K == EntityKind::Mark) {
+    r->att.Col = d.w_PtCol;
+  } else if constexpr (IsSolid(K)) {
+    r->Color = d.w_SlCol;
+  }
+  ReadValues(*r, src);
+}
+
 template <EntityKind K, class... Corner>
 void TJGdata::LineReader::AddSolid(Corner... corners) {
-  if (auto* r = Add<K>()) {
-    r->Color = d.w_SlCol;
-    ReadValues(*r, Corners<sizeof...(Corner)>{{corners...}});
+  AddRecord<K>(Corners<sizeof...(Corner)>{{corners...}});
+}
+
+// The handlers, one per rule of the grammar and in its order; Read() below finds each by its
+// rule.
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kComment>() {}  // nothing drawn, nothing ended
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kFileName>() {
+  d.ZumenFile.assign(From(f0, 5));
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kAxisAngle>() {
+  d.Jikukaku = Real(1);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kGroupScales>() {
+  for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = Real(g + 1);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kSheetSize>() {
+  d.ZumenXsize = Real(1);
+  d.ZumenYsize = Real(2);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kStyleWidths>() {
+  StyleColumn(&TJwwMojisyu::MjsW);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kStyleHeights>() {
+  StyleColumn(&TJwwMojisyu::MjsH);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kStyleSpacings>() {
+  StyleColumn(&TJwwMojisyu::MjsD);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kStyleColours>() {
+  StyleColumn(&TJwwMojisyu::MjsC);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kScaleMark>() {
+  d.Zusun = true;
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kArea>() {
+  d.AreaX1 = Real(1);
+  d.AreaY1 = Real(2);
+  d.AreaX2 = Real(3);
+  d.AreaY2 = Real(4);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kColourValues>() {
+  // Values beyond the table's last entry have nowhere to go and are ignored.
+  const int32_t last = static_cast<int32_t>(d.RGB.size()) - 1;
+  for (int32_t k = 1; k < n && k <= last; ++k) d.RGB[static_cast<size_t>(k)] = Int(k);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kGroupName>() {
+  Name(false);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kLayerName>() {
+  Name(true);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kGroup>() {
+  const int32_t g = HexDigitAt(f0, 2);
+  if (First(d.w_FlgLGrp)) d.CurLGrp = g;
+  d.w_LGrp = g;
+  if (n >= 2 && static_cast<size_t>(g) < d.LGrpStat.size()) {
+    d.LGrpStat[static_cast<size_t>(g)] = Int(1);
+  }
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kLayer>() {
+  const int32_t l = HexDigitAt(f0, 2);
+  if (First(d.w_FlgLay)) d.CurLay = l;
+  d.w_Lay = l;
+  // The group may have been set out of range by a setter: then there is no entry to write.
+  if (n >= 2 && IsGroupOrLayer(d.w_LGrp)) {
+    const auto at = static_cast<size_t>(d.w_LGrp * 16 + l);
+    if (at < d.LayStat.size()) d.LayStat[at] = Int(1);
+  }
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kColour>() {
+  const int32_t c = TextToInt(From(f0, 2));
+  if (First(d.w_FlgCol)) d.CurCol = c;
+  d.w_Col = c;
+  if (c == 10 && n >= 2) d.w_SlCol = Int(1);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kLineType>() {
+  const int32_t v = TextToInt(From(f0, 2));
+  if (First(d.w_FlgLtp)) d.CurLtp = v;
+  d.w_Ltp = v;
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kWidth>() {
+  const int32_t v = TextToInt(From(f0, 2));
+  if (First(d.w_FlgWid)) d.CurWid = v;
+  d.w_Wid = v;
+  d.WidF = true;
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kFont>() {
+  const View name = kt53::detail::BoundedFontName(From(f0, 3));
+  // An empty name leaves the drawing's font for the next font line to set.
+  if (d.CurFont.empty()) d.CurFont.assign(name);
+  d.w_Font.assign(name);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kStyle>() {
+  const int32_t s = TextToInt(From(f0, 2));
+  const bool first = First(d.w_FlgMjs);
+  if (first) d.CurMjs = s;
+  d.w_Mjs = s;
+  // Only the free style 0 brings its own size, spacing and colour, for the drawing's style
+  // as well when it is the first.
+  if (s != 0 || n < 5) return;
+  const auto own = [this](double& w, double& h, double& spacing, int32_t& colour) {
+    w = Real(1);
+    h = Real(2);
+    spacing = Real(3);
+    colour = Int(4);
+  };
+  if (first) own(d.CurMjsW, d.CurMjsH, d.CurMjsD, d.CurMjsC);
+  own(d.w_MjsW, d.w_MjsH, d.w_MjsD, d.w_MjsC);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kTextValue>() {
+  const char16_t c = f0.size() > 2 ? f0[2] : u'0';
+  d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kAttrBit>() {
+  d.w_Attr |= 1 << (f0[1] - u'1');
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kPointColour>() {
+  d.w_PtCol = TextToInt(From(f0, 2));
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kModeOnly>() {}  // the effect is all it does
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kNumberedPoint>() {
+  // The last marker present decides the status; the number ends at its first occurrence.
+  struct Marker {
+    View text;
+    int32_t sta;
+  };
+  constexpr Marker kMarkers[] = {{u"-", 1}, {u"ln", 2}, {u"ci", 3}, {u"ch", 4}};
+  View number = From(f0, 2);
+  int32_t sta = 0;
+  for (const Marker& m : kMarkers) {
+    const size_t p = f0.find(m.text);
+    if (p == View::npos) continue;
+    number = Mid(f0, 2, p >= 2 ? p - 2 : 0);
+    sta = m.sta;
+  }
+  const int32_t no = TextToInt(number);
+  if (no < 1 || no > 99 || static_cast<size_t>(no) >= d.IPoints.size()) return;
+  TJwwIndPoint& pt = d.IPoints[static_cast<size_t>(no)];
+  pt.flg = true;
+  pt.x = Real(1);
+  pt.y = Real(2);
+  pt.sta = sta;
+  Increment(d.IPointN);
+}
+
+template <>
+void TJGdata::LineReader::Handle<LineRule::kNextPointNumber>() {
+  // The number runs from position 3 to the first "ch", else "ci", else "ln".
+  size_t len = f0.size();
+  for (const View marker : {View(u"ln"), View(u"ci"), View(u"ch")}) {
+    const size_t p = f0.find(marker);
+    if (p != View::npos && p >= 3) len = p - 3;
+  }
+  d.w_IPNo = TextToInt(Mid(f0, 3, len));
+}
+
+// An "cs" line inside a dimension sequence is the dimension's text.
+template <>
+void TJGdata::LineReader::Handle<LineRule::kText>() {
+  const int32_t kind = TextKind(f0);
+  if (d.w_DimFl && kind == 2) {
+    AddDimension();
+  } else {
+    AddText(kind);
   }
 }
 
 // Coinciding corners reduce a solid; none is ever dropped.
-void TJGdata::LineReader::Solid2() { AddSolid<EntityKind::Solid2>(Pt(1), Pt(3)); }
-
-void TJGdata::LineReader::Solid3() {
+template <>
+void TJGdata::LineReader::Handle<LineRule::kSolid3>() {
   const XY p1 = Pt(1), p2 = Pt(3), p3 = Pt(5);
   if (Same(p1, p2)) {
     AddSolid<EntityKind::Solid2>(p1, p3);
@@ -448,7 +433,8 @@ void TJGdata::LineReader::Solid3() {
   }
 }
 
-void TJGdata::LineReader::Solid4() {
+template <>
+void TJGdata::LineReader::Handle<LineRule::kSolid4>() {
   const XY p1 = Pt(1), p2 = Pt(3), p3 = Pt(5), p4 = Pt(7);
   if (Same(p1, p2) && Same(p1, p3)) {
     AddSolid<EntityKind::Solid2>(p1, p4);
@@ -467,25 +453,58 @@ void TJGdata::LineReader::Solid4() {
   }
 }
 
-template <EntityKind K>
-void TJGdata::LineReader::RoundSolid() {
-  if (auto* r = Add<K>()) {
-    r->Color = d.w_SlCol;
-    ReadValues(*r, *this);
+template <>
+void TJGdata::LineReader::Handle<LineRule::kLine>() {
+  if (!d.w_DimFl) {
+    AddRecord<EntityKind::Line>(*this);
+    return;
   }
+  // Inside a dimension the line waits for the dimension's text; a later one replaces it.
+  TJwwEntLine& sun = d.EntSunLine;
+  d.SetEntAttr(sun.att);
+  sun.CrvNo = 0;
+  ReadValues(sun, *this);
 }
 
-void TJGdata::LineReader::Line() {
-  if (!d.w_DimFl) {
-    if (auto* r = Add<EntityKind::Line>()) {
-      r->CrvNo = d.w_CrvFl ? d.w_CrvNo : 0;
-      ReadValues(*r, *this);
-    }
-  } else {
-    // Inside a dimension the line waits for the dimension's text; a later one replaces it.
-    TJwwEntLine& sun = d.EntSunLine;
-    d.SetEntAttr(sun.att);
-    sun.CrvNo = 0;
-    ReadValues(sun, *this);
+// The rules whose line is one record of the one kind their rows list, read field by field:
+// the handler below serves them all.
+constexpr LineRule kRecordRules[] = {
+    LineRule::kCircle, LineRule::kArc,    LineRule::kPoint,  LineRule::kMark,   LineRule::kBlock,
+    LineRule::kSolid2, LineRule::kSolidC, LineRule::kSolidE, LineRule::kSolidO, LineRule::kSolidG,
+};
+
+// The kinds that the rows of rule r list (exchange/Grammar.h).
+constexpr kt53::detail::Kinds KindsOf(LineRule r) {
+  kt53::detail::Kinds kinds = 0;
+  for (const kt53::detail::GrammarRow& row : kt53::detail::kGrammar) {
+    if (row.rule == r) kinds |= row.adds;
   }
+  return kinds;
+}
+
+// A handler per rule, indexed by the rule: the table is made in the rules' order and cannot
+// leave one out.
+template <class Reader, size_t... R>
+constexpr auto HandlerTable(std::index_sequence<R...>) {
+  return std::array{&Reader::template Run<static_cast<LineRule>(R)>...};
+}
+
+// Any other rule without a handler above stops the build here.
+template <LineRule R>
+void TJGdata::LineReader::Handle() {
+  static_assert(std::ranges::find(kRecordRules, R) != std::end(kRecordRules),
+                "every rule of the grammar needs its handler: Handle<rule> above, or a place "
+                "among the record rules");
+  static_assert(std::has_single_bit(KindsOf(R)), "the rows of a record rule list its one kind");
+  AddRecord<static_cast<EntityKind>(std::countr_zero(KindsOf(R)))>(*this);
+}
+
+// After every handler, so that the table takes their specializations.
+void TJGdata::LineReader::Read() {
+  static constexpr auto kHandlers =
+      HandlerTable<LineReader>(std::make_index_sequence<kt53::detail::kRuleCount>{});
+  const kt53::detail::GrammarRow* row = kt53::detail::FindRule(f0, n);
+  if (row == nullptr) return;  // a line that no rule takes has no effect
+  kHandlers[static_cast<size_t>(row->rule)](*this);
+  Apply(row->effect);
 }

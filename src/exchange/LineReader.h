@@ -59,62 +59,26 @@ struct TJGdata::LineReader {
   // Finds the line's row of the grammar (exchange/Grammar.h), runs its handler and applies
   // its effect.
   void Read();
+  // The handler of rule R. Each rule's is a specialization in LineInterpreter.cpp, the one
+  // place that calls them: a rule without one does not build.
+  template <kt53::detail::LineRule R>
+  void Handle();
   // A handler as a plain function, which the dispatch table calls without a member pointer.
-  template <void (LineReader::*Handle)()>
+  template <kt53::detail::LineRule R>
   static void Run(LineReader& r) {
-    (r.*Handle)();
+    r.Handle<R>();
   }
   void Apply(const kt53::detail::Effect& e);
 
-  // One handler per rule of the grammar, named as the rule; Read() lists them by rule.
-  void Comment() {}  // its effect is none: nothing drawn, nothing ended
-  void FileName();
-  void AxisAngle();
-  void GroupScales();
-  void SheetSize();
-  void StyleWidths();
-  void StyleHeights();
-  void StyleSpacings();
-  void StyleColours();
-  void ScaleMark();
-  void Area();
-  void ColourValues();
-  void GroupName() { Name(false); }
-  void LayerName() { Name(true); }
-  void Group();
-  void Layer();
-  void Colour();
-  void LineType();
-  void Width();
-  void Font();
-  void Style();
-  void TextValue();
-  void AttrBit();
-  void PointColour();
-  void ModeOnly() {}  // the effect is all it does
-  void NumberedPoint();
-  void NextPointNumber();
-  void Circle();
-  void Arc();
-  void Text();
-  void Point();
-  void Mark();
-  void Block();
-  void Solid2();
-  void Solid3();
-  void Solid4();
-  void SolidC() { RoundSolid<EntityKind::SolidC>(); }
-  void SolidE() { RoundSolid<EntityKind::SolidE>(); }
-  void SolidO() { RoundSolid<EntityKind::SolidO>(); }
-  void SolidG() { RoundSolid<EntityKind::SolidG>(); }
-  void Line();
-
+  // What the handlers share.
   void Name(bool layer);
+  template <class T>
+  void StyleColumn(T TJwwMojisyu::*column);
   TJwwEntText ReadText(int32_t kind) const;
   void AddText(int32_t kind);
   void AddDimension();
+  template <EntityKind K, class Src>
+  void AddRecord(const Src& src);
   template <EntityKind K, class... Corner>
   void AddSolid(Corner... corners);
-  template <EntityKind K>
-  void RoundSolid();
 };

@@ -188,50 +188,15 @@ void AddToBatch(Batch& b, kt53::detail::LineFields& split, View line) {
   b.counts.push_back(n);
 }
 
-// The marks of the first pass: bit k for a line that may add an entity of kind code k (1 to
-// 15), bit 0 for a line that may open a dimension sequence.
+// The marks of the first pass: a row's kinds (exchange/Grammar.h), bit k for a line that may
+// add an entity of kind code k (1 to 15), and bit 0 for a line that may open a dimension
+// sequence.
 constexpr size_t kDimensionStartMark = 0;
-static_assert(kt53::kEntityKindCount < 16, "every kind needs a mark of its own");
-
-constexpr uint16_t MarkOf(EntityKind k) { return static_cast<uint16_t>(1u << kt53::Code(k)); }
-
-// The kinds a rule's line may add: coinciding corners reduce a solid, and a "cs" line inside
-// a dimension sequence is the dimension's text.
-constexpr uint16_t KindsOf(const kt53::detail::GrammarRow& r) {
-  using kt53::detail::LineRule;
-  switch (r.rule) {
-    case LineRule::kCircle:
-      return MarkOf(EntityKind::Circle);
-    case LineRule::kArc:
-      return MarkOf(EntityKind::Arc);
-    case LineRule::kText:
-      return MarkOf(EntityKind::Text) | (r.keyword == u"cs" ? MarkOf(EntityKind::Dim) : 0);
-    case LineRule::kPoint:
-      return MarkOf(EntityKind::Point);
-    case LineRule::kMark:
-      return MarkOf(EntityKind::Mark);
-    case LineRule::kBlock:
-      return MarkOf(EntityKind::Block);
-    case LineRule::kSolid2:
-      return MarkOf(EntityKind::Solid2);
-    case LineRule::kSolid3:
-      return MarkOf(EntityKind::Solid2) | MarkOf(EntityKind::Solid3);
-    case LineRule::kSolid4:
-      return MarkOf(EntityKind::Solid2) | MarkOf(EntityKind::Solid3) | MarkOf(EntityKind::Solid4);
-    case LineRule::kSolidC:
-      return MarkOf(EntityKind::SolidC);
-    case LineRule::kSolidE:
-      return MarkOf(EntityKind::SolidE);
-    case LineRule::kSolidO:
-      return MarkOf(EntityKind::SolidO);
-    case LineRule::kSolidG:
-      return MarkOf(EntityKind::SolidG);
-    case LineRule::kLine:
-      return MarkOf(EntityKind::Line);
-    default:
-      return 0;
-  }
-}
+static_assert(std::ranges::none_of(kt53::detail::kGrammar,
+                                   [](const kt53::detail::GrammarRow& r) {
+                                     return (r.adds >> kDimensionStartMark & 1u) != 0;
+                                   }),
+              "no kind shares the dimension's mark");
 
 // The fewest bytes a line of a row can have: field 0 (its keyword, at least one byte), then a
 // separator and a byte for every further field but the last, which a separator alone makes.
@@ -246,13 +211,10 @@ bool IsSeparatorByte(char c) { return c == ' ' || c == '\t'; }
 // fields is one, but counting them all would reserve for every four-word line.
 bool StartsLikeNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
 
-// The fewest bytes of a line of four fields, by the grammar's row for them.
-constexpr uint64_t kLineMinBytes = [] {
-  for (const kt53::detail::GrammarRow& r : kt53::detail::kGrammar) {
-    if (r.rule == kt53::detail::LineRule::kLine) return MinBytes(r);
-  }
-  return uint64_t{0};
-}();
+// The row of the lines of four fields: the only row keyed on nothing but the count.
+constexpr const kt53::detail::GrammarRow& kLineRow = *std::ranges::find(
+    kt53::detail::kGrammar, kt53::detail::LineRule::kLine, &kt53::detail::GrammarRow::rule);
+constexpr uint64_t kLineMinBytes = MinBytes(kLineRow);
 static_assert(kLineMinBytes == 6, "four fields: a byte, a blank, a byte, a blank, a byte, a blank");
 
 // The marks of a line as the first pass sees it: the kinds its keyword and length allow.
@@ -262,7 +224,7 @@ uint16_t LineMarks(std::string_view head, uint64_t length) {
   if (head.empty()) return 0;
   uint16_t marks = 0;
   if (StartsLikeNumber(head[0]) && length >= kLineMinBytes) {
-    marks |= MarkOf(EntityKind::Line);
+    marks |= kLineRow.adds;
   }
   const auto c0 = static_cast<unsigned char>(head[0]);
   if (c0 >= 128) return marks;
@@ -270,15 +232,14 @@ uint16_t LineMarks(std::string_view head, uint64_t length) {
   for (uint8_t k = 0; k < slice.size; ++k) {
     const kt53::detail::GrammarRow& r = kGrammar[slice.rows[k]];
     const bool opens = r.effect.dimension == kt53::detail::Mode::kStart;
-    const uint16_t kinds = KindsOf(r);
-    if (r.match != Match::kExact || (kinds == 0 && !opens) || length < MinBytes(r)) continue;
+    if (r.match != Match::kExact || (r.adds == 0 && !opens) || length < MinBytes(r)) continue;
     // Field 0 is the keyword itself: the byte after it (when the head holds it) separates.
     const View key = r.keyword;
     const size_t seen = std::min(key.size(), head.size());
     bool same = true;
     for (size_t i = 0; i < seen && same; ++i) same = key[i] == static_cast<unsigned char>(head[i]);
     if (!same || (key.size() < head.size() && !IsSeparatorByte(head[key.size()]))) continue;
-    marks |= kinds;
+    marks |= r.adds;
     if (opens) marks |= 1u << kDimensionStartMark;
   }
   return marks;
