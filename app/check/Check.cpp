@@ -17,62 +17,8 @@ using kt53::detail::GrammarRow;
 using kt53::detail::kGrammar;
 using kt53::detail::LineRule;
 using kt53::detail::Match;
-
-// Which fields of a written line hold numbers: reals from `first` to `last`, and one integer
-// field. Fields that a line of fewer fields lacks are not asked for (the counts are the
-// grammar table's business). The number joined to field 0 is told by `tail`.
-enum class Tail : uint8_t { kNone, kHexDigit, kInteger, kTextValue };
-struct NumberFields {
-  int32_t first = 0, last = -1;  // reals
-  int32_t integer = -1;
-  Tail tail = Tail::kNone;
-};
-
-constexpr NumberFields NumbersOf(LineRule r) {
-  switch (r) {
-    case LineRule::kArea:
-      return {1, 4, -1, Tail::kNone};
-    case LineRule::kGroup:
-    case LineRule::kLayer:
-      return {0, -1, -1, Tail::kHexDigit};
-    case LineRule::kColour:  // "lc10" carries the solid colour value in field 1
-      return {0, -1, 1, Tail::kInteger};
-    case LineRule::kLineType:
-    case LineRule::kWidth:
-    case LineRule::kPointColour:
-      return {0, -1, -1, Tail::kInteger};
-    case LineRule::kStyle:  // style 0 carries width, height, spacing and colour
-      return {1, 3, 4, Tail::kInteger};
-    case LineRule::kTextValue:
-      return {0, -1, -1, Tail::kTextValue};
-    case LineRule::kCircle:
-      return {1, 3};
-    case LineRule::kArc:
-      return {1, 7};
-    case LineRule::kText:
-      return {1, 4};
-    case LineRule::kPoint:
-      return {1, 2};
-    case LineRule::kMark:
-      return {1, 4, 5};
-    case LineRule::kSolid2:
-      return {1, 4};
-    case LineRule::kSolid3:
-      return {1, 6};
-    case LineRule::kSolid4:
-      return {1, 8};
-    case LineRule::kSolidC:
-    case LineRule::kSolidE:
-      return {1, 7, 8};
-    case LineRule::kSolidO:
-    case LineRule::kSolidG:
-      return {1, 8};
-    case LineRule::kLine:
-      return {0, 3};
-    default:
-      return {};
-  }
-}
+using kt53::detail::NumberFields;
+using kt53::detail::Tail;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -259,7 +205,7 @@ class Checker {
   }
 
   bool CheckNumbers(int64_t n, const GrammarRow& row) {
-    const NumberFields nf = NumbersOf(row.rule);
+    const NumberFields& nf = row.numbers;
     const std::u16string_view tail = f_[0].substr(row.keyword.size());
     bool tail_ok = true;
     switch (nf.tail) {

@@ -102,16 +102,34 @@ constexpr Kinds Adds(K... kinds) {
   return static_cast<Kinds>((0u | ... | (1u << kt53::Code(kinds))));
 }
 
+// Which fields of a line hold numbers, for an answer checker: reals from `first` to `last`,
+// and one integer field; fields that a line of fewer fields lacks are not asked for. The
+// number joined to field 0 is told by `tail`.
+enum class Tail : uint8_t { kNone, kHexDigit, kInteger, kTextValue };
+struct NumberFields {
+  int32_t first = 0, last = -1;  // reals
+  int32_t integer = -1;
+  Tail tail = Tail::kNone;
+};
+
+// A number joined to field 0, and the integer field when there is one.
+constexpr NumberFields Joined(Tail tail, int32_t integer = -1) { return {0, -1, integer, tail}; }
+
 inline constexpr int32_t kAnyCount = std::numeric_limits<int32_t>::max();
 
-struct GrammarRow {
-  std::u16string_view keyword;
+// What a row of the grammar says of its lines, but for the keyword.
+struct LineForm {
   Match match;
   int32_t minFields, maxFields;  // N must lie in this range
   LineRule rule;
   Effect effect;
   Writer writer;
   Kinds adds;
+  NumberFields numbers;
+};
+
+struct GrammarRow : LineForm {
+  std::u16string_view keyword;
 };
 
 // The keywords of rows that differ in nothing else, in table order. Not explicit, so that a
@@ -123,15 +141,15 @@ struct Keywords {
   constexpr Keywords(const S&... keywords) : list{keywords...}, size(sizeof...(S)) {}
 };
 
-// One line form of the table, which stands for a row per keyword.
+// A line form of the table with its keywords, which stands for a row per keyword. Every
+// column must be given.
 struct GrammarForm {
   Keywords keywords;
-  Match match;
-  int32_t minFields, maxFields;
-  LineRule rule;
-  Effect effect;
-  Writer writer;
-  Kinds adds;
+  LineForm form;
+  constexpr GrammarForm(Keywords k, Match match, int32_t min_fields, int32_t max_fields,
+                        LineRule rule, Effect effect, Writer writer, Kinds adds,
+                        NumberFields numbers)
+      : keywords(k), form{match, min_fields, max_fields, rule, effect, writer, adds, numbers} {}
 };
 
 constexpr auto GrammarForms() {
@@ -142,58 +160,60 @@ constexpr auto GrammarForms() {
   // clang-format off
   return std::to_array<GrammarForm>({
     // A comment first, so that no later row reads its words: not even "file=" or four fields.
-    {u"h#", kPrefix, 1, kAnyCount, kComment, kNoEffect, kTool, {}},
-    {u"file=", kContains, 1, kAnyCount, kFileName, kNoEffect, kHost, {}},
-    {u"hk", kExact, 2, kAnyCount, kAxisAngle, kNoEffect, kHost, {}},
-    {u"hs", kExact, 17, kAnyCount, kGroupScales, kNoEffect, kHost, {}},
-    {u"hzs", kExact, 3, kAnyCount, kSheetSize, kNoEffect, kHost, {}},
-    {u"hcw", kExact, 11, kAnyCount, kStyleWidths, kNoEffect, kHost, {}},
-    {u"hch", kExact, 11, kAnyCount, kStyleHeights, kNoEffect, kHost, {}},
-    {u"hcd", kExact, 11, kAnyCount, kStyleSpacings, kNoEffect, kHost, {}},
-    {u"hcc", kExact, 11, kAnyCount, kStyleColours, kNoEffect, kHost, {}},
-    {u"bz", kExact, 1, kAnyCount, kScaleMark, kNoEffect, kTool, {}},
-    {u"hn", kExact, 5, kAnyCount, kArea, kNoEffect, kTool, {}},
-    {u"hrgb", kExact, 9, kAnyCount, kColourValues, kNoEffect, kHost, {}},
+    {u"h#", kPrefix, 1, kAnyCount, kComment, kNoEffect, kTool, {}, {}},
+    {u"file=", kContains, 1, kAnyCount, kFileName, kNoEffect, kHost, {}, {}},
+    {u"hk", kExact, 2, kAnyCount, kAxisAngle, kNoEffect, kHost, {}, {}},
+    {u"hs", kExact, 17, kAnyCount, kGroupScales, kNoEffect, kHost, {}, {}},
+    {u"hzs", kExact, 3, kAnyCount, kSheetSize, kNoEffect, kHost, {}, {}},
+    {u"hcw", kExact, 11, kAnyCount, kStyleWidths, kNoEffect, kHost, {}, {}},
+    {u"hch", kExact, 11, kAnyCount, kStyleHeights, kNoEffect, kHost, {}, {}},
+    {u"hcd", kExact, 11, kAnyCount, kStyleSpacings, kNoEffect, kHost, {}, {}},
+    {u"hcc", kExact, 11, kAnyCount, kStyleColours, kNoEffect, kHost, {}, {}},
+    {u"bz", kExact, 1, kAnyCount, kScaleMark, kNoEffect, kTool, {}, {}},
+    {u"hn", kExact, 5, kAnyCount, kArea, kNoEffect, kTool, {}, {1, 4}},
+    {u"hrgb", kExact, 9, kAnyCount, kColourValues, kNoEffect, kHost, {}, {}},
     // Names before the group and layer lines whose keywords begin theirs.
-    {u"lgn", kPrefix, 1, kAnyCount, kGroupName, kNoEffect, kHost, {}},
-    {u"lyn", kPrefix, 1, kAnyCount, kLayerName, kNoEffect, kHost, {}},
-    {u"lg", kPrefix, 1, kAnyCount, kGroup, kEndsPolyline, kTool, {}},
-    {u"ly", kPrefix, 1, kAnyCount, kLayer, kEndsPolyline, kTool, {}},
-    {u"lc", kPrefix, 1, kAnyCount, kColour, kEndsPolyline, kTool, {}},
-    {u"lt", kPrefix, 1, kAnyCount, kLineType, kEndsPolyline, kTool, {}},
-    {u"lw", kPrefix, 1, kAnyCount, kWidth, kEndsPolyline, kTool, {}},
-    // The font before the text style whose keyword begins its.
-    {u"cn$", kPrefix, 1, kAnyCount, kFont, kEndsPolyline, kTool, {}},
-    {u"cn", kPrefix, 1, kAnyCount, kStyle, kEndsPolyline, kTool, {}},
-    {u"cc", kPrefix, 1, kAnyCount, kTextValue, kEndsPolyline, kTool, {}},
-    {{u"z1", u"z2", u"z3", u"z4", u"z5"}, kExact, 1, kAnyCount, kAttrBit, kNoEffect, kTool, {}},
-    {u"pn", kPrefix, 1, kAnyCount, kPointColour, kEndsPolyline, kTool, {}},
-    {u"pl", kExact, 1, kAnyCount, kModeOnly, {Mode::kStart, Mode::kEnd, false}, kTool, {}},
-    {u"msg", kExact, 1, kAnyCount, kModeOnly, {Mode::kEnd, Mode::kStart, false}, kTool, {}},
-    {u"#", kExact, 1, kAnyCount, kModeOnly, {Mode::kEnd, Mode::kEnd, false}, kTool, {}},
-    {u"hp", kPrefix, 3, kAnyCount, kNumberedPoint, kNoEffect, kHost, {}},
-    {u"hhp", kPrefix, 1, kAnyCount, kNextPointNumber, kNoEffect, kHost, {}},
-    {u"ci", kExact, 4, 4, kCircle, kEntity, kTool, Adds(Circle)},
-    {u"ci", kExact, 8, kAnyCount, kArc, kEntity, kTool, Adds(Arc)},
+    {u"lgn", kPrefix, 1, kAnyCount, kGroupName, kNoEffect, kHost, {}, {}},
+    {u"lyn", kPrefix, 1, kAnyCount, kLayerName, kNoEffect, kHost, {}, {}},
+    {u"lg", kPrefix, 1, kAnyCount, kGroup, kEndsPolyline, kTool, {}, Joined(Tail::kHexDigit)},
+    {u"ly", kPrefix, 1, kAnyCount, kLayer, kEndsPolyline, kTool, {}, Joined(Tail::kHexDigit)},
+    // "lc10" carries the solid colour value in field 1.
+    {u"lc", kPrefix, 1, kAnyCount, kColour, kEndsPolyline, kTool, {}, Joined(Tail::kInteger, 1)},
+    {u"lt", kPrefix, 1, kAnyCount, kLineType, kEndsPolyline, kTool, {}, Joined(Tail::kInteger)},
+    {u"lw", kPrefix, 1, kAnyCount, kWidth, kEndsPolyline, kTool, {}, Joined(Tail::kInteger)},
+    // The font before the text style whose keyword begins its; style 0 carries its width,
+    // height, spacing and colour.
+    {u"cn$", kPrefix, 1, kAnyCount, kFont, kEndsPolyline, kTool, {}, {}},
+    {u"cn", kPrefix, 1, kAnyCount, kStyle, kEndsPolyline, kTool, {}, {1, 3, 4, Tail::kInteger}},
+    {u"cc", kPrefix, 1, kAnyCount, kTextValue, kEndsPolyline, kTool, {}, Joined(Tail::kTextValue)},
+    {{u"z1", u"z2", u"z3", u"z4", u"z5"}, kExact, 1, kAnyCount, kAttrBit, kNoEffect, kTool, {}, {}},
+    {u"pn", kPrefix, 1, kAnyCount, kPointColour, kEndsPolyline, kTool, {}, Joined(Tail::kInteger)},
+    {u"pl", kExact, 1, kAnyCount, kModeOnly, {Mode::kStart, Mode::kEnd, false}, kTool, {}, {}},
+    {u"msg", kExact, 1, kAnyCount, kModeOnly, {Mode::kEnd, Mode::kStart, false}, kTool, {}, {}},
+    {u"#", kExact, 1, kAnyCount, kModeOnly, {Mode::kEnd, Mode::kEnd, false}, kTool, {}, {}},
+    {u"hp", kPrefix, 3, kAnyCount, kNumberedPoint, kNoEffect, kHost, {}, {}},
+    {u"hhp", kPrefix, 1, kAnyCount, kNextPointNumber, kNoEffect, kHost, {}, {}},
+    {u"ci", kExact, 4, 4, kCircle, kEntity, kTool, Adds(Circle), {1, 3}},
+    {u"ci", kExact, 8, kAnyCount, kArc, kEntity, kTool, Adds(Arc), {1, 7}},
     // The text keywords in the order of their kinds; inside a dimension sequence a "cs" line
     // is the dimension's text.
-    {{u"ch", u"cv"}, kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text)},
-    {u"cs", kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text, Dim)},
+    {{u"ch", u"cv"}, kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text), {1, 4}},
+    {u"cs", kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text, Dim), {1, 4}},
     {{u"cr", u"co", u"cp", u"ct", u"ck", u"cz", u"c2"},
-        kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text)},
-    {u"pt", kExact, 3, 3, kPoint, kEntity, kTool, Adds(Point)},
-    {u"pt", kExact, 6, kAnyCount, kMark, kEntity, kTool, Adds(Mark)},
-    {u"BL", kExact, 4, kAnyCount, kBlock, kEntity, kHost, Adds(Block)},
+        kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text), {1, 4}},
+    {u"pt", kExact, 3, 3, kPoint, kEntity, kTool, Adds(Point), {1, 2}},
+    {u"pt", kExact, 6, kAnyCount, kMark, kEntity, kTool, Adds(Mark), {1, 4, 5}},
+    {u"BL", kExact, 4, kAnyCount, kBlock, kEntity, kHost, Adds(Block), {}},
     // Coinciding corners reduce a solid.
-    {u"sl", kExact, 5, 5, kSolid2, kEntity, kTool, Adds(Solid2)},
-    {u"sl", kExact, 7, 7, kSolid3, kEntity, kTool, Adds(Solid2, Solid3)},
-    {u"sl", kExact, 9, kAnyCount, kSolid4, kEntity, kTool, Adds(Solid2, Solid3, Solid4)},
-    {u"sc", kExact, 9, kAnyCount, kSolidC, kEntity, kTool, Adds(SolidC)},
-    {u"se", kExact, 9, kAnyCount, kSolidE, kEntity, kTool, Adds(SolidE)},
-    {u"so", kExact, 9, kAnyCount, kSolidO, kEntity, kTool, Adds(SolidO)},
-    {u"sg", kExact, 9, kAnyCount, kSolidG, kEntity, kTool, Adds(SolidG)},
+    {u"sl", kExact, 5, 5, kSolid2, kEntity, kTool, Adds(Solid2), {1, 4}},
+    {u"sl", kExact, 7, 7, kSolid3, kEntity, kTool, Adds(Solid2, Solid3), {1, 6}},
+    {u"sl", kExact, 9, kAnyCount, kSolid4, kEntity, kTool, Adds(Solid2, Solid3, Solid4), {1, 8}},
+    {u"sc", kExact, 9, kAnyCount, kSolidC, kEntity, kTool, Adds(SolidC), {1, 7, 8}},
+    {u"se", kExact, 9, kAnyCount, kSolidE, kEntity, kTool, Adds(SolidE), {1, 7, 8}},
+    {u"so", kExact, 9, kAnyCount, kSolidO, kEntity, kTool, Adds(SolidO), {1, 8}},
+    {u"sg", kExact, 9, kAnyCount, kSolidG, kEntity, kTool, Adds(SolidG), {1, 8}},
     // Any other line of exactly four fields is a line, whatever field 0 holds.
-    {u"", kAny, 4, 4, kLine, kInnerEntity, kTool, Adds(Line)},
+    {u"", kAny, 4, 4, kLine, kInnerEntity, kTool, Adds(Line), {0, 3}},
   });
   // clang-format on
 }
@@ -211,8 +231,7 @@ inline constexpr auto kGrammar = [] {
   size_t i = 0;
   for (const GrammarForm& f : kGrammarForms) {
     for (size_t k = 0; k < f.keywords.size; ++k) {
-      rows[i++] = {f.keywords.list[k], f.match,  f.minFields, f.maxFields, f.rule,
-                   f.effect,           f.writer, f.adds};
+      rows[i++] = GrammarRow{f.form, f.keywords.list[k]};
     }
   }
   return rows;

@@ -59,8 +59,9 @@ struct TJGdata::LineReader {
   // Finds the line's row of the grammar (exchange/Grammar.h), runs its handler and applies
   // its effect.
   void Read();
-  // The handler of rule R. Each rule's is a specialization in LineInterpreter.cpp, the one
-  // place that calls them: a rule without one does not build.
+  // The handler of rule R: a specialization in LineInterpreter.cpp, the one place that calls
+  // them, or there the one of the rules whose line is a plain record. A rule with neither
+  // does not build.
   template <kt53::detail::LineRule R>
   void Handle();
   // A handler as a plain function, which the dispatch table calls without a member pointer.
