@@ -152,6 +152,8 @@ struct GrammarForm {
       : keywords(k), form{match, min_fields, max_fields, rule, effect, writer, adds, numbers} {}
 };
 
+// The table's columns: keywords, match, fewest and most fields, rule, effect, writer, the
+// kinds a line adds, its number fields.
 constexpr auto GrammarForms() {
   using enum Match;
   using enum LineRule;
