@@ -63,30 +63,49 @@ TEST(Dump, TextMatchesTheHandCheckedListing) {
   }
 }
 
-// The page of kt53-view keeps each entity as its frame and values: joined, they are the
-// entity's line of the text, and every entity of a kind has the same frame.
-TEST(Dump, SplitLineJoinsToTheEntityLine) {
-  for (const char* name : {"plate", "answer", "comments"}) {
+// The entity lines of the dump's text, in order.
+std::vector<std::string> EntityLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = text.find("\nentities (");
+  if (at == std::string::npos) return lines;
+  at = text.find('\n', at + 1);
+  while (at != std::string::npos && text.compare(at + 1, 2, "  ") == 0) {
+    const size_t end = text.find('\n', at + 1);
+    lines.push_back(text.substr(at + 3, end - at - 3));
+    at = end;
+  }
+  return lines;
+}
+
+// The page of kt53-view keeps each entity as its frame and values, taken straight from the
+// record: joined, they are the entity's line of the dump's text, which is written through the
+// entity's JSON; and every entity of a kind has the same frame.
+TEST(Dump, EntityLineIsTheLineOfTheText) {
+  for (const char* name : {"plate.txt", "answer.txt", "comments.txt", "../output/every_kind.txt",
+                           "../view/every_kind.txt", "../view/hostile.txt"}) {
     SCOPED_TRACE(name);
-    const auto expected =
-        testing_support::ReadBytes(testing_support::U16(kData + "/" + name + ".expected.txt"));
-    ASSERT_TRUE(expected.has_value());
+    const Result r = Dump(name);
+    ASSERT_EQ(r.rc, 0);
+    const std::vector<std::string> expected = EntityLines(r.out);
     TJGdata jg;
-    ASSERT_TRUE(jg.OpenTempFile(testing_support::U16(kData + "/" + name + ".txt")));
-    std::map<std::string, std::vector<std::string>> frames;
-    size_t lines = 0;
+    ASSERT_TRUE(jg.OpenTempFile(testing_support::U16(kData + "/" + name)));
+    std::map<kt53::EntityKind, std::vector<std::string>> frames;
+    std::vector<std::string> lines;
     kt53::ForEachEntity(jg, [&](const kt53::EntityRef& ref, const auto&) {
-      const kt53::dump::Json e = kt53::dump::DescribeEntity(jg, ref);
-      const kt53::dump::LineParts parts = kt53::dump::SplitLine(e);
+      const kt53::dump::LineParts parts = kt53::dump::EntityLine(jg, ref);
       ASSERT_EQ(parts.frame.size(), parts.values.size() + 1);
       std::string line = parts.frame[0];
       for (size_t i = 0; i < parts.values.size(); ++i) line += parts.values[i] + parts.frame[i + 1];
-      EXPECT_NE(expected->find("\n  " + line + "\n"), std::string::npos) << line;
-      const auto [it, added] = frames.try_emplace(e["kind"].get<std::string>(), parts.frame);
+      const auto [it, added] = frames.try_emplace(ref.kind, parts.frame);
       EXPECT_EQ(it->second, parts.frame) << line;
-      ++lines;
+      lines.push_back(std::move(line));
     });
-    EXPECT_GT(lines, 0U);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lines, expected);
+    // A position past its kind's records names no entity: nothing at all.
+    const kt53::dump::LineParts none =
+        kt53::dump::EntityLine(jg, {kt53::EntityKind::Circle, 0, jg.EntCircN});
+    EXPECT_TRUE(none.frame.empty() && none.values.empty());
   }
 }
 

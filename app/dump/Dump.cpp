@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "exchange/TextFile.h"
 #include "exchange/ToolSupport.h"
 #include "util/MyFunc.h"
+#include "util/RealText.h"
 
 namespace kt53::dump {
 namespace {
@@ -39,34 +41,59 @@ int64_t DumpRank(const R& rec, const void* member, bool described) {
   return static_cast<const char*>(member) - reinterpret_cast<const char*>(&rec);
 }
 
+// Where field k of R's description stands in the dump's order, found once from R's layout.
+template <class R>
+const auto& DumpOrder() {
+  static constexpr size_t kCount =
+      std::tuple_size_v<std::remove_const_t<decltype(RecordFields<R>::fields)>>;
+  static const std::array<uint8_t, kCount> order = [] {
+    const R probe{};
+    std::array<std::pair<int64_t, uint8_t>, kCount> ranks{};
+    uint8_t k = 0;
+    ForEachField(probe, [&](std::string_view, const auto& v) {
+      ranks[k] = {DumpRank(probe, &v, kDescribed<std::decay_t<decltype(v)>>), k};
+      ++k;
+    });
+    std::stable_sort(ranks.begin(), ranks.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::array<uint8_t, kCount> out{};
+    for (size_t i = 0; i < kCount; ++i) out[i] = ranks[i].second;
+    return out;
+  }();
+  return order;
+}
+
+// Calls f(name, value) for every field of rec in the dump's order, as ForEachField does in the
+// description's.
+template <class R, class F>
+void ForEachDumpField(const R& rec, F&& f) {
+  for (const uint8_t k : DumpOrder<R>()) {
+    uint8_t i = 0;
+    ForEachField(rec, [&](std::string_view name, const auto& v) {
+      if (i++ == k) f(name, v);
+    });
+  }
+}
+
 // A record's fields as JSON, named as its members, strings as UTF-8; nested records as
 // objects with their attributes. The entity's own attributes stand apart in its description.
 template <class R>
 Json Fields(const R& rec, bool withAtt) {
-  constexpr size_t kCount =
-      std::tuple_size_v<std::remove_const_t<decltype(RecordFields<R>::fields)>>;
-  std::array<std::pair<int64_t, std::pair<std::string_view, Json>>, kCount> items;
-  size_t n = 0;
-  ForEachField(rec, [&](std::string_view name, const auto& v) {
+  Json out = Json::object();
+  ForEachDumpField(rec, [&](std::string_view name, const auto& v) {
     using T = std::decay_t<decltype(v)>;
-    Json j;
     if constexpr (std::is_same_v<T, TJwwEntAttr>) {
       if (!withAtt) return;
-      j = Fields(v, true);
-    } else if constexpr (kDescribed<T>) {
+    }
+    Json& j = out[std::string(name)];
+    if constexpr (kDescribed<T>) {
       j = Fields(v, true);
     } else if constexpr (std::is_same_v<T, std::u16string>) {
       j = U8(v);
     } else {
       j = v;
     }
-    items[n++] = {DumpRank(rec, &v, kDescribed<T>), {name, std::move(j)}};
   });
-  std::stable_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  Json out = Json::object();
-  for (size_t i = 0; i < n; ++i)
-    out[std::string(items[i].second.first)] = std::move(items[i].second.second);
   return out;
 }
 
@@ -228,21 +255,92 @@ std::string Inline(const Json& v) {
 
 }  // namespace
 
-LineParts SplitLine(const Json& entity) {
+namespace {
+
+// The values of a record's line as Scalar() writes them, without building them as JSON.
+class LineWalk {
+ public:
+  explicit LineWalk(LineSink& sink) : sink_(sink) {}
+
+  template <class R>
+  void Record(const R& rec, bool withAtt) {
+    bool first = true;
+    ForEachDumpField(rec, [&](std::string_view name, const auto& v) {
+      using T = std::decay_t<decltype(v)>;
+      if constexpr (std::is_same_v<T, TJwwEntAttr>) {
+        if (!withAtt) return;
+      }
+      if (!first) sink_.Text(" ");
+      first = false;
+      sink_.Text(name);
+      sink_.Text(" ");
+      if constexpr (kDescribed<T>) {
+        sink_.Text("{");
+        Record(v, true);
+        sink_.Text("}");
+      } else {
+        Value(v);
+      }
+    });
+  }
+
+  void Value(int32_t v) {
+    const auto [end, ec] = std::to_chars(buf_.data(), buf_.data() + buf_.size(), v);
+    sink_.Value(std::string_view(buf_.data(), static_cast<size_t>(end - buf_.data())));
+  }
+  void Value(double v) {
+    std::array<char16_t, kt53::detail::kMaxRealLength> text{};
+    const auto n = static_cast<size_t>(kt53::detail::WriteReal(v, text.data()));
+    for (size_t k = 0; k < n; ++k) buf_[k] = static_cast<char>(text[k]);  // ASCII only
+    sink_.Value(std::string_view(buf_.data(), n));
+  }
+  void Value(const std::u16string& v) { sink_.Value('"' + Printable(U8(v)) + '"'); }
+
+ private:
+  LineSink& sink_;
+  std::array<char, kt53::detail::kMaxRealLength> buf_{};
+};
+
+// Collects a line's frame and values.
+class PartsSink final : public LineSink {
+ public:
+  PartsSink() { parts.frame.emplace_back(); }
+  void Text(std::string_view piece) override { parts.frame.back() += piece; }
+  void Value(std::string_view value) override {
+    parts.values.emplace_back(value);
+    parts.frame.emplace_back();
+  }
   LineParts parts;
-  parts.frame.emplace_back();
-  const auto kind = entity.is_object() ? entity.find("kind") : entity.end();
-  WalkInline(
-      entity, [&](std::string_view piece) { parts.frame.back() += piece; },
-      [&](const Json& s) {
-        if (kind != entity.end() && &s == &*kind) {
-          parts.frame.back() += Scalar(s);
-          return;
-        }
-        parts.values.push_back(Scalar(s));
-        parts.frame.emplace_back();
-      });
-  return parts;
+};
+
+}  // namespace
+
+bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, LineSink& sink) {
+  bool found = false;
+  VisitKind(Code(ref.kind), [&](auto k) {
+    const auto* rec = At<k.value>(jg, ref.no);
+    if (rec == nullptr) return;
+    found = true;
+    LineWalk walk(sink);
+    sink.Text("index ");
+    walk.Value(ref.index);
+    sink.Text(" kind \"");
+    sink.Text(Printable(std::string(KindName(Code(ref.kind)))));
+    sink.Text("\" no ");
+    walk.Value(ref.no);
+    sink.Text(" att {");
+    walk.Record(rec->att, true);
+    sink.Text("} fields {");
+    walk.Record(*rec, false);
+    sink.Text("}");
+  });
+  return found;
+}
+
+LineParts EntityLine(const TJGdata& jg, const EntityRef& ref) {
+  PartsSink sink;
+  if (!WriteEntityLine(jg, ref, sink)) return {};
+  return std::move(sink.parts);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
@@ -19,14 +20,31 @@ using Json = nlohmann::ordered_json;
 // list, attributes and fields; null when ref names no live record.
 Json DescribeEntity(const TJGdata& jg, const kt53::EntityRef& ref);
 
-// One entity's line of the text form in two parts: its frame, the text around its values
-// (the same for every entity of a kind: the names and the kind's own), and its values as the
-// text writes them. frame[0] values[0] frame[1] ... values[n-1] frame[n] is the line.
+// Receives an entity's line of the text form piece by piece: the text between its values, and
+// each value as the text writes it.
+class LineSink {
+ public:
+  virtual void Text(std::string_view piece) = 0;
+  virtual void Value(std::string_view value) = 0;
+
+ protected:
+  ~LineSink() = default;
+};
+
+// Writes the entity's line of the text form ("index 0 kind "line" no 0 att {...} fields
+// {...}") straight from its record, without building its JSON; false, with nothing written,
+// when ref names no live record.
+bool WriteEntityLine(const TJGdata& jg, const kt53::EntityRef& ref, LineSink& sink);
+
+// The same line in two parts: its frame, the text around its values (the same for every
+// entity of a kind: the names and the kind's own), and its values as the text writes them.
+// frame[0] values[0] frame[1] ... values[n-1] frame[n] is the line; both are empty when ref
+// names no live record.
 struct LineParts {
   std::vector<std::string> frame;
   std::vector<std::string> values;
 };
-LineParts SplitLine(const Json& entity);
+LineParts EntityLine(const TJGdata& jg, const kt53::EntityRef& ref);
 
 enum class Format { kText, kJson };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -215,8 +215,8 @@ void JsonString(std::string& out, std::string_view utf8) {
 // A value of the dump's text as the script's data: a plain decimal that the script prints
 // back as the same characters (at most 15 significant digits, no exponent either way, no
 // trailing zero) as a JSON number, anything else as a JSON string.
-void DataValue(std::string& out, const std::string& text) {
-  const std::string_view t = std::string_view(text).substr(text.starts_with('-') ? 1 : 0);
+void DataValue(std::string& out, std::string_view text) {
+  const std::string_view t = text.substr(text.starts_with('-') ? 1 : 0);
   const size_t dot = t.find('.');
   const std::string_view whole = t.substr(0, dot);
   const std::string_view part = dot == std::string_view::npos ? "" : t.substr(dot + 1);
@@ -237,30 +237,25 @@ void DataValue(std::string& out, const std::string& text) {
 
 // Each entity as kt53-dump lists it, kept small: the text around the values once per frame
 // (one per kind: the names of its fields), and per entity its frame and values; the script
-// joins them when the pointer is over the entity.
+// joins them when the pointer is over the entity. Frames are numbered as they first appear.
 class Lines {
  public:
   // Appends [frame, values...] for the entity at index.
   void Add(std::string& out, const TJGdata& jg, int32_t index) {
-    dump::LineParts parts;
-    if (const std::optional<EntityRef> ref = EntityAt(jg, index)) {
-      const dump::Json e = dump::DescribeEntity(jg, *ref);
-      if (!e.is_null()) parts = dump::SplitLine(e);
+    const std::optional<EntityRef> ref = EntityAt(jg, index);
+    size_t kind = ref ? static_cast<size_t>(Code(ref->kind)) : 0;
+    Sink sink(ids_[kind] == kNone);
+    if (!ref || !dump::WriteEntityLine(jg, *ref, sink)) {
+      kind = 0;  // no record: the empty frame
+      sink.frame = {std::string()};
     }
-    if (parts.frame.empty()) parts.frame.emplace_back();
-    std::string key;
-    for (const std::string& piece : parts.frame) {
-      key += piece;
-      key += '\0';
+    if (ids_[kind] == kNone) {
+      ids_[kind] = frames_.size();
+      frames_.push_back(std::move(sink.frame));
     }
-    const auto [it, added] = ids_.try_emplace(std::move(key), frames_.size());
-    if (added) frames_.push_back(std::move(parts.frame));
     out += '[';
-    out += std::to_string(it->second);
-    for (const std::string& v : parts.values) {
-      out += ',';
-      DataValue(out, v);
-    }
+    out += std::to_string(ids_[kind]);
+    out += sink.values;
     out += ']';
   }
 
@@ -279,7 +274,31 @@ class Lines {
   }
 
  private:
-  std::map<std::string, size_t> ids_;
+  // The values as the script's data, each after a comma; the frame only while it is new.
+  struct Sink final : dump::LineSink {
+    explicit Sink(bool keep_frame) : keep(keep_frame) {
+      if (keep) frame.emplace_back();
+    }
+    void Text(std::string_view piece) override {
+      if (keep) frame.back() += piece;
+    }
+    void Value(std::string_view value) override {
+      values += ',';
+      DataValue(values, value);
+      if (keep) frame.emplace_back();
+    }
+    bool keep;
+    std::vector<std::string> frame;
+    std::string values;
+  };
+
+  static constexpr size_t kNone = SIZE_MAX;
+  // The frame of each kind by its code; 0: an entity without a record.
+  std::array<size_t, kEntityKindCount + 1> ids_ = [] {
+    std::array<size_t, kEntityKindCount + 1> a{};
+    a.fill(kNone);
+    return a;
+  }();
   std::vector<std::vector<std::string>> frames_;
 };
 
