@@ -1,7 +1,7 @@
 // The seam to the operating system for the library: files, code pages and the Escape key.
 // Everything outside platform/ reaches them only through these interfaces, so a test can
 // replace any of them (a failing save, a CP932 code page). What only the program needs, the
-// clipboard and the window, is in platform/Program.h.
+// clipboard and the window, is not part of the library and not installed.
 #pragma once
 
 #include <cstddef>
