@@ -2,6 +2,7 @@
 // intended order, and the rows' effects on the open polyline are the intended ones.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -118,30 +119,37 @@ TEST(Grammar, WhichRowsLeaveThePolylineOpen) {
   EXPECT_EQ(start, (std::set<std::u16string_view>{u"pl"}));
 }
 
-// What the first pass reserves for, seen on the reader: a line of each row, outside a dimension
-// sequence and inside one, adds only kinds its row lists, and some kind when it lists any.
+// What the first pass reserves for, seen on the reader: the lines of each row, outside a
+// dimension sequence and inside one, add exactly the kinds its row lists. The values are all
+// distinct, all equal, or points that come back after three, so that a solid's line shows each
+// of the smaller solids its coinciding corners may reduce it to.
 TEST(Grammar, RowsListTheKindsTheirLinesAdd) {
   using A = TJGdataTestAccess;
+  const std::function<int32_t(int32_t)> patterns[] = {
+      [](int32_t k) { return k; },
+      [](int32_t) { return 1; },
+      [](int32_t k) { return (k - 1) / 2 % 3 * 10 + (k - 1) % 2 + 1; },
+  };
   for (const GrammarRow& r : kGrammar) {
-    std::u16string line = FieldOf(r);
-    // Distinct values, so that no corner of a solid coincides with another.
-    for (int32_t k = 1; k < r.minFields; ++k) {
-      const std::string v = std::to_string(k);
-      line += u' ';
-      line.append(v.begin(), v.end());
-    }
-    SCOPED_TRACE(Narrow(line));
+    SCOPED_TRACE(Narrow(FieldOf(r)));
     kt53::detail::Kinds added = 0;
-    for (const bool in_dimension : {false, true}) {
-      TJGdata d;
-      if (in_dimension) A::ReadTempLine(d, u"msg");
-      A::ReadTempLine(d, line);
-      kt53::ForEachKind([&](auto kind) {
-        if (kt53::Count<kind.value>(d) > 0) added |= kt53::detail::Adds(kind.value);
-      });
+    for (const auto& value : patterns) {
+      std::u16string line = FieldOf(r);
+      for (int32_t k = 1; k < r.minFields; ++k) {
+        const std::string v = std::to_string(value(k));
+        line += u' ';
+        line.append(v.begin(), v.end());
+      }
+      for (const bool in_dimension : {false, true}) {
+        TJGdata d;
+        if (in_dimension) A::ReadTempLine(d, u"msg");
+        A::ReadTempLine(d, line);
+        kt53::ForEachKind([&](auto kind) {
+          if (kt53::Count<kind.value>(d) > 0) added |= kt53::detail::Adds(kind.value);
+        });
+      }
     }
-    EXPECT_EQ(added & ~r.adds, 0);
-    EXPECT_EQ(added != 0, r.adds != 0);
+    EXPECT_EQ(added, r.adds);
   }
 }
 
