@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dump/Dump.h"
@@ -77,6 +78,19 @@ std::vector<std::string> EntityLines(const std::string& text) {
   return lines;
 }
 
+// An entity's line as kt53-view keeps it: its frame, the text around its values, and the values.
+// frame[0] values[0] frame[1] ... values[n-1] frame[n] is the line.
+struct LineParts final : kt53::dump::LineSink {
+  LineParts() { frame.emplace_back(); }
+  void Text(std::string_view piece) override { frame.back() += piece; }
+  void Value(std::string_view value) override {
+    values.emplace_back(value);
+    frame.emplace_back();
+  }
+  std::vector<std::string> frame;
+  std::vector<std::string> values;
+};
+
 // The page of kt53-view keeps each entity as its frame and values, taken straight from the
 // record: joined, they are the entity's line of the dump's text, which is written through the
 // entity's JSON; and every entity of a kind has the same frame.
@@ -92,7 +106,8 @@ TEST(Dump, EntityLineIsTheLineOfTheText) {
     std::map<kt53::EntityKind, std::vector<std::string>> frames;
     std::vector<std::string> lines;
     kt53::ForEachEntity(jg, [&](const kt53::EntityRef& ref, const auto&) {
-      const kt53::dump::LineParts parts = kt53::dump::EntityLine(jg, ref);
+      LineParts parts;
+      ASSERT_TRUE(kt53::dump::WriteEntityLine(jg, ref, parts));
       ASSERT_EQ(parts.frame.size(), parts.values.size() + 1);
       std::string line = parts.frame[0];
       for (size_t i = 0; i < parts.values.size(); ++i) line += parts.values[i] + parts.frame[i + 1];
@@ -103,9 +118,10 @@ TEST(Dump, EntityLineIsTheLineOfTheText) {
     EXPECT_FALSE(lines.empty());
     EXPECT_EQ(lines, expected);
     // A position past its kind's records names no entity: nothing at all.
-    const kt53::dump::LineParts none =
-        kt53::dump::EntityLine(jg, {kt53::EntityKind::Circle, 0, jg.EntCircN});
-    EXPECT_TRUE(none.frame.empty() && none.values.empty());
+    LineParts none;
+    EXPECT_FALSE(kt53::dump::WriteEntityLine(jg, {kt53::EntityKind::Circle, 0, jg.EntCircN}, none));
+    EXPECT_EQ(none.frame, std::vector<std::string>{""});
+    EXPECT_TRUE(none.values.empty());
   }
 }
 

@@ -2,7 +2,6 @@
 // intended order, and the rows' effects on the open polyline are the intended ones.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -125,7 +124,7 @@ TEST(Grammar, WhichRowsLeaveThePolylineOpen) {
 // of the smaller solids its coinciding corners may reduce it to.
 TEST(Grammar, RowsListTheKindsTheirLinesAdd) {
   using A = TJGdataTestAccess;
-  const std::function<int32_t(int32_t)> patterns[] = {
+  int32_t (*const patterns[])(int32_t) = {
       [](int32_t k) { return k; },
       [](int32_t) { return 1; },
       [](int32_t k) { return (k - 1) / 2 % 3 * 10 + (k - 1) % 2 + 1; },
@@ -133,7 +132,7 @@ TEST(Grammar, RowsListTheKindsTheirLinesAdd) {
   for (const GrammarRow& r : kGrammar) {
     SCOPED_TRACE(Narrow(FieldOf(r)));
     kt53::detail::Kinds added = 0;
-    for (const auto& value : patterns) {
+    for (const auto value : patterns) {
       std::u16string line = FieldOf(r);
       for (int32_t k = 1; k < r.minFields; ++k) {
         const std::string v = std::to_string(value(k));

@@ -253,10 +253,6 @@ std::string Inline(const Json& v) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 // The values of a record's line as Scalar() writes them, without building them as JSON.
 class LineWalk {
  public:
@@ -301,18 +297,6 @@ class LineWalk {
   std::array<char, kt53::detail::kMaxRealLength> buf_{};
 };
 
-// Collects a line's frame and values.
-class PartsSink final : public LineSink {
- public:
-  PartsSink() { parts.frame.emplace_back(); }
-  void Text(std::string_view piece) override { parts.frame.back() += piece; }
-  void Value(std::string_view value) override {
-    parts.values.emplace_back(value);
-    parts.frame.emplace_back();
-  }
-  LineParts parts;
-};
-
 }  // namespace
 
 bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, LineSink& sink) {
@@ -325,7 +309,7 @@ bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, LineSink& sink) {
     sink.Text("index ");
     walk.Value(ref.index);
     sink.Text(" kind \"");
-    sink.Text(Printable(std::string(KindName(Code(ref.kind)))));
+    sink.Text(KindName(Code(ref.kind)));  // a word of the kind table: nothing to escape
     sink.Text("\" no ");
     walk.Value(ref.no);
     sink.Text(" att {");
@@ -335,12 +319,6 @@ bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, LineSink& sink) {
     sink.Text("}");
   });
   return found;
-}
-
-LineParts EntityLine(const TJGdata& jg, const EntityRef& ref) {
-  PartsSink sink;
-  if (!WriteEntityLine(jg, ref, sink)) return {};
-  return std::move(sink.parts);
 }
 
 namespace {

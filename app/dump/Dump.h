@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "exchange/JwwGaibu.h"
 #include "exchange/Toolkit.h"
@@ -33,18 +32,9 @@ class LineSink {
 
 // Writes the entity's line of the text form ("index 0 kind "line" no 0 att {...} fields
 // {...}") straight from its record, without building its JSON; false, with nothing written,
-// when ref names no live record.
+// when ref names no live record. The text between the values is the same for every entity of
+// a kind.
 bool WriteEntityLine(const TJGdata& jg, const kt53::EntityRef& ref, LineSink& sink);
-
-// The same line in two parts: its frame, the text around its values (the same for every
-// entity of a kind: the names and the kind's own), and its values as the text writes them.
-// frame[0] values[0] frame[1] ... values[n-1] frame[n] is the line; both are empty when ref
-// names no live record.
-struct LineParts {
-  std::vector<std::string> frame;
-  std::vector<std::string> values;
-};
-LineParts EntityLine(const TJGdata& jg, const kt53::EntityRef& ref);
 
 enum class Format { kText, kJson };
 
