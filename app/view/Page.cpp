@@ -167,12 +167,16 @@ constexpr const char* kScript = R"(<script>
   }
 
   // The address may carry a view: #overlay&hide=0-1,1-2&probe=x,y (a point of the drawing).
-  for (const part of decodeURIComponent(location.hash.slice(1)).split('&')) {
-    const [key, value] = part.split('=');
+  // Each name and each value is decoded alone, so that a malformed escape costs itself only.
+  function decoded(t) { try { return decodeURIComponent(t); } catch (e) { return null; } }
+  for (const raw of location.hash.slice(1).split('&')) {
+    const eq = raw.indexOf('=');
+    const key = decoded(eq < 0 ? raw : raw.slice(0, eq));
+    const items = eq < 0 ? [] : raw.slice(eq + 1).split(',').map(decoded);
     if (key === 'overlay') setOverlay(true);
-    if (key === 'hide' && value) for (const id of value.split(',')) if (/^[0-9A-F]-[0-9A-F]$/.test(id)) setLayer(id, false);
-    if (key === 'probe' && value) {
-      const [x, y] = value.split(',').map(Number);
+    if (key === 'hide') for (const id of items) if (id !== null && /^[0-9A-F]-[0-9A-F]$/.test(id)) setLayer(id, false);
+    if (key === 'probe' && items.length === 2 && items.every(function (v) { return v !== null; })) {
+      const [x, y] = items.map(Number);
       probe(x, -y, 5 / svgs[0].getScreenCTM().a, viewsAt(svgs[0]));
     }
   }

@@ -131,6 +131,23 @@ shot hidden "$page#hide=1-2"
 expect every_kind "$out/hidden.png" 0 67.5 13 "0 255 0" "layer 1-2 off: its solid is gone" absent
 expect every_kind "$out/hidden.png" 0 30 30 "255 128 0" "layer 1-2 off: layer 0-1 stays"
 
+# A malformed escape in the address costs its own part only: the rest is applied and the page
+# is ready.
+while read -r name hash; do
+  load "address-$name" "$page#$hash"
+  if grep -q '<g data-ly="1-2" style="display: none;"' "$out/address-$name.dom" &&
+    grep -q 'host: index 1 kind "circle"' "$out/address-$name.dom"; then
+    ok "address $hash: the layer hidden and the circle pointed at"
+  else
+    bad "address $hash: the layer hidden and the circle pointed at"
+  fi
+done <<'CASES'
+lone-percent %&hide=1-2&probe=20,40
+trailing-percent hide=1-2&probe=20,40&100%
+cut-sequence hide=1-2&probe=20,40&x=%E3%81
+bad-in-value hide=1-2,%ZZ&probe=20,40
+CASES
+
 # Pointing at the circle's outline describes it as kt53-dump lists it.
 load probe "$page#probe=20,40"
 if grep -q 'host: index 1 kind "circle" no 0 att {LGrp 0 Lay 1 Col 3 .*} fields {cx 20 cy 30 cr 10}' \
