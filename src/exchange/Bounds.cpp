@@ -1,11 +1,10 @@
-// Bounding boxes. A flattened, tilted arc is x(t) = cx + r cos t cos k - he r sin t sin k,
-// y(t) = cy + r cos t sin k + he r sin t cos k; its box is reached at the arc's ends and at
-// the angles where dx/dt or dy/dt is 0 that lie on the arc.
+// Bounding boxes, from each kind's shapes. An elliptic arc x(t) = cx + rx cos t cos k -
+// ry sin t sin k, y(t) = cy + rx cos t sin k + ry sin t cos k reaches its box at its ends and
+// at the parameters where dx/dt or dy/dt is 0 that lie on it.
 #include "exchange/Bounds.h"
 
 #include <array>
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
 
 namespace kt53 {
@@ -14,113 +13,69 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
-// An ellipse arc: centre, radius of the first half-axis, flattening, tilt, and the angles
-// from start to start + sweep (degrees, sweep in (0, 360]).
-struct Outline {
-  double cx, cy, r, he, ka, start, sweep;
-};
-
-// The counter-clockwise sweep from sa to ea; equal angles (or a full turn) give the whole.
-double Sweep(double sa, double ea) {
-  double d = std::fmod(ea - sa, 360.0);
-  if (d <= 0.0) d += 360.0;
-  return d;
-}
-
-// True when angle t (degrees) lies on the arc.
-bool OnArc(const Outline& o, double t) {
-  double d = std::fmod(t - o.start, 360.0);
-  if (d < 0.0) d += 360.0;
-  return d <= o.sweep;
-}
-
-void AddPointAt(Box& box, const Outline& o, double t) {
-  const double c = std::cos(t * kDegree), s = std::sin(t * kDegree);
-  const double ck = std::cos(o.ka * kDegree), sk = std::sin(o.ka * kDegree);
-  box.Add(o.cx + o.r * c * ck - o.he * o.r * s * sk, o.cy + o.r * c * sk + o.he * o.r * s * ck);
-}
-
-void AddOutline(Box& box, const Outline& o) {
-  if (!std::isfinite(o.start) || !std::isfinite(o.sweep)) return;
-  AddPointAt(box, o, o.start);
-  AddPointAt(box, o, o.start + o.sweep);
-  const double ck = std::cos(o.ka * kDegree), sk = std::sin(o.ka * kDegree);
-  // dx/dt = 0 where tan t = -he sin k / cos k; dy/dt = 0 where tan t = he cos k / sin k.
-  const double tx = std::atan2(-o.he * sk, ck) / kDegree;
-  const double ty = std::atan2(o.he * ck, sk) / kDegree;
+void AddArc(Box& box, const EllipseArc& a) {
+  const auto add = [&box](Point p) { box.Add(p.x, p.y); };
+  add(PointAt(a, a.start));
+  add(PointAt(a, a.start + a.sweep));
+  const double ck = std::cos(a.tilt * kDegree), sk = std::sin(a.tilt * kDegree);
+  const double tx = std::atan2(-a.ry * sk, a.rx * ck) / kDegree;
+  const double ty = std::atan2(a.ry * ck, a.rx * sk) / kDegree;
   for (const double t : std::array<double, 4>{tx, tx + 180.0, ty, ty + 180.0}) {
-    if (OnArc(o, t)) AddPointAt(box, o, t);
+    if (OnArc(a, t)) add(PointAt(a, t));
   }
 }
 
-// A round solid: code 100 fills the whole ellipse, 5 the part the chord cuts off, any other
-// code the sector, whose box holds the centre too.
-Box RoundSolid(const Outline& o, int32_t code) {
+void AddRegion(Box& box, const Region& g) {
+  switch (g.kind) {
+    case RegionKind::Polygon:
+      for (int32_t k = 0; k < g.count; ++k) {
+        box.Add(g.corners[static_cast<size_t>(k)].x, g.corners[static_cast<size_t>(k)].y);
+      }
+      return;
+    case RegionKind::Sector:
+      box.Add(g.outer.cx, g.outer.cy);
+      break;
+    case RegionKind::Ring:
+      // A narrow ring sector's inner edge may reach beyond the outer arc's box.
+      AddArc(box, g.inner);
+      break;
+    case RegionKind::Ellipse:
+    case RegionKind::Chord:
+      break;
+  }
+  AddArc(box, g.outer);
+}
+
+// The box of s; a text counts by its box, or by its point alone when by_point is set.
+Box Extent(const Shapes& s, bool by_point) {
   Box box;
-  Outline whole = o;
-  if (code == 100) whole.sweep = 360.0;
-  AddOutline(box, whole);
-  if (code != 100 && code != 5) box.Add(o.cx, o.cy);
-  return box;
-}
-
-// The box through the given points.
-Box Through(std::initializer_list<std::array<double, 2>> points) {
-  Box box;
-  for (const auto& [x, y] : points) box.Add(x, y);
-  return box;
-}
-
-// Each record's box, by what draws it.
-Box Of(const TJwwEntLine& e) { return Through({{e.x1, e.y1}, {e.x2, e.y2}}); }
-Box Of(const TJwwEntText& e) { return Through({{e.x1, e.y1}}); }
-Box Of(const TJwwEntPnt& e) { return Through({{e.px, e.py}}); }
-Box Of(const TJwwEntMark& e) { return Through({{e.px, e.py}}); }
-Box Of(const TJwwEntBlk& e) { return Through({{e.px, e.py}}); }
-Box Of(const TJwwEntSld2& e) { return Through({{e.x1, e.y1}, {e.x2, e.y2}}); }
-Box Of(const TJwwEntSld3& e) { return Through({{e.x1, e.y1}, {e.x2, e.y2}, {e.x3, e.y3}}); }
-Box Of(const TJwwEntSld4& e) {
-  return Through({{e.x1, e.y1}, {e.x2, e.y2}, {e.x3, e.y3}, {e.x4, e.y4}});
-}
-
-Box Of(const TJwwEntCircle& e) {
-  const double r = std::fabs(e.cr);
-  return Through({{e.cx - r, e.cy - r}, {e.cx + r, e.cy + r}});
-}
-
-Box Of(const TJwwEntArc& e) {
-  Box box;
-  AddOutline(box, {e.cx, e.cy, e.cr, e.he, e.ka, e.sa, Sweep(e.sa, e.ea)});
-  return box;
-}
-
-Box Of(const TJwwEntDim& e) {
-  Box box = Of(e.lin);
-  box.Add(Of(e.txt));
-  return box;
-}
-
-Box Of(const TJwwEntSldC& e) {
-  return RoundSolid({e.cx, e.cy, e.cr, e.he, e.ka, e.sa, Sweep(e.sa, e.da)}, e.fl);
-}
-
-// A ring's inner edge may reach beyond the outer arc's box (a narrow ring sector), so both
-// edges count.
-Box Of(const TJwwEntSldD& e) {
-  Box box;
-  const Outline outer{e.cx, e.cy, e.cr, e.he, e.ka, e.sa, Sweep(e.sa, e.da)};
-  Outline inner = outer;
-  inner.r = e.ri;
-  AddOutline(box, outer);
-  AddOutline(box, inner);
+  if (s.segment) {
+    box.Add(s.segment->x1, s.segment->y1);
+    box.Add(s.segment->x2, s.segment->y2);
+  }
+  if (s.arc) AddArc(box, *s.arc);
+  if (s.region) AddRegion(box, *s.region);
+  if (s.dot) box.Add(s.dot->x, s.dot->y);
+  if (s.mark) box.Add(s.mark->x, s.mark->y);
+  if (s.insert) box.Add(s.insert->x, s.insert->y);
+  if (s.text) {
+    for (int32_t k = 0; k < (by_point ? 1 : 4); ++k) {
+      const Point p = s.text->Corner(k);
+      box.Add(p.x, p.y);
+    }
+  }
   return box;
 }
 
 }  // namespace
 
+Box BoundsOf(const Shapes& s) noexcept { return Extent(s, false); }
+
 Box detail::BoundsOf(EntityKind kind, const void* rec) noexcept {
   Box box;
-  VisitKind(Code(kind), [&](auto k) { box = Of(*static_cast<const Record<k.value>*>(rec)); });
+  VisitKind(Code(kind), [&](auto k) {
+    box = Extent(ShapesOf(*static_cast<const Record<k.value>*>(rec)), true);
+  });
   return box;
 }
 
@@ -130,6 +85,12 @@ Box Bounds(const TJGdata& jg) noexcept {
 
 Box Bounds(const TJGdata& jg, EntityKind kind) noexcept {
   return BoundsIf(jg, [kind](EntityRef ref, const auto&) { return ref.kind == kind; });
+}
+
+Box DrawnBounds(const TJGdata& jg) noexcept {
+  Box box;
+  ForEachEntity(jg, [&](EntityRef, const auto& rec) { box.Add(BoundsOf(ShapesOf(rec))); });
+  return box;
 }
 
 }  // namespace kt53

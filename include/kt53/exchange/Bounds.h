@@ -1,6 +1,7 @@
 // The extent of a drawing: the bounding box of every entity, of one kind, or of those a
-// predicate picks. Arcs and round solids count by their true outline (angles in degrees,
-// flattening and tilt as docs/exchange-format.md defines them), texts by their point.
+// predicate picks, from each entity's shapes (exchange/Shapes.h). Arcs and round solids count
+// by their true outline (angles in degrees, flattening and tilt as docs/exchange-format.md
+// defines them); texts by their point, or by their box in the forms that say so.
 #pragma once
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/Shapes.h"
 #include "exchange/Toolkit.h"
 
 namespace kt53 {
@@ -63,7 +65,8 @@ Box BoundsOf(EntityKind kind, const void* rec) noexcept;
 
 // The box of one record: lines, solids and dimensions by their points (a dimension by its
 // line and its text's point), texts, points, marks and block placements by their point,
-// circles, arcs and round solids by their outline.
+// circles, arcs and round solids by their outline. A record that cannot be drawn (a value
+// that is not finite, an extent that overflows) gives an empty box.
 template <detail::KindRecord R>
 Box BoundsOf(const R& e) noexcept {
   return detail::BoundsOf(static_cast<EntityKind>(detail::kRecordKindCode<R>), &e);
@@ -82,6 +85,10 @@ Box BoundsIf(const TJGdata& jg, F&& pick) {
 
 // The box of every live entity of the drawing; empty when it holds none.
 Box Bounds(const TJGdata& jg) noexcept;
+// The box of what shapes s draw, a text by its whole box.
+Box BoundsOf(const Shapes& s) noexcept;
+// As Bounds(jg), but texts and dimension texts by their whole box: what a view must show.
+Box DrawnBounds(const TJGdata& jg) noexcept;
 // The box of the live entities of one kind; empty when there are none.
 Box Bounds(const TJGdata& jg, EntityKind kind) noexcept;
 
