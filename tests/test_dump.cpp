@@ -191,6 +191,35 @@ TEST(Dump, JsonHoldsWhatTheLibraryRead) {
   EXPECT_EQ(doc.at("entities").size(), 7u);
 }
 
+// The answer moves a circle, recolours one, drops one of two equal lines, leaves a text of
+// the host's style alone and adds a line; its two comments are listed.
+TEST(Dump, DiffListsWhatTheAnswerChanged) {
+  const Result text = Dump("--diff diff_host.txt diff_answer.txt");
+  EXPECT_EQ(text.rc, 0);
+  EXPECT_EQ(text.out,
+            testing_support::ReadBytes(testing_support::U16(kData + "/diff.expected.txt")));
+  const Result json = Dump("--json --diff diff_host.txt diff_answer.txt");
+  ASSERT_EQ(json.rc, 0);
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc.at("total"), nlohmann::json::parse(R"({"unchanged":2,"added":3,"removed":3})"));
+  EXPECT_EQ(doc.at("layers").at("0-2"),
+            nlohmann::json::parse(R"({"unchanged":0,"added":2,"removed":1})"));
+  const auto indices = [&](const char* key) {
+    std::vector<int> v;
+    for (const auto& e : doc.at(key)) v.push_back(e.at("index").get<int>());
+    return v;
+  };
+  EXPECT_EQ(indices("removed"), (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(indices("added"), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(doc.at("added").at(0).at("fields").at("cx"), 6);
+  EXPECT_EQ(doc.at("comments"), nlohmann::json::parse(R"([
+      {"line": 1, "text": "moved the circle"}, {"line": 13, "text": "done: 3 changed"}])"));
+  // Against itself, a file is all unchanged.
+  const nlohmann::json same =
+      nlohmann::json::parse(Dump("--json --diff diff_host.txt diff_host.txt").out);
+  EXPECT_EQ(same.at("total"), nlohmann::json::parse(R"({"unchanged":5,"added":0,"removed":0})"));
+}
+
 TEST(Dump, ExitCodesTellWhatWentWrong) {
   const struct {
     const char* args;
@@ -206,6 +235,11 @@ TEST(Dump, ExitCodesTellWhatWentWrong) {
       {"plate.txt answer.txt", 2, "usage:"},
       {"--xml plate.txt", 2, "unknown option --xml"},
       {"--help", 0, "usage:"},
+      {"--diff plate.txt", 2, "usage:"},
+      {"--diff --svg plate.txt answer.txt", 2, "usage:"},
+      {"--diff plate.txt nothere.txt", 3, "nothere.txt: no such file"},
+      {"--diff nothere.txt plate.txt", 3, "nothere.txt: no such file"},
+      {"--diff plate.txt broken.txt", 5, "broken.txt: invalid UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -5,11 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "exchange/Diff.h"
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
 #include "exchange/RecordFields.h"
@@ -522,6 +525,66 @@ WriteStatus Write(std::FILE* out, Format format, const TJGdata& jg, const std::u
   if (!sink.ok()) return WriteStatus::kWriteFailed;
   // A file that changed between the two readings cannot be listed truthfully.
   return read && listed == comments ? WriteStatus::kWritten : WriteStatus::kUnreadable;
+}
+
+bool ForEachCommentLine(const std::u16string& file,
+                        const std::function<void(int64_t, std::u16string_view)>& fn) {
+  return ForEachComment(file, fn);
+}
+
+WriteStatus WriteDiff(std::FILE* out, Format format, const TJGdata& host,
+                      const std::u16string& host_file, const TJGdata& answer,
+                      const std::u16string& answer_file, bool (*stop)()) {
+  const auto stopped = [stop] { return stop != nullptr && stop(); };
+  const DrawingDiff d = CompareDrawings(host, answer);
+  static constexpr const char* kNames[] = {"unchanged", "added", "removed"};
+  const auto counts = [](const std::array<int32_t, 3>& c) {
+    Json j;
+    for (size_t k = 0; k < 3; ++k) j[kNames[k]] = c[k];
+    return j;
+  };
+  Sink sink(out, format);
+  sink.Member("host", U8(host_file));
+  sink.Member("answer", U8(answer_file));
+  sink.Member("total", counts(d.total));
+  Json layers = Json::object();
+  for (size_t i = 0; i < 256; ++i) {
+    const auto& c = d.layers[i];
+    if (c[0] + c[1] + c[2] != 0) {
+      layers[LayerName(static_cast<int32_t>(i / 16), static_cast<int32_t>(i % 16))] = counts(c);
+    }
+  }
+  sink.Member("layers", layers);
+  bool halted = false;
+  const auto list = [&](const char* key, const TJGdata& jg, const std::vector<Change>& marks,
+                        Change which, int32_t count) {
+    sink.BeginList(key, count);
+    for (size_t i = 0; i < marks.size() && !halted && sink.ok(); ++i) {
+      if (marks[i] != which) continue;
+      if (stopped()) {
+        halted = true;
+        break;
+      }
+      const std::optional<EntityRef> ref = EntityAt(jg, static_cast<int32_t>(i));
+      if (ref) sink.Item(DescribeEntity(jg, *ref));
+    }
+    sink.EndList();
+  };
+  list("removed", host, d.host, Change::Removed, d.total[2]);
+  list("added", answer, d.answer, Change::Added, d.total[1]);
+  if (halted) return WriteStatus::kStopped;
+  if (!sink.ok()) return WriteStatus::kWriteFailed;
+  std::vector<Json> comments;
+  if (!ForEachComment(answer_file, [&](int64_t line, std::u16string_view text) {
+        comments.push_back(Json{{"line", line}, {"text", U8(text)}});
+      })) {
+    return WriteStatus::kUnreadable;
+  }
+  sink.BeginList("comments", static_cast<int64_t>(comments.size()));
+  for (const Json& c : comments) sink.Item(c);
+  sink.EndList();
+  sink.End();
+  return sink.ok() ? WriteStatus::kWritten : WriteStatus::kWriteFailed;
 }
 
 int ExitCodeOf(OpenStatus s) noexcept {

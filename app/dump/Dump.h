@@ -2,7 +2,9 @@
 // as one JSON document, or as text for reading by eye.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -53,6 +55,18 @@ enum class WriteStatus {
 // characters in strings as \xHH.
 WriteStatus Write(std::FILE* out, Format format, const TJGdata& jg, const std::u16string& file,
                   const OpenResult& opened, bool (*stop)() = nullptr);
+
+// The comparison of host with answer (the answer read after kt53::TakeHostTables): both
+// files, the counts in total and per layer, the removed and the added entities as the
+// document lists entities, and the answer's comment lines. Written as Write writes.
+WriteStatus WriteDiff(std::FILE* out, Format format, const TJGdata& host,
+                      const std::u16string& host_file, const TJGdata& answer,
+                      const std::u16string& answer_file, bool (*stop)() = nullptr);
+
+// Calls fn(line number from 1, text after "h#") for every comment line of file, as the
+// reader's grammar tells them; false when the file cannot be read.
+bool ForEachCommentLine(const std::u16string& file,
+                        const std::function<void(int64_t, std::u16string_view)>& fn);
 
 // The document, or any piece of it, as indented text, numbers as the exchange file writes
 // them.

@@ -2,6 +2,7 @@
 // tool's answer), as text or as JSON.
 //
 //   kt53-dump [--json | --svg] FILE
+//   kt53-dump [--json] --diff HOST ANSWER
 //
 // Exit codes: 0 printed; 2 wrong arguments; 3 no such file; 4 the file cannot be read or is
 // not a regular file (a folder, a FIFO, a device); 5 the file has the UTF-8 mark but is not
@@ -16,13 +17,16 @@
 
 #include "app/dump/Dump.h"
 #include "app/view/Svg.h"
+#include "exchange/Diff.h"
 #include "exchange/ToolSupport.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: kt53-dump [--json] FILE\n"
-    "       kt53-dump --svg FILE   (the drawing as SVG, as kt53-view draws it)\n";
+    "       kt53-dump --svg FILE   (the drawing as SVG, as kt53-view draws it)\n"
+    "       kt53-dump [--json] --diff HOST ANSWER   (what the answer changes in the host's\n"
+    "       drawing: unchanged, added and removed entities, and the answer's comments)\n";
 
 // Memory kept back for the moment an allocation fails: handing it back lets the run stop at
 // the next entity and say so, where an exception could end in a destructor that needs memory
@@ -56,13 +60,15 @@ int OutOfMemory() {
 }
 
 int Run(const std::vector<std::u16string>& args) {
-  bool json = false, svg = false;
+  bool json = false, svg = false, diff = false;
   std::vector<std::u16string> files;
   for (const std::u16string& a : args) {
     if (a == u"--json") {
       json = true;
     } else if (a == u"--svg") {
       svg = true;
+    } else if (a == u"--diff") {
+      diff = true;
     } else if (a == u"--help" || a == u"-h") {
       std::fputs(kUsage, stdout);
       return Flushed();
@@ -73,42 +79,58 @@ int Run(const std::vector<std::u16string>& args) {
       files.push_back(a);
     }
   }
-  if (files.size() != 1) {
+  if (files.size() != (diff ? 2u : 1u) || (diff && svg)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   const std::u16string& file = files[0];
   g_reserve = std::malloc(kReserveBytes);
   std::set_new_handler(GiveBackReserve);
-  try {
-    TJGdata jg;
-    const kt53::OpenResult opened = jg.OpenTempFileEx(file);
+  const auto open = [](TJGdata& jg, const std::u16string& name) {
+    const kt53::OpenResult opened = jg.OpenTempFileEx(name);
     if (!opened.ok()) {
-      std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(file).c_str(),
+      std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(name).c_str(),
                    std::string(kt53::OpenStatusText(opened.status)).c_str());
-      return kt53::dump::ExitCodeOf(opened.status);
     }
-    if (MemoryRanOut()) return OutOfMemory();
-    if (svg) {  // kt53-view's drawing alone
-      const std::string bare = kt53::view::BareSvg(jg);
-      if (std::fwrite(bare.data(), 1, bare.size(), stdout) != bare.size()) return WriteFailed();
-      return Flushed();
-    }
-    using kt53::dump::WriteStatus;
-    switch (kt53::dump::Write(stdout, json ? kt53::dump::Format::kJson : kt53::dump::Format::kText,
-                              jg, file, opened, MemoryRanOut)) {
+    return opened;
+  };
+  using kt53::dump::WriteStatus;
+  const auto finish = [](WriteStatus status, const std::u16string& name) {
+    switch (status) {
       case WriteStatus::kWritten:
         break;
       case WriteStatus::kWriteFailed:
         return WriteFailed();
       case WriteStatus::kUnreadable:
-        std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(file).c_str(),
+        std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(name).c_str(),
                      std::string(kt53::OpenStatusText(kt53::OpenStatus::Unreadable)).c_str());
         return 4;
       case WriteStatus::kStopped:
         return OutOfMemory();
     }
+    return MemoryRanOut() ? OutOfMemory() : Flushed();
+  };
+  const auto format = json ? kt53::dump::Format::kJson : kt53::dump::Format::kText;
+  try {
+    TJGdata jg;
+    const kt53::OpenResult opened = open(jg, file);
+    if (!opened.ok()) return kt53::dump::ExitCodeOf(opened.status);
     if (MemoryRanOut()) return OutOfMemory();
+    if (diff) {  // the answer as the host will hold it, against the host's file
+      TJGdata answer;
+      kt53::TakeHostTables(answer, jg);
+      const kt53::OpenResult read = open(answer, files[1]);
+      if (!read.ok()) return kt53::dump::ExitCodeOf(read.status);
+      if (MemoryRanOut()) return OutOfMemory();
+      return finish(kt53::dump::WriteDiff(stdout, format, jg, file, answer, files[1], MemoryRanOut),
+                    files[1]);
+    }
+    if (svg) {  // kt53-view's drawing alone
+      const std::string bare = kt53::view::BareSvg(jg);
+      if (std::fwrite(bare.data(), 1, bare.size(), stdout) != bare.size()) return WriteFailed();
+      return Flushed();
+    }
+    return finish(kt53::dump::Write(stdout, format, jg, file, opened, MemoryRanOut), file);
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   } catch (const std::exception& e) {

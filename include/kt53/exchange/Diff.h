@@ -1,0 +1,38 @@
+// What a tool changed: each entity of the host's file and of the answer marked as unchanged,
+// removed (only in the host's file) or added (only in the answer), with counts per layer. Two
+// entities are the same when their kind, attributes and line values are, the values compared
+// as the exchange file writes them; the point number and the polyline number play no part.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+
+namespace kt53 {
+
+enum class Change : uint8_t { Unchanged, Added, Removed };
+
+// The comparison of a host's file with an answer. An index entry that names no live record
+// stays Unchanged and is counted nowhere.
+struct DrawingDiff {
+  std::vector<Change> host;    // per index position of the host: Unchanged or Removed
+  std::vector<Change> answer;  // per index position of the answer: Unchanged or Added
+  // Entities by layer (group * 16 + layer) and Change; an unchanged pair counts once.
+  std::array<std::array<int32_t, 3>, 256> layers{};
+  std::array<int32_t, 3> total{};
+};
+
+// Compares in one pass: every host entity hashed by its values, every answer entity matched
+// to an equal one not yet taken (duplicates pair off one for one, order plays no part).
+// Throws std::bad_alloc when memory runs out.
+DrawingDiff CompareDrawings(const TJGdata& host, const TJGdata& answer);
+
+// Gives answer, before the answer is read into it, the tables of the host's file that the
+// host applies to the commands it carries out: text styles, colour values, layer group and
+// layer names, group scales. The answer's texts then take their style's sizes and colour as
+// the host will hold them.
+void TakeHostTables(TJGdata& answer, const TJGdata& host);
+
+}  // namespace kt53
