@@ -5,10 +5,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/EntityKinds.h"
 #include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/LineWalk.h"
 #include "support/TestAccess.h"
 
 namespace {
@@ -172,6 +174,74 @@ TEST(Grammar, EffectsAreAppliedAfterTheHandler) {
   EXPECT_TRUE(A::w_DimFl(d));
   A::ReadTempLine(d, u"ci 0 0 1");
   EXPECT_FALSE(A::w_DimFl(d));
+}
+
+// The walk's place of every line it visits: '-' outside any sequence, 'p' inside a pl block,
+// 'P' ending one (or starting it anew), 'm' inside a msg sequence, 'M' ending one. Blank lines
+// are counted but not visited.
+TEST(LineWalk, EachLineHasItsPlaceInItsSequence) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string_view> lines;
+    std::string places;
+    std::vector<int64_t> numbers;  // of the visited lines, when checked
+  };
+  const Case cases[] = {
+      {"a polyline keeps its segments, z lines and comments",
+       {u"pl", u"0 0 1 1", u"z1", u"h#note", u"1 1 2 2", u"#"},
+       "-ppppP",
+       {}},
+      {"an attribute line ends the polyline", {u"pl", u"0 0 1 1", u"lc3", u"1 1 2 2"}, "-pP-", {}},
+      {"# with a word still ends it", {u"pl", u"0 0 1 1", u"# x", u"1 1 2 2"}, "-pP-", {}},
+      {"settings and z lines stay inside a dimension",
+       {u"msg", u"z1", u"cn3", u"h#c", u"0 0 10 0", u"cs 5 1 1 0 \"10", u"ci 0 0 1"},
+       "-mmmmM-",
+       {}},
+      {"an entity ends the dimension", {u"msg", u"ci 0 0 1", u"0 0 1 1"}, "-M-", {}},
+      {"msg ends a polyline, pl a dimension", {u"pl", u"msg", u"pl", u"pl"}, "-PMP", {}},
+      {"blank lines are numbered, not visited",
+       {u"pl", u"", u"  \t", u"0 0 1 1", u"#"},
+       "-pP",
+       {1, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kt53::detail::LineWalk walk;
+    std::string places;
+    std::vector<int64_t> numbers;
+    for (const std::u16string_view line : c.lines) {
+      walk.Line(line, [&](const kt53::detail::WalkedLine& l) {
+        numbers.push_back(l.number);
+        EXPECT_EQ(l.text, line);
+        places += l.EndsPolyline()    ? 'P'
+                  : l.EndsDimension() ? 'M'
+                  : l.inPolyline      ? 'p'
+                  : l.inDimension     ? 'm'
+                                      : '-';
+      });
+    }
+    EXPECT_EQ(places, c.places);
+    if (!c.numbers.empty()) {
+      EXPECT_EQ(numbers, c.numbers);
+    }
+    EXPECT_EQ(walk.Number(), static_cast<int64_t>(c.lines.size()));
+  }
+}
+
+// What the walk prepares for the next entity and numbers, kept in its own state.
+TEST(LineWalk, PreparesTheNextEntityAndNumbersPolylines) {
+  kt53::detail::LineWalk walk;
+  const auto none = [](const kt53::detail::WalkedLine&) {};
+  for (const std::u16string_view line : {u"z1", u"z3", u"hhp12ch", u"pl", u"#", u"pl"}) {
+    walk.Line(line, none);
+  }
+  EXPECT_EQ(walk.State().attrBits, 1 | 4);
+  EXPECT_EQ(walk.State().pointNo, 12);
+  EXPECT_EQ(walk.State().polylineNo, 2);
+  EXPECT_TRUE(walk.State().polyline);
+  walk.Line(u"0 0 1 1", none);
+  EXPECT_EQ(walk.State().attrBits, 0);
+  EXPECT_EQ(walk.State().pointNo, 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/LineReader.h"
+#include "exchange/LineWalk.h"
 #include "exchange/PenRules.h"
 #include "exchange/RecordFields.h"
 #include "util/MyFunc.h"
@@ -60,11 +61,6 @@ using kt53::detail::XY;
 
 bool Same(XY a, XY b) {
   return std::fabs(a.x - b.x) <= kSameCorner && std::fabs(a.y - b.y) <= kSameCorner;
-}
-
-// Adds 1 unless that would overflow; counters a caller may have set to anything.
-void Increment(int32_t& v) {
-  if (v < std::numeric_limits<int32_t>::max()) ++v;
 }
 
 // True for the first line of its kind, whose value also becomes the drawing's current one.
@@ -111,23 +107,6 @@ constexpr bool IsSolid(EntityKind k) {
 }  // namespace
 
 using kt53::detail::LineRule;
-
-// The one place where a line ends or starts the open polyline and the dimension sequence,
-// and uses up what "z" and "hhp" lines prepared for the next entity.
-void TJGdata::LineReader::Apply(const kt53::detail::Effect& e) {
-  using kt53::detail::Mode;
-  if (e.takesNext) {
-    d.w_Attr = 0;
-    d.w_IPNo = 0;
-  }
-  if (e.polyline == Mode::kStart) {
-    Increment(d.w_CrvNo);
-    d.w_CrvFl = true;
-  } else if (e.polyline == Mode::kEnd) {
-    d.w_CrvFl = false;
-  }
-  if (e.dimension != Mode::kKeep) d.w_DimFl = e.dimension == Mode::kStart;
-}
 
 // What the handlers share.
 
@@ -359,10 +338,10 @@ void TJGdata::LineReader::Handle<LineRule::kTextValue>() {
   d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
 }
 
+// The bits, like the point number of "hhp" and the modes of "pl", "msg" and "#", are what
+// the walk applies after the handler (exchange/LineWalk.h).
 template <>
-void TJGdata::LineReader::Handle<LineRule::kAttrBit>() {
-  d.w_Attr |= 1 << (f0[1] - u'1');
-}
+void TJGdata::LineReader::Handle<LineRule::kAttrBit>() {}
 
 template <>
 void TJGdata::LineReader::Handle<LineRule::kPointColour>() {
@@ -395,19 +374,11 @@ void TJGdata::LineReader::Handle<LineRule::kNumberedPoint>() {
   pt.x = Real(1);
   pt.y = Real(2);
   pt.sta = sta;
-  Increment(d.IPointN);
+  kt53::detail::IncrementNumber(d.IPointN);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kNextPointNumber>() {
-  // The number runs from position 3 to the first "ch", else "ci", else "ln".
-  size_t len = f0.size();
-  for (const View marker : {View(u"ln"), View(u"ci"), View(u"ch")}) {
-    const size_t p = f0.find(marker);
-    if (p != View::npos && p >= 3) len = p - 3;
-  }
-  d.w_IPNo = TextToInt(Mid(f0, 3, len));
-}
+void TJGdata::LineReader::Handle<LineRule::kNextPointNumber>() {}
 
 // An "cs" line inside a dimension sequence is the dimension's text.
 template <>
@@ -503,8 +474,9 @@ void TJGdata::LineReader::Handle() {
 void TJGdata::LineReader::Read() {
   static constexpr auto kHandlers =
       HandlerTable<LineReader>(std::make_index_sequence<kt53::detail::kRuleCount>{});
-  const kt53::detail::GrammarRow* row = kt53::detail::FindRule(f0, n);
-  if (row == nullptr) return;  // a line that no rule takes has no effect
-  kHandlers[static_cast<size_t>(row->rule)](*this);
-  Apply(row->effect);
+  const kt53::detail::Sequence sequence{d.w_CrvFl, d.w_CrvNo, d.w_DimFl, d.w_Attr, d.w_IPNo};
+  kt53::detail::WalkLine(f, n, sequence, [this](const kt53::detail::WalkedLine& line) {
+    // A line that no rule takes has no effect.
+    if (line.row != nullptr) kHandlers[static_cast<size_t>(line.row->rule)](*this);
+  });
 }

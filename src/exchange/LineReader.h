@@ -56,8 +56,8 @@ struct TJGdata::LineReader {
     return r;
   }
 
-  // Finds the line's row of the grammar (exchange/Grammar.h), runs its handler and applies
-  // its effect.
+  // Walks the line (exchange/LineWalk.h): its row's handler, then the row's effect on the
+  // sequences, which live in the object's pen state.
   void Read();
   // The handler of rule R: a specialization in LineInterpreter.cpp, the one place that calls
   // them, or there the one of the rules whose line is a plain record. A rule with neither
@@ -69,7 +69,6 @@ struct TJGdata::LineReader {
   static void Run(LineReader& r) {
     r.Handle<R>();
   }
-  void Apply(const kt53::detail::Effect& e);
 
   // What the handlers share.
   void Name(bool layer);
