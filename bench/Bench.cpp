@@ -82,10 +82,17 @@ void BM_ReadShortLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadShortLines)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// One text line of 25 to 200 MB: the time must grow with the line's length, not its square.
 void BM_ReadOneLongLine(benchmark::State& state) {
   ReadFile(state, Kind::kLongLine, static_cast<uint64_t>(state.range(0)) << 20);
 }
-BENCHMARK(BM_ReadOneLongLine)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOneLongLine)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_ReadManyFields(benchmark::State& state) {
   ReadFile(state, Kind::kManyFields, static_cast<uint64_t>(state.range(0)));

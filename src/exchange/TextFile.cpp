@@ -95,7 +95,11 @@ class PieceLines {
       return false;
     }
     pending_.append(piece);
-    if (pending_.size() >= kPiece) DecodeUpTo(CompleteLines());
+    if (pending_.size() >= kPiece) {
+      DecodeUpTo(CompleteLines());
+      // What stays pending holds no line break, but for a CR as its last byte.
+      searched_ = pending_.empty() ? 0 : pending_.size() - 1;
+    }
     return true;
   }
 
@@ -108,11 +112,14 @@ class PieceLines {
 
  private:
   // The length of the pending bytes' complete lines. A CR at the very end stays pending, as
-  // its LF may come with the next piece.
+  // its LF may come with the next piece. Only the bytes not searched before are searched, so
+  // that a line of any length is read in time linear in its length.
   size_t CompleteLines() const {
     if (pending_.back() == '\n') return pending_.size();
-    const size_t last = pending_.find_last_of("\r\n", pending_.size() - 2);
-    return last == std::string::npos ? 0 : last + 1;
+    const std::string_view fresh =
+        std::string_view(pending_).substr(searched_, pending_.size() - 1 - searched_);
+    const size_t last = fresh.find_last_of("\r\n");
+    return last == std::string_view::npos ? 0 : searched_ + last + 1;
   }
 
   void DecodeUpTo(size_t cut) {
@@ -159,6 +166,7 @@ class PieceLines {
   LineFn fn_;
   bool utf8_;
   std::string pending_;
+  size_t searched_ = 0;  // pending_[0, searched_) holds no line break
   std::u16string line_;
   bool ended_ = false;
 };
