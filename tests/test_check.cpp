@@ -124,6 +124,25 @@ TEST(Check, AnswersOfTheLibrarysWriterAreClean) {
   EXPECT_EQ(Describe(CheckAnswer(*testing_support::ReadBytes(file))), "");
 }
 
+// A tool recolours the middle segment of a polyline the host sent: S_EntAllp's answer keeps
+// every attribute line out of the pl blocks.
+TEST(Check, RegroupedPolylineWithARecolouredSegmentIsClean) {
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  testing_support::WriteBytes(file,
+                              "\xEF\xBB\xBFlc3\r\npl\r\n0 0 1 0\r\n1 0 1 1\r\n1 1 0 1\r\n#\r\n");
+  TJGdata jg;
+  ASSERT_TRUE(jg.OpenTempFile(file));
+  ASSERT_EQ(jg.EntLineN, 3);
+  jg.EntLine[1].att.Col = 5;
+  jg.S_Init();
+  jg.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+  ASSERT_TRUE(jg.SaveTempFile(file));
+  const auto bytes = testing_support::ReadBytes(file);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(Describe(CheckAnswer(*bytes)), "") << *bytes;
+}
+
 TEST(Check, AnswersOfTheExamplesAreClean) {
   const std::filesystem::path data =
       std::filesystem::path(KT53_TEST_DATA) / ".." / ".." / "examples" / "testdata";

@@ -293,14 +293,15 @@ TEST_F(EntAll, CurvesRegroupedAfterEverythingElse) {
        },
        {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "#", "pl", "0 0 2 0", "2 0 2 2", "#", "pl",
         "0 0 3 0", "#"}},
-      // Attribute lines stand inside the block; a zero-length segment keeps the frame.
+      // An attribute line would end the block for the reader: the block closes before it and
+      // the rest of the curve opens a new one. A zero-length segment keeps the frame.
       {"attribute changes inside a curve",
        [](TJGdata& d) {
          Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, 1));
          Add(d, Ln(At(0, 0, 5, 1, 0, 2), 1, 0, 1, 1, 1));
          Add(d, Ln(At(0, 0, 5), 1, 1, 1, 1, 1));
        },
-       {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "lc5", "z2", "1 0 1 1", "#"}},
+       {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "#", "lc5", "pl", "z2", "1 0 1 1", "#"}},
       {"zero and negative numbers are no curve",
        [](TJGdata& d) {
          Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, -3));
@@ -699,6 +700,95 @@ TEST_F(RoundTrip, RegroupedCurvesComeBackAsPolylinesAfterTheRest) {
     const TJwwEntNo& f = answer.EntNo[k];
     ASSERT_EQ(f.yn, e.yn);
     ExpectSame(original, answer, e.yn, e.no, f.no, true);
+  }
+}
+
+// A tool changes the attributes of some segments of a polyline read from the host. The reader
+// ends a polyline at every attribute line, so S_EntAllp closes the block before such a line
+// and opens a new one after it; attribute bits ("z") do not end a polyline and stay inside.
+TEST_F(EntAll, ChangedSegmentsOfAPolylineGoOutInBlocksOfTheirOwn) {
+  const std::string host =
+      "lg0\r\nly0\r\nlc3\r\npl\r\n0 0 10 0\r\n10 0 10 10\r\n10 10 0 10\r\n"
+      "0 10 0 0\r\n#\r\n";
+  const std::string s0 = "0 0 10 0", s1 = "10 0 10 10", s2 = "10 10 0 10", s3 = "0 10 0 0";
+  struct Case {
+    const char* name;
+    std::function<void(TJwwEntLine*)> edit;  // gets the four segments
+    Lines expected;
+    std::array<int32_t, 4> curve;  // the CrvNo of each segment read back
+    std::array<int32_t, 4> colour;
+  };
+  const Case cases[] = {
+      {"unchanged",
+       [](TJwwEntLine*) {},
+       {"lg0", "ly0", "lc3", "lt1", "pl", s0, s1, s2, s3, "#"},
+       {1, 1, 1, 1},
+       {3, 3, 3, 3}},
+      {"middle segment recoloured",
+       [](TJwwEntLine* l) { l[2].att.Col = 5; },
+       {"lg0", "ly0", "lc3", "lt1", "pl", s0, s1, "#", "lc5", "pl", s2, "#", "lc3", "pl", s3, "#"},
+       {1, 1, 2, 3},
+       {3, 3, 5, 3}},
+      {"first segment recoloured",
+       [](TJwwEntLine* l) { l[0].att.Col = 5; },
+       {"lg0", "ly0", "lc5", "lt1", "pl", s0, "#", "lc3", "pl", s1, s2, s3, "#"},
+       {1, 2, 2, 2},
+       {5, 3, 3, 3}},
+      {"last segment on another layer with another line type",
+       [](TJwwEntLine* l) {
+         l[3].att.Lay = 2;
+         l[3].att.Ltp = 4;
+       },
+       {"lg0", "ly0", "lc3", "lt1", "pl", s0, s1, s2, "#", "ly2", "lt4", "pl", s3, "#", "ly0"},
+       {1, 1, 1, 2},
+       {3, 3, 3, 3}},
+      {"attribute bits stay inside the block",
+       [](TJwwEntLine* l) { l[1].att.Attr = 1; },
+       {"lg0", "ly0", "lc3", "lt1", "pl", s0, "z1", s1, s2, s3, "#"},
+       {1, 1, 1, 1},
+       {3, 3, 3, 3}},
+  };
+  const auto isAttributeLine = [](const std::string& line) {
+    for (const char* k : {"lg", "ly", "lc", "lt", "lw", "cn", "cc", "pn"}) {
+      if (line.rfind(k, 0) == 0) return true;
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+    testing_support::WriteBytes(file, host);
+    TJGdata d;
+    ASSERT_TRUE(d.OpenTempFile(file));
+    ASSERT_EQ(d.EntLineN, 4);
+    c.edit(d.EntLine.data());
+    d.S_Init();
+    d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+    const Lines sent = Buffered(d);
+    EXPECT_EQ(sent, c.expected);
+    bool inside = false;
+    for (const std::string& line : sent) {
+      if (line == "pl" || line == "#") inside = line == "pl";
+      EXPECT_FALSE(inside && isAttributeLine(line)) << line << " inside a pl block";
+    }
+
+    ASSERT_TRUE(d.SaveTempFile(file));
+    TJGdata back;
+    ASSERT_TRUE(back.OpenTempFile(file));
+    ASSERT_EQ(back.EntLineN, 4);
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(testing::Message() << "segment " << i);
+      const TJwwEntLine& was = d.EntLine[i];
+      const TJwwEntLine& got = back.EntLine[i];
+      EXPECT_EQ(got.CrvNo, c.curve[i]);
+      EXPECT_EQ(got.att.Col, c.colour[i]);
+      EXPECT_EQ(got.att.Lay, was.att.Lay);
+      EXPECT_EQ(got.att.Ltp, was.att.Ltp);
+      EXPECT_EQ(got.att.Attr, was.att.Attr);
+      EXPECT_EQ((std::array{got.x1, got.y1, got.x2, got.y2}),
+                (std::array{was.x1, was.y1, was.x2, was.y2}));
+    }
   }
 }
 

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "exchange/CommandLine.h"
@@ -44,6 +46,17 @@ const TJwwEntLine* LineAt(const TJGdata& d, int32_t i) {
   const TJwwEntNo& e = d.EntNo[static_cast<std::size_t>(i)];
   if (e.yn != kt53::Code(EntityKind::Line)) return nullptr;
   return kt53::At<EntityKind::Line>(d, e.no);
+}
+
+// Puts "#" in front of the lines buffered from position from on, which stay in their order.
+void CloseBlockBefore(TJGdata& d, int32_t from) {
+  const auto end = std::min(static_cast<std::size_t>(d.t_MemN), d.t_Mem.size());
+  std::vector<std::u16string> lines;
+  for (auto i = static_cast<std::size_t>(from); i < end; ++i)
+    lines.push_back(std::move(d.t_Mem[i]));
+  kt53::detail::DropFrom(d, from);
+  d.S_PLineEnd();
+  for (std::u16string& line : lines) kt53::detail::BufferMark::Store(d, std::move(line));
 }
 
 // Layer group and layer: an override counts only within 0 to 15.
@@ -157,7 +170,14 @@ void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const kt53::EntOver
   if (e == nullptr) return;
   // A line that cannot be sent still closes the block of its curve when it is the last.
   if (kt53::Finite(*e)) {
+    const int32_t before = t_MemN;
     SendAttributes<EntityKind::Line>(*this, *e, o);
+    // Any attribute line ends a polyline for the reader: a segment whose attributes differ
+    // from the one before closes the block, and the rest of the curve starts a new one.
+    if (cur > 0 && t_MemN > before) {
+      CloseBlockBefore(*this, before);
+      cur = 0;
+    }
     if (e->CrvNo > 0 && e->CrvNo != cur) {
       S_PLineStart();
       cur = e->CrvNo;

@@ -313,7 +313,9 @@ class TJGdata {
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
                 int32_t a8) noexcept;
   // As S_EntAll, but the lines of each curve go out again as a "pl" ... "#" block, and every
-  // curve is sent after all other entities, in rising curve number.
+  // curve is sent after all other entities, in rising curve number. No attribute line stands
+  // inside a block: where a segment's attributes differ from the one before, the block ends,
+  // the attribute lines follow and a new block holds the rest (attribute bits stay inside).
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
                  int32_t a8) noexcept;
 
