@@ -211,6 +211,10 @@ TEST(TextFileLoad, LineByLineGivesTheLinesOfTheWholeText) {
       {"ansi large mixed", "CP932", MixedAnsi(3 * kAnsiPiece)},
       // The first break after a megabyte-long line is a CR LF whose halves lie on both sides.
       {"ansi long line", "CP932", std::string(kAnsiPiece - 1, 'x') + "\r\ny\r\nz"},
+      // Lines over several pieces: each piece is searched once, its CR LF cut at the last.
+      {"ansi lines over several pieces", "CP932",
+       std::string(3 * kAnsiPiece - 1, 'x') + "\r\nb\r" + std::string(2 * kAnsiPiece, 'y') +
+           "\rz\n" + std::string(kAnsiPiece + 5, 'w')},
       // A CR LF right across the piece boundary stays whole.
       {"ansi cr lf across the piece end", "CP932", "b" + Repeat("ab\r\n", kAnsiPiece / 4 + 10)},
       {"ansi lone cr lines", "CP932", Repeat("abc\r", kAnsiPiece / 2)},
