@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/dump/Dump.h"
+#include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
 #include "support/TestSupport.h"
 
@@ -80,7 +81,7 @@ std::vector<std::string> EntityLines(const std::string& text) {
 
 // An entity's line as kt53-view keeps it: its frame, the text around its values, and the values.
 // frame[0] values[0] frame[1] ... values[n-1] frame[n] is the line.
-struct LineParts final : kt53::dump::LineSink {
+struct LineParts final : kt53::EntityLineSink {
   LineParts() { frame.emplace_back(); }
   void Text(std::string_view piece) override { frame.back() += piece; }
   void Value(std::string_view value) override {
@@ -107,7 +108,7 @@ TEST(Dump, EntityLineIsTheLineOfTheText) {
     std::vector<std::string> lines;
     kt53::ForEachEntity(jg, [&](const kt53::EntityRef& ref, const auto&) {
       LineParts parts;
-      ASSERT_TRUE(kt53::dump::WriteEntityLine(jg, ref, parts));
+      ASSERT_TRUE(kt53::WriteEntityLine(jg, ref, parts));
       ASSERT_EQ(parts.frame.size(), parts.values.size() + 1);
       std::string line = parts.frame[0];
       for (size_t i = 0; i < parts.values.size(); ++i) line += parts.values[i] + parts.frame[i + 1];
@@ -119,7 +120,7 @@ TEST(Dump, EntityLineIsTheLineOfTheText) {
     EXPECT_EQ(lines, expected);
     // A position past its kind's records names no entity: nothing at all.
     LineParts none;
-    EXPECT_FALSE(kt53::dump::WriteEntityLine(jg, {kt53::EntityKind::Circle, 0, jg.EntCircN}, none));
+    EXPECT_FALSE(kt53::WriteEntityLine(jg, {kt53::EntityKind::Circle, 0, jg.EntCircN}, none));
     EXPECT_EQ(none.frame, std::vector<std::string>{""});
     EXPECT_TRUE(none.values.empty());
   }

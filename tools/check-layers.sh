@@ -4,7 +4,9 @@
 # live in include/kt53/<layer>/ when installed and in src/<layer>/ otherwise; both are
 # included as "<layer>/Name.h". The library's layers must not reach the program-only seam
 # (clipboard, window), and an installed header must include installed headers only. Both
-# include forms count, and a relative include is judged by the file it names.
+# include forms count, and a relative include is judged by the file it names. A program's
+# folder in app/ (one holding a main.cpp) is private to it: nothing else includes from it, and
+# what programs share lives in a folder of its own (app/svg/).
 # Usage: check-layers.sh [ROOT]
 set -uo pipefail
 cd "${1:-$(dirname "$0")/..}" || exit 2
@@ -25,6 +27,11 @@ logical() {
   echo "${p#src/}"
 }
 program_only='^(platform/Program\.h|platform/HeadlessWindow\.h)$'
+# The program folder of an app/ path ("app/dump/Dump.h" -> dump), empty for any other.
+program_of() {
+  local rest=${1#app/}
+  [[ $1 == app/*/* && -e app/${rest%%/*}/main.cpp ]] && echo "${rest%%/*}"
+}
 
 bad=0
 while IFS= read -r file; do
@@ -42,6 +49,9 @@ while IFS= read -r file; do
       bad=1
     elif [[ $from == util || $from == exchange ]] && [[ $target =~ $program_only ]]; then
       echo "$file:$line: includes \"$target\", which only the program may use"
+      bad=1
+    elif [[ -n $(program_of "$target") && $(program_of "$target") != $(program_of "$file") ]]; then
+      echo "$file:$line: includes \"$target\", a private header of another program"
       bad=1
     elif [[ $file == include/kt53/* ]] && ((to_rank >= 0)) && [[ ! -e include/kt53/$target ]]; then
       echo "$file:$line: includes \"$target\", which is not installed"

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -19,7 +17,6 @@
 #include "exchange/TextFile.h"
 #include "exchange/ToolSupport.h"
 #include "util/MyFunc.h"
-#include "util/RealText.h"
 
 namespace kt53::dump {
 namespace {
@@ -32,58 +29,12 @@ std::string LayerName(int32_t group, int32_t layer) {
   return {kHex[group & 15], '-', kHex[layer & 15]};
 }
 
-// The dump's order predates the descriptions, which follow the host's line: it lists a
-// record's members as the record declares them, a nested record's attributes last and the
-// attributes' IPNo after the pen. Kept, so that its text and JSON stay as they were.
-template <class R>
-int64_t DumpRank(const R& rec, const void* member, bool described) {
-  if (described) return INT64_MAX;
-  if constexpr (std::is_same_v<R, TJwwEntAttr>) {
-    if (member == &rec.IPNo) return INT64_MAX - 1;
-  }
-  return static_cast<const char*>(member) - reinterpret_cast<const char*>(&rec);
-}
-
-// Where field k of R's description stands in the dump's order, found once from R's layout.
-template <class R>
-const auto& DumpOrder() {
-  static constexpr size_t kCount =
-      std::tuple_size_v<std::remove_const_t<decltype(RecordFields<R>::fields)>>;
-  static const std::array<uint8_t, kCount> order = [] {
-    const R probe{};
-    std::array<std::pair<int64_t, uint8_t>, kCount> ranks{};
-    uint8_t k = 0;
-    ForEachField(probe, [&](std::string_view, const auto& v) {
-      ranks[k] = {DumpRank(probe, &v, kDescribed<std::decay_t<decltype(v)>>), k};
-      ++k;
-    });
-    std::stable_sort(ranks.begin(), ranks.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::array<uint8_t, kCount> out{};
-    for (size_t i = 0; i < kCount; ++i) out[i] = ranks[i].second;
-    return out;
-  }();
-  return order;
-}
-
-// Calls f(name, value) for every field of rec in the dump's order, as ForEachField does in the
-// description's.
-template <class R, class F>
-void ForEachDumpField(const R& rec, F&& f) {
-  for (const uint8_t k : DumpOrder<R>()) {
-    uint8_t i = 0;
-    ForEachField(rec, [&](std::string_view name, const auto& v) {
-      if (i++ == k) f(name, v);
-    });
-  }
-}
-
 // A record's fields as JSON, named as its members, strings as UTF-8; nested records as
 // objects with their attributes. The entity's own attributes stand apart in its description.
 template <class R>
 Json Fields(const R& rec, bool withAtt) {
   Json out = Json::object();
-  ForEachDumpField(rec, [&](std::string_view name, const auto& v) {
+  ForEachShownField(rec, [&](std::string_view name, const auto& v) {
     using T = std::decay_t<decltype(v)>;
     if constexpr (std::is_same_v<T, TJwwEntAttr>) {
       if (!withAtt) return;
@@ -166,20 +117,6 @@ Json Points(const TJGdata& jg) {
 
 }  // namespace
 
-const char* EncodingName(TextEncoding e) noexcept {
-  switch (e) {
-    case TextEncoding::Utf8:
-      return "UTF-8";
-    case TextEncoding::Utf16LE:
-      return "UTF-16LE";
-    case TextEncoding::Utf16BE:
-      return "UTF-16BE";
-    case TextEncoding::Ansi:
-      break;
-  }
-  return "ANSI";
-}
-
 Json DescribeEntity(const TJGdata& jg, const EntityRef& ref) {
   Json out;
   VisitKind(Code(ref.kind), [&](auto k) {
@@ -195,24 +132,6 @@ Json DescribeEntity(const TJGdata& jg, const EntityRef& ref) {
 }
 
 namespace {
-
-// Control characters would act on a terminal: they show as \xHH. A tab is blank space.
-std::string Printable(const std::string& s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(s.size());
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\t') || c == 0x7f) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
 
 // A scalar as the exchange file writes it: reals by RealToText; strings in double quotes, so
 // that blanks at their ends show.
@@ -255,76 +174,6 @@ std::string Inline(const Json& v) {
       v, [&](std::string_view piece) { out += piece; }, [&](const Json& s) { out += Scalar(s); });
   return out;
 }
-
-// The values of a record's line as Scalar() writes them, without building them as JSON.
-class LineWalk {
- public:
-  explicit LineWalk(LineSink& sink) : sink_(sink) {}
-
-  template <class R>
-  void Record(const R& rec, bool withAtt) {
-    bool first = true;
-    ForEachDumpField(rec, [&](std::string_view name, const auto& v) {
-      using T = std::decay_t<decltype(v)>;
-      if constexpr (std::is_same_v<T, TJwwEntAttr>) {
-        if (!withAtt) return;
-      }
-      if (!first) sink_.Text(" ");
-      first = false;
-      sink_.Text(name);
-      sink_.Text(" ");
-      if constexpr (kDescribed<T>) {
-        sink_.Text("{");
-        Record(v, true);
-        sink_.Text("}");
-      } else {
-        Value(v);
-      }
-    });
-  }
-
-  void Value(int32_t v) {
-    const auto [end, ec] = std::to_chars(buf_.data(), buf_.data() + buf_.size(), v);
-    sink_.Value(std::string_view(buf_.data(), static_cast<size_t>(end - buf_.data())));
-  }
-  void Value(double v) {
-    std::array<char16_t, kt53::detail::kMaxRealLength> text{};
-    const auto n = static_cast<size_t>(kt53::detail::WriteReal(v, text.data()));
-    for (size_t k = 0; k < n; ++k) buf_[k] = static_cast<char>(text[k]);  // ASCII only
-    sink_.Value(std::string_view(buf_.data(), n));
-  }
-  void Value(const std::u16string& v) { sink_.Value('"' + Printable(U8(v)) + '"'); }
-
- private:
-  LineSink& sink_;
-  std::array<char, kt53::detail::kMaxRealLength> buf_{};
-};
-
-}  // namespace
-
-bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, LineSink& sink) {
-  bool found = false;
-  VisitKind(Code(ref.kind), [&](auto k) {
-    const auto* rec = At<k.value>(jg, ref.no);
-    if (rec == nullptr) return;
-    found = true;
-    LineWalk walk(sink);
-    sink.Text("index ");
-    walk.Value(ref.index);
-    sink.Text(" kind \"");
-    sink.Text(KindName(Code(ref.kind)));  // a word of the kind table: nothing to escape
-    sink.Text("\" no ");
-    walk.Value(ref.no);
-    sink.Text(" att {");
-    walk.Record(rec->att, true);
-    sink.Text("} fields {");
-    walk.Record(*rec, false);
-    sink.Text("}");
-  });
-  return found;
-}
-
-namespace {
 
 bool AllScalars(const Json& v) {
   for (const Json& e : v) {
@@ -585,23 +434,6 @@ WriteStatus WriteDiff(std::FILE* out, Format format, const TJGdata& host,
   sink.EndList();
   sink.End();
   return sink.ok() ? WriteStatus::kWritten : WriteStatus::kWriteFailed;
-}
-
-int ExitCodeOf(OpenStatus s) noexcept {
-  switch (s) {
-    case OpenStatus::Ok:
-      return 0;
-    case OpenStatus::Missing:
-      return 3;
-    case OpenStatus::Unreadable:
-    case OpenStatus::NotRegular:
-      return 4;
-    case OpenStatus::InvalidUtf8:
-      return 5;
-    case OpenStatus::OutOfMemory:
-      return 6;
-  }
-  return 4;
 }
 
 }  // namespace kt53::dump

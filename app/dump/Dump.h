@@ -21,23 +21,6 @@ using Json = nlohmann::ordered_json;
 // list, attributes and fields; null when ref names no live record.
 Json DescribeEntity(const TJGdata& jg, const kt53::EntityRef& ref);
 
-// Receives an entity's line of the text form piece by piece: the text between its values, and
-// each value as the text writes it.
-class LineSink {
- public:
-  virtual void Text(std::string_view piece) = 0;
-  virtual void Value(std::string_view value) = 0;
-
- protected:
-  ~LineSink() = default;
-};
-
-// Writes the entity's line of the text form ("index 0 kind "line" no 0 att {...} fields
-// {...}") straight from its record, without building its JSON; false, with nothing written,
-// when ref names no live record. The text between the values is the same for every entity of
-// a kind.
-bool WriteEntityLine(const TJGdata& jg, const kt53::EntityRef& ref, LineSink& sink);
-
 enum class Format { kText, kJson };
 
 enum class WriteStatus {
@@ -71,12 +54,5 @@ bool ForEachCommentLine(const std::u16string& file,
 // The document, or any piece of it, as indented text, numbers as the exchange file writes
 // them.
 std::string ToText(const Json& doc);
-
-// The word of an encoding: "ANSI", "UTF-8", "UTF-16LE", "UTF-16BE".
-const char* EncodingName(TextEncoding e) noexcept;
-
-// The exit code the programs for tool authors give for a file that could not be opened: 0 read,
-// 3 missing, 4 unreadable or not a regular file, 5 invalid UTF-8, 6 out of memory.
-int ExitCodeOf(OpenStatus s) noexcept;
 
 }  // namespace kt53::dump

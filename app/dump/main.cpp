@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/dump/Dump.h"
-#include "app/view/Svg.h"
+#include "app/svg/Svg.h"
 #include "exchange/Diff.h"
 #include "exchange/ToolSupport.h"
 
@@ -114,13 +114,13 @@ int Run(const std::vector<std::u16string>& args) {
   try {
     TJGdata jg;
     const kt53::OpenResult opened = open(jg, file);
-    if (!opened.ok()) return kt53::dump::ExitCodeOf(opened.status);
+    if (!opened.ok()) return kt53::ExitCodeOf(opened.status);
     if (MemoryRanOut()) return OutOfMemory();
     if (diff) {  // the answer as the host will hold it, against the host's file
       TJGdata answer;
       kt53::TakeHostTables(answer, jg);
       const kt53::OpenResult read = open(answer, files[1]);
-      if (!read.ok()) return kt53::dump::ExitCodeOf(read.status);
+      if (!read.ok()) return kt53::ExitCodeOf(read.status);
       if (MemoryRanOut()) return OutOfMemory();
       return finish(kt53::dump::WriteDiff(stdout, format, jg, file, answer, files[1], MemoryRanOut),
                     files[1]);

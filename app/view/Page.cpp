@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dump/Dump.h"
-#include "app/view/Svg.h"
+#include "app/svg/Svg.h"
 #include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
 
@@ -249,7 +248,7 @@ class Lines {
     const std::optional<EntityRef> ref = EntityAt(jg, index);
     size_t kind = ref ? static_cast<size_t>(Code(ref->kind)) : 0;
     Sink sink(ids_[kind] == kNone);
-    if (!ref || !dump::WriteEntityLine(jg, *ref, sink)) {
+    if (!ref || !WriteEntityLine(jg, *ref, sink)) {
       kind = 0;  // no record: the empty frame
       sink.frame = {std::string()};
     }
@@ -279,7 +278,7 @@ class Lines {
 
  private:
   // The values as the script's data, each after a comma; the frame only while it is new.
-  struct Sink final : dump::LineSink {
+  struct Sink final : EntityLineSink {
     explicit Sink(bool keep_frame) : keep(keep_frame) {
       if (keep) frame.emplace_back();
     }

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dump/Dump.h"
 #include "app/view/Page.h"
 #include "exchange/ToolSupport.h"
 #include "platform/Platform.h"
@@ -48,7 +47,7 @@ int Read(TJGdata& jg, const std::u16string& file) {
   if (!opened.ok()) {
     std::fprintf(stderr, "kt53-view: %s: %s\n", name.c_str(),
                  std::string(kt53::OpenStatusText(opened.status)).c_str());
-    return kt53::dump::ExitCodeOf(opened.status);
+    return kt53::ExitCodeOf(opened.status);
   }
   if (Empty(file)) {
     std::fprintf(stderr, "kt53-view: %s: the file is empty\n", name.c_str());

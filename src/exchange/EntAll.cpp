@@ -75,7 +75,7 @@ void SendPen(TJGdata& d, const TJwwEntAttr& at, int32_t a3, int32_t a4, int32_t 
 // A solid of colour 10 carries its own colour value; an override of 10 sends a8 instead.
 void SendSolidColour(TJGdata& d, const TJwwEntAttr& at, int32_t color, int32_t a3, int32_t a8) {
   if (a3 == -1) {
-    if (at.Col == 10) {
+    if (kt53::PaintsOwnColour(at)) {
       d.S_SCol(color);
     } else {
       d.S_Col(at.Col, 0);

@@ -2,13 +2,19 @@
 // file's place through the platform seam.
 #include "exchange/ToolSupport.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/RecordFields.h"
+#include "exchange/Toolkit.h"
 #include "platform/Platform.h"
+#include "util/RealText.h"
 #include "util/Unicode.h"
 
 namespace kt53 {
@@ -76,6 +82,124 @@ std::string_view OpenStatusText(OpenStatus status) noexcept {
       return "not a regular file";
   }
   return "unknown";
+}
+
+int ExitCodeOf(OpenStatus status) noexcept {
+  switch (status) {
+    case OpenStatus::Ok:
+      return 0;
+    case OpenStatus::Missing:
+      return 3;
+    case OpenStatus::Unreadable:
+    case OpenStatus::NotRegular:
+      return 4;
+    case OpenStatus::InvalidUtf8:
+      return 5;
+    case OpenStatus::OutOfMemory:
+      return 6;
+  }
+  return 4;
+}
+
+const char* EncodingName(TextEncoding encoding) noexcept {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return "UTF-8";
+    case TextEncoding::Utf16LE:
+      return "UTF-16LE";
+    case TextEncoding::Utf16BE:
+      return "UTF-16BE";
+    case TextEncoding::Ansi:
+      break;
+  }
+  return "ANSI";
+}
+
+std::string Printable(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(utf8.size());
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The values of a record's line, written as the dump's text writes them.
+class LineWalk {
+ public:
+  explicit LineWalk(EntityLineSink& sink) : sink_(sink) {}
+
+  template <class R>
+  void Record(const R& rec, bool withAtt) {
+    bool first = true;
+    ForEachShownField(rec, [&](std::string_view name, const auto& v) {
+      using T = std::decay_t<decltype(v)>;
+      if constexpr (std::is_same_v<T, TJwwEntAttr>) {
+        if (!withAtt) return;
+      }
+      if (!first) sink_.Text(" ");
+      first = false;
+      sink_.Text(name);
+      sink_.Text(" ");
+      if constexpr (kDescribed<T>) {
+        sink_.Text("{");
+        Record(v, true);
+        sink_.Text("}");
+      } else {
+        Value(v);
+      }
+    });
+  }
+
+  void Value(int32_t v) {
+    const auto [end, ec] = std::to_chars(buf_.data(), buf_.data() + buf_.size(), v);
+    sink_.Value(std::string_view(buf_.data(), static_cast<size_t>(end - buf_.data())));
+  }
+  void Value(double v) {
+    std::array<char16_t, detail::kMaxRealLength> text{};
+    const auto n = static_cast<size_t>(detail::WriteReal(v, text.data()));
+    for (size_t k = 0; k < n; ++k) buf_[k] = static_cast<char>(text[k]);  // ASCII only
+    sink_.Value(std::string_view(buf_.data(), n));
+  }
+  void Value(const std::u16string& v) { sink_.Value('"' + Printable(ToUtf8(v)) + '"'); }
+
+ private:
+  EntityLineSink& sink_;
+  std::array<char, detail::kMaxRealLength> buf_{};
+};
+
+}  // namespace
+
+bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, EntityLineSink& sink) {
+  bool found = false;
+  VisitKind(Code(ref.kind), [&](auto k) {
+    const auto* rec = At<k.value>(jg, ref.no);
+    if (rec == nullptr) return;
+    found = true;
+    LineWalk walk(sink);
+    sink.Text("index ");
+    walk.Value(ref.index);
+    sink.Text(" kind \"");
+    sink.Text(KindName(Code(ref.kind)));  // a word of the kind table: nothing to escape
+    sink.Text("\" no ");
+    walk.Value(ref.no);
+    sink.Text(" att {");
+    walk.Record(rec->att, true);
+    sink.Text("} fields {");
+    walk.Record(*rec, false);
+    sink.Text("}");
+  });
+  return found;
 }
 
 std::u16string OpenFailureMessage(std::u16string_view tool, OpenStatus status) {

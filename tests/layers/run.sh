@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layering check on a copy of the tree: green as it is, red for each way an include can
-# run upward (plain, relative, angle brackets), reach the program-only seam, or take an installed
-# header to a private one.
+# run upward (plain, relative, angle brackets), reach the program-only seam, take an installed
+# header to a private one, or reach into another program's folder.
 set -uo pipefail
 src=$(readlink -f "$1")
 work=$(mktemp -d)
@@ -33,6 +33,9 @@ cases=(
   'src/exchange/Object.cpp|#include "platform/Program.h"'
   'include/kt53/exchange/Toolkit.h|#include "exchange/TextFile.h"'
   'include/kt53/util/MyFunc.h|#include "platform/Platform.h"'
+  'app/dump/main.cpp|#include "app/view/Page.h"'
+  'app/view/Page.cpp|#include "../dump/Dump.h"'
+  'app/svg/Svg.cpp|#include "app/check/Check.h"'
 )
 for c in "${cases[@]}"; do
   fresh

@@ -5,12 +5,15 @@
 // description compiles to the same straight-line code as naming each member.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "exchange/JwwGaibu.h"
 
@@ -37,7 +40,8 @@ struct MemberOf<T R::*> {
 }  // namespace detail
 
 // The description of one field: the member M of its record, its role and, for a Value, its
-// position on the line (else -1). Only the name is stored; the rest is part of the type.
+// position on the line (else -1). Stored are its name and its place among the fields as the
+// tools show a record (kt53-dump, kt53-view); the rest is part of the type.
 template <auto M, FieldRole Role, int32_t Pos>
 struct FieldDesc {
   using Record = typename detail::MemberOf<decltype(M)>::Record;
@@ -46,24 +50,28 @@ struct FieldDesc {
   static constexpr FieldRole role = Role;
   static constexpr int32_t pos = Pos;
   std::string_view name;
+  // 0 for the field shown first. The shown order is the record's declaration order with the
+  // attributes last (and an attribute record's IPNo after its pen), as the dump has always
+  // listed them.
+  uint8_t shown = 0;
 };
 
-// The rows of a description.
+// The rows of a description: the name, then the place shown.
 template <auto M, int32_t Pos>
-constexpr FieldDesc<M, FieldRole::Value, Pos> Value(std::string_view name) {
-  return {name};
+constexpr FieldDesc<M, FieldRole::Value, Pos> Value(std::string_view name, uint8_t shown) {
+  return {name, shown};
 }
 template <auto M>
-constexpr FieldDesc<M, FieldRole::Keyword, -1> Keyword(std::string_view name) {
-  return {name};
+constexpr FieldDesc<M, FieldRole::Keyword, -1> Keyword(std::string_view name, uint8_t shown) {
+  return {name, shown};
 }
 template <auto M>
-constexpr FieldDesc<M, FieldRole::State, -1> State(std::string_view name) {
-  return {name};
+constexpr FieldDesc<M, FieldRole::State, -1> State(std::string_view name, uint8_t shown) {
+  return {name, shown};
 }
 template <auto M>
-constexpr FieldDesc<M, FieldRole::Nested, -1> Nested(std::string_view name) {
-  return {name};
+constexpr FieldDesc<M, FieldRole::Nested, -1> Nested(std::string_view name, uint8_t shown) {
+  return {name, shown};
 }
 
 // The description of record R: `fields`, a tuple of FieldDesc in the order of R's line
@@ -82,66 +90,66 @@ template <>
 struct RecordFields<TJwwEntAttr> {
   using R = TJwwEntAttr;
   static constexpr std::tuple fields{
-      State<&R::IPNo>("IPNo"), State<&R::LGrp>("LGrp"), State<&R::Lay>("Lay"),
-      State<&R::Col>("Col"), State<&R::Ltp>("Ltp"), State<&R::Wid>("Wid"),
-      State<&R::Attr>("Attr")};
+      State<&R::IPNo>("IPNo", 6), State<&R::LGrp>("LGrp", 0), State<&R::Lay>("Lay", 1),
+      State<&R::Col>("Col", 2), State<&R::Ltp>("Ltp", 3), State<&R::Wid>("Wid", 4),
+      State<&R::Attr>("Attr", 5)};
 };
 
 template <>
 struct RecordFields<TJwwEntLine> {
   using R = TJwwEntLine;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::x1, 0>("x1"), Value<&R::y1, 1>("y1"), Value<&R::x2, 2>("x2"),
-      Value<&R::y2, 3>("y2"),
-      State<&R::CrvNo>("CrvNo")};
+      State<&R::att>("att", 5),
+      Value<&R::x1, 0>("x1", 1), Value<&R::y1, 1>("y1", 2), Value<&R::x2, 2>("x2", 3),
+      Value<&R::y2, 3>("y2", 4),
+      State<&R::CrvNo>("CrvNo", 0)};
 };
 
 template <>
 struct RecordFields<TJwwEntCircle> {
   using R = TJwwEntCircle;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::cx, 1>("cx"), Value<&R::cy, 2>("cy"), Value<&R::cr, 3>("cr")};
+      State<&R::att>("att", 3),
+      Value<&R::cx, 1>("cx", 0), Value<&R::cy, 2>("cy", 1), Value<&R::cr, 3>("cr", 2)};
 };
 
 template <>
 struct RecordFields<TJwwEntArc> {
   using R = TJwwEntArc;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::cx, 1>("cx"), Value<&R::cy, 2>("cy"), Value<&R::cr, 3>("cr"),
-      Value<&R::sa, 4>("sa"), Value<&R::ea, 5>("ea"), Value<&R::he, 6>("he"),
-      Value<&R::ka, 7>("ka")};
+      State<&R::att>("att", 7),
+      Value<&R::cx, 1>("cx", 0), Value<&R::cy, 2>("cy", 1), Value<&R::cr, 3>("cr", 2),
+      Value<&R::sa, 4>("sa", 3), Value<&R::ea, 5>("ea", 4), Value<&R::he, 6>("he", 5),
+      Value<&R::ka, 7>("ka", 6)};
 };
 
 template <>
 struct RecordFields<TJwwEntText> {
   using R = TJwwEntText;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Keyword<&R::no>("no"),
-      Value<&R::x1, 1>("x1"), Value<&R::y1, 2>("y1"), Value<&R::x2, 3>("x2"),
-      Value<&R::y2, 4>("y2"), Value<&R::st, 5>("st"),
-      State<&R::cc>("cc"), State<&R::cn>("cn"), State<&R::mw>("mw"), State<&R::mh>("mh"),
-      State<&R::md>("md"), State<&R::fo>("fo")};
+      State<&R::att>("att", 12),
+      Keyword<&R::no>("no", 0),
+      Value<&R::x1, 1>("x1", 6), Value<&R::y1, 2>("y1", 7), Value<&R::x2, 3>("x2", 8),
+      Value<&R::y2, 4>("y2", 9), Value<&R::st, 5>("st", 11),
+      State<&R::cc>("cc", 1), State<&R::cn>("cn", 2), State<&R::mw>("mw", 3),
+      State<&R::mh>("mh", 4), State<&R::md>("md", 5), State<&R::fo>("fo", 10)};
 };
 
 template <>
 struct RecordFields<TJwwEntPnt> {
   using R = TJwwEntPnt;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::px, 1>("px"), Value<&R::py, 2>("py")};
+      State<&R::att>("att", 2),
+      Value<&R::px, 1>("px", 0), Value<&R::py, 2>("py", 1)};
 };
 
 template <>
 struct RecordFields<TJwwEntMark> {
   using R = TJwwEntMark;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::px, 1>("px"), Value<&R::py, 2>("py"), Value<&R::bai, 3>("bai"),
-      Value<&R::ang, 4>("ang"), Value<&R::cod, 5>("cod")};
+      State<&R::att>("att", 5),
+      Value<&R::px, 1>("px", 0), Value<&R::py, 2>("py", 1), Value<&R::bai, 3>("bai", 2),
+      Value<&R::ang, 4>("ang", 3), Value<&R::cod, 5>("cod", 4)};
 };
 
 // The dimension's line is the four-field line before its text; its text is a "cs" line.
@@ -149,69 +157,69 @@ template <>
 struct RecordFields<TJwwEntDim> {
   using R = TJwwEntDim;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Nested<&R::lin>("lin"), Nested<&R::txt>("txt")};
+      State<&R::att>("att", 0),
+      Nested<&R::lin>("lin", 1), Nested<&R::txt>("txt", 2)};
 };
 
 template <>
 struct RecordFields<TJwwEntBlk> {
   using R = TJwwEntBlk;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::px, 1>("px"), Value<&R::py, 2>("py"), Value<&R::nam, 3>("nam")};
+      State<&R::att>("att", 3),
+      Value<&R::px, 1>("px", 0), Value<&R::py, 2>("py", 1), Value<&R::nam, 3>("nam", 2)};
 };
 
 template <>
 struct RecordFields<TJwwEntSld2> {
   using R = TJwwEntSld2;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::x1, 1>("x1"), Value<&R::y1, 2>("y1"), Value<&R::x2, 3>("x2"),
-      Value<&R::y2, 4>("y2"),
-      State<&R::Color>("Color")};
+      State<&R::att>("att", 5),
+      Value<&R::x1, 1>("x1", 1), Value<&R::y1, 2>("y1", 2), Value<&R::x2, 3>("x2", 3),
+      Value<&R::y2, 4>("y2", 4),
+      State<&R::Color>("Color", 0)};
 };
 
 template <>
 struct RecordFields<TJwwEntSld3> {
   using R = TJwwEntSld3;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::x1, 1>("x1"), Value<&R::y1, 2>("y1"), Value<&R::x2, 3>("x2"),
-      Value<&R::y2, 4>("y2"), Value<&R::x3, 5>("x3"), Value<&R::y3, 6>("y3"),
-      State<&R::Color>("Color")};
+      State<&R::att>("att", 7),
+      Value<&R::x1, 1>("x1", 1), Value<&R::y1, 2>("y1", 2), Value<&R::x2, 3>("x2", 3),
+      Value<&R::y2, 4>("y2", 4), Value<&R::x3, 5>("x3", 5), Value<&R::y3, 6>("y3", 6),
+      State<&R::Color>("Color", 0)};
 };
 
 template <>
 struct RecordFields<TJwwEntSld4> {
   using R = TJwwEntSld4;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::x1, 1>("x1"), Value<&R::y1, 2>("y1"), Value<&R::x2, 3>("x2"),
-      Value<&R::y2, 4>("y2"), Value<&R::x3, 5>("x3"), Value<&R::y3, 6>("y3"),
-      Value<&R::x4, 7>("x4"), Value<&R::y4, 8>("y4"),
-      State<&R::Color>("Color")};
+      State<&R::att>("att", 9),
+      Value<&R::x1, 1>("x1", 1), Value<&R::y1, 2>("y1", 2), Value<&R::x2, 3>("x2", 3),
+      Value<&R::y2, 4>("y2", 4), Value<&R::x3, 5>("x3", 5), Value<&R::y3, 6>("y3", 6),
+      Value<&R::x4, 7>("x4", 7), Value<&R::y4, 8>("y4", 8),
+      State<&R::Color>("Color", 0)};
 };
 
 template <>
 struct RecordFields<TJwwEntSldC> {
   using R = TJwwEntSldC;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::cx, 1>("cx"), Value<&R::cy, 2>("cy"), Value<&R::cr, 3>("cr"),
-      Value<&R::he, 4>("he"), Value<&R::ka, 5>("ka"), Value<&R::sa, 6>("sa"),
-      Value<&R::da, 7>("da"), Value<&R::fl, 8>("fl"),
-      State<&R::Color>("Color")};
+      State<&R::att>("att", 9),
+      Value<&R::cx, 1>("cx", 1), Value<&R::cy, 2>("cy", 2), Value<&R::cr, 3>("cr", 3),
+      Value<&R::he, 4>("he", 4), Value<&R::ka, 5>("ka", 5), Value<&R::sa, 6>("sa", 6),
+      Value<&R::da, 7>("da", 7), Value<&R::fl, 8>("fl", 8),
+      State<&R::Color>("Color", 0)};
 };
 
 template <>
 struct RecordFields<TJwwEntSldD> {
   using R = TJwwEntSldD;
   static constexpr std::tuple fields{
-      State<&R::att>("att"),
-      Value<&R::cx, 1>("cx"), Value<&R::cy, 2>("cy"), Value<&R::cr, 3>("cr"),
-      Value<&R::he, 4>("he"), Value<&R::ka, 5>("ka"), Value<&R::sa, 6>("sa"),
-      Value<&R::da, 7>("da"), Value<&R::ri, 8>("ri"),
-      State<&R::Color>("Color")};
+      State<&R::att>("att", 9),
+      Value<&R::cx, 1>("cx", 1), Value<&R::cy, 2>("cy", 2), Value<&R::cr, 3>("cr", 3),
+      Value<&R::he, 4>("he", 4), Value<&R::ka, 5>("ka", 5), Value<&R::sa, 6>("sa", 6),
+      Value<&R::da, 7>("da", 7), Value<&R::ri, 8>("ri", 8),
+      State<&R::Color>("Color", 0)};
 };
 // clang-format on
 
@@ -229,6 +237,60 @@ constexpr void ForEachFieldDesc(F&& f) {
 template <class R, class F>
 constexpr void ForEachField(R& rec, F&& f) {
   ForEachFieldDesc<R>([&](const auto& d) { f(d.name, rec.*std::decay_t<decltype(d)>::member); });
+}
+
+namespace detail {
+
+template <class R>
+inline constexpr size_t kFieldCount =
+    std::tuple_size_v<std::remove_const_t<decltype(RecordFields<R>::fields)>>;
+
+// The indices of R's description in the order shown; a place used twice or left out leaves
+// kFieldCount in a slot.
+template <class R>
+constexpr std::array<size_t, kFieldCount<R>> ShownOrder() {
+  std::array<size_t, kFieldCount<R>> order{};
+  order.fill(kFieldCount<R>);
+  size_t k = 0;
+  ForEachFieldDesc<R>([&](const auto& d) {
+    if (d.shown < order.size() && order[d.shown] == kFieldCount<R>) order[d.shown] = k;
+    ++k;
+  });
+  return order;
+}
+
+template <class R>
+inline constexpr std::array<size_t, kFieldCount<R>> kShownOrder = ShownOrder<R>();
+
+template <class R>
+constexpr bool ShownOnce() {
+  for (const size_t k : kShownOrder<R>) {
+    if (k == kFieldCount<R>) return false;
+  }
+  return true;
+}
+
+// The description row shown I-th.
+template <class R, size_t I>
+constexpr const auto& ShownDesc() {
+  return std::get<kShownOrder<R>[I]>(RecordFields<R>::fields);
+}
+
+template <class R, class F, size_t... I>
+constexpr void ForEachShownField(R& rec, F& f, std::index_sequence<I...>) {
+  using B = std::remove_const_t<R>;
+  (f(ShownDesc<B, I>().name, rec.*std::decay_t<decltype(ShownDesc<B, I>())>::member), ...);
+}
+
+}  // namespace detail
+
+// As ForEachField, in the order the tools show a record's fields: one pass over the
+// description, reordered at compile time.
+template <class R, class F>
+constexpr void ForEachShownField(R& rec, F&& f) {
+  using B = std::remove_const_t<R>;
+  static_assert(detail::ShownOnce<B>(), "each field of a description has a place of its own");
+  detail::ForEachShownField(rec, f, std::make_index_sequence<detail::kFieldCount<B>>{});
 }
 
 namespace detail {
@@ -279,6 +341,10 @@ template <class R>
 constexpr auto LineValues(R& rec) {
   return detail::LineValues<true>(rec);
 }
+
+// Whether a solid is painted in its own colour value (its Color, sent as "lc10 value") rather
+// than in the pen colour of its colour number: the solids of colour number 10.
+constexpr bool PaintsOwnColour(const TJwwEntAttr& att) noexcept { return att.Col == 10; }
 
 // Whether every real of rec, nested records included, is finite. The whole-drawing output
 // sends no record that holds another value, nor its attribute lines: the host would read it

@@ -14,6 +14,8 @@ class TJGdata;
 
 namespace kt53 {
 
+struct EntityRef;
+
 // The name of the exchange file that the host writes beside the tool.
 inline constexpr std::u16string_view kExchangeFileName = u"JWC_TEMP.TXT";
 
@@ -50,6 +52,34 @@ std::u16string TakeExchangeFile(std::vector<std::u16string>& args);
 
 // A short English phrase for status, such as "no such file" or "invalid UTF-8".
 std::string_view OpenStatusText(OpenStatus status) noexcept;
+
+// The exit code the programs for tool authors give for a file that could not be opened: 0 read,
+// 3 missing, 4 unreadable or not a regular file, 5 invalid UTF-8, 6 out of memory.
+int ExitCodeOf(OpenStatus status) noexcept;
+
+// The word of an encoding: "ANSI", "UTF-8", "UTF-16LE", "UTF-16BE".
+const char* EncodingName(TextEncoding encoding) noexcept;
+
+// UTF-8 text with every control character but the tab written as \xHH (lower-case hex), so
+// that a terminal shows it rather than acts on it.
+std::string Printable(std::string_view utf8);
+
+// Receives an entity's line as the tools show it, piece by piece: the text between its values,
+// and each value as the line writes it.
+class EntityLineSink {
+ public:
+  virtual void Text(std::string_view piece) = 0;
+  virtual void Value(std::string_view value) = 0;
+
+ protected:
+  ~EntityLineSink() = default;
+};
+
+// Writes the entity's line ("index 0 kind "line" no 0 att {...} fields {...}", kt53-dump's
+// text) straight from its record, fields in their shown order, reals as RealToText writes
+// them, strings quoted and Printable; false, with nothing written, when ref names no live
+// record. The text between the values is the same for every entity of a kind.
+bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, EntityLineSink& sink);
 
 // "tool: cannot read the host's file (reason)": the comment a tool answers with when
 // OpenTempFileEx fails.

@@ -1,4 +1,4 @@
-#include "app/view/Svg.h"
+#include "app/svg/Svg.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,6 +7,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "exchange/RecordFields.h"
 #include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
 
@@ -301,9 +302,8 @@ class Writer {
     hit_ = Hit{0, 0, 0, box.x0, box.y0, box.x1, box.y1};
   }
 
-  // A solid of colour 10 carries its own colour value; any other takes its pen colour.
   int32_t SolidRgb(const TJwwEntAttr& att, int32_t color) const {
-    return att.Col == 10 ? color : Pen(att.Col);
+    return PaintsOwnColour(att) ? color : Pen(att.Col);
   }
 
   // The round solids, measured as an arc is: from sa counter-clockwise to da (equal angles:
