@@ -6,7 +6,7 @@ packages=(
   build-essential cmake clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev libx11-dev
   g++-mingw-w64-x86-64 wine64 fonts-wine xvfb xclip x11-utils xxd locales fonts-ipafont-gothic
-  imagemagick doxygen time nlohmann-json3-dev chromium
+  imagemagick doxygen time nlohmann-json3-dev chromium libxml2-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -125,9 +125,12 @@ int Run(const std::vector<std::u16string>& args) {
       return finish(kt53::dump::WriteDiff(stdout, format, jg, file, answer, files[1], MemoryRanOut),
                     files[1]);
     }
-    if (svg) {  // kt53-view's drawing alone
-      const std::string bare = kt53::view::BareSvg(jg);
-      if (std::fwrite(bare.data(), 1, bare.size(), stdout) != bare.size()) return WriteFailed();
+    if (svg) {  // kt53-view's drawing alone, streamed: the document is never held whole
+      bool written = true;
+      kt53::view::WriteBareSvg(jg, [&written](std::string_view s) {
+        written = written && std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
+      });
+      if (!written) return WriteFailed();
       return Flushed();
     }
     return finish(kt53::dump::Write(stdout, format, jg, file, opened, MemoryRanOut), file);

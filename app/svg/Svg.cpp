@@ -3,32 +3,31 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
-#include <numbers>
 #include <tuple>
 
+#include "exchange/Bounds.h"
 #include "exchange/RecordFields.h"
+#include "exchange/Shapes.h"
 #include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
+#include "util/Unicode.h"
 
 namespace kt53::view {
 namespace {
-
-constexpr double kDeg = std::numbers::pi / 180.0;
 
 struct Pt {
   double x, y;  // user units (y already negated)
 };
 
-bool Finite(std::initializer_list<double> vs) {
-  return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
-}
-
 Pt User(double x, double y) { return {x, -y}; }
+Pt User(Point p) { return {p.x, -p.y}; }
 
 // How a path is painted. Points, marks and blocks are zero-length subpaths whose line caps
-// draw a dot of a fixed size on screen at any zoom.
-enum class Ink : uint8_t { kStroke, kFill, kBand, kPoint, kMark, kBlock };
+// draw a dot of a fixed size on screen at any zoom. Texts are elements of their own, after
+// the layer's paths.
+enum class Ink : uint8_t { kStroke, kFill, kBand, kPoint, kMark, kBlock, kText };
 struct Paint {
   Ink ink;
   int32_t rgb;
@@ -36,11 +35,6 @@ struct Paint {
   bool operator<(const Paint& o) const {
     return std::tie(ink, rgb, ltp) < std::tie(o.ink, o.rgb, o.ltp);
   }
-};
-
-struct LayerOut {
-  std::map<Paint, std::string> paths;
-  std::string texts;
 };
 
 // Dash patterns in screen pixels for the host's line types 2 to 9; others draw solid.
@@ -78,407 +72,533 @@ void AppendColour(std::string& out, int32_t v) {
   }
 }
 
-void Move(std::string& d, Pt p) {
-  d += 'M';
-  AppendNumber(d, p.x);
-  d += ' ';
-  AppendNumber(d, p.y);
-}
-void LineTo(std::string& d, Pt p) {
-  d += 'L';
+void Pair(std::string& d, char command, Pt p) {
+  d += command;
   AppendNumber(d, p.x);
   d += ' ';
   AppendNumber(d, p.y);
 }
 
-// A point of the ellipse of centre c (file units), radius r, flattening he, tilt ka, at
-// the parameter t (degrees), in user units.
-Pt EllipsePoint(double cx, double cy, double r, double he, double ka, double t) {
-  const double ex = r * std::cos(t * kDeg), ey = r * he * std::sin(t * kDeg);
-  const double ck = std::cos(ka * kDeg), sk = std::sin(ka * kDeg);
-  return User(cx + ex * ck - ey * sk, cy + ex * sk + ey * ck);
-}
-
-// Appends the elliptic arc from parameter sa over span degrees (0 < span <= 360), counter-
-// clockwise as the file's angles run, to d; moves to its start first when move is set.
-// ccw false traces it back from its end (for the inner edge of a ring).
-void Arc(std::string& d, double cx, double cy, double r, double he, double ka, double sa,
-         double span, bool move, bool ccw = true) {
-  const double from = ccw ? sa : sa + span;
-  const double dir = ccw ? 1.0 : -1.0;
-  if (move) Move(d, EllipsePoint(cx, cy, r, he, ka, from));
+// Appends a (counter-clockwise in the file, which stays counter-clockwise on screen with y
+// down) to d; moves to its start first when move is set. forward false traces it back from
+// its end, for the inner edge of a ring.
+void ArcPath(std::string& d, const EllipseArc& a, bool move, bool forward = true) {
+  const double from = forward ? a.start : a.start + a.sweep;
+  const double dir = forward ? 1.0 : -1.0;
+  if (move) Pair(d, 'M', User(PointAt(a, from)));
   // A whole ellipse goes in two halves: one arc command cannot end where it starts.
-  const int pieces = span >= 360.0 ? 2 : 1;
-  const double step = span / pieces;
+  const int pieces = a.whole() ? 2 : 1;
+  const double step = a.sweep / pieces;
   for (int k = 1; k <= pieces; ++k) {
-    const Pt p = EllipsePoint(cx, cy, r, he, ka, from + dir * step * k);
     d += 'A';
-    AppendNumber(d, r);
+    AppendNumber(d, a.rx);
     d += ' ';
-    AppendNumber(d, r * he);
+    AppendNumber(d, a.ry);
     d += ' ';
-    AppendNumber(d, -ka);  // the tilt turns the other way once y runs down
+    AppendNumber(d, a.tilt == 0 ? 0.0 : 360.0 - a.tilt);  // the tilt turns the other way
     d += step > 180.0 ? " 1 " : " 0 ";
-    d += ccw ? "0 " : "1 ";  // sweep 0: counter-clockwise on screen with y down
-    AppendNumber(d, p.x);
-    d += ' ';
-    AppendNumber(d, p.y);
+    d += forward ? "0" : "1";  // sweep 0: counter-clockwise on screen with y down
+    Pair(d, ' ', User(PointAt(a, from + dir * step * k)));
   }
 }
 
-// The ellipse's box (its bounding square, as the tilt may turn it any way).
-Hit RoundHit(double cx, double cy, double r) {
-  const Pt c = User(cx, cy);
-  return {0, 0, 2, c.x, c.y, std::fabs(r), 0};
+bool InSquare(Point p) { return std::fabs(p.x) <= kDrawLimit && std::fabs(p.y) <= kDrawLimit; }
+
+// The line through a and b as its point nearest the origin and a unit direction, both in
+// halves, so that ends on opposite sides of the largest double keep a finite direction and
+// the points where it meets the drawable square keep their precision.
+struct Line {
+  Point p0, u;
+  double from, to;  // a and b as distances from p0 along u (either may be infinite)
+  bool point;       // a and b coincide
+};
+
+Line LineThrough(Point a, Point b) {
+  const double hx = b.x / 2 - a.x / 2, hy = b.y / 2 - a.y / 2;
+  const double half = std::hypot(hx, hy);
+  Line l{{a.x / 2 + b.x / 2, a.y / 2 + b.y / 2}, {1, 0}, 0, 0, half == 0};
+  if (l.point) return l;
+  l.u = {hx / half, hy / half};
+  const double m = (l.p0.x / 2) * l.u.x * 2 + (l.p0.y / 2) * l.u.y * 2;
+  l.p0 = {l.p0.x - m * l.u.x, l.p0.y - m * l.u.y};
+  l.from = -m - half;
+  l.to = -m + half;
+  return l;
 }
 
-class Writer {
- public:
-  Writer(const TJGdata& jg, std::vector<Hit>* hits, LayerCounts& counts)
-      : jg_(jg), hits_(hits), counts_(counts) {}
+// The point at distance t from p0, kept finite; limit bounds it further.
+Point Along(const Line& l, double t, double limit = std::numeric_limits<double>::max()) {
+  return {std::clamp(l.p0.x + t * l.u.x, -limit, limit),
+          std::clamp(l.p0.y + t * l.u.y, -limit, limit)};
+}
 
-  const Box& Extent() const { return box_; }
-
-  // Widens the extent by what a hit covers.
-  void Include(const Hit& h) {
-    if (h.shape == 2) {
-      box_.Add(h.a - h.c, h.b - h.c);
-      box_.Add(h.a + h.c, h.b + h.c);
-    } else if (h.shape != kNotDrawn) {
-      box_.Add(h.a, h.b);
-      box_.Add(h.c, h.d);
+// The part of segment s inside the drawable square; false when none is. A segment inside it
+// stays exactly as it is.
+bool ClipSegment(Segment& s) {
+  const Point a{s.x1, s.y1}, b{s.x2, s.y2};
+  if (InSquare(a) && InSquare(b)) return true;
+  const Line l = LineThrough(a, b);
+  if (l.point) return false;
+  double t0 = l.from, t1 = l.to;
+  for (const auto& [p, d] : {std::pair{l.p0.x, l.u.x}, {l.p0.y, l.u.y}}) {
+    if (d == 0) {
+      if (std::fabs(p) > kDrawLimit) return false;
+      continue;
     }
+    const double e1 = (-kDrawLimit - p) / d, e2 = (kDrawLimit - p) / d;
+    t0 = std::max(t0, std::min(e1, e2));
+    t1 = std::min(t1, std::max(e1, e2));
   }
+  if (!(t0 <= t1)) return false;
+  const Point c = InSquare(a) ? a : Along(l, t0, kDrawLimit);
+  const Point e = InSquare(b) ? b : Along(l, t1, kDrawLimit);
+  s = {c.x, c.y, e.x, e.y};
+  return true;
+}
+
+// The part of polygon pts inside the drawable square (Sutherland-Hodgman, one side at a time).
+std::vector<Point> ClipPolygon(std::vector<Point> pts) {
+  if (std::all_of(pts.begin(), pts.end(), InSquare)) return pts;
+  for (int side = 0; side < 4 && !pts.empty(); ++side) {
+    const bool xs = side < 2;
+    const double edge = side % 2 == 0 ? -kDrawLimit : kDrawLimit;
+    const auto inside = [&](Point p) {
+      const double v = xs ? p.x : p.y;
+      return side % 2 == 0 ? v >= edge : v <= edge;
+    };
+    // Where edge a-b crosses this side.
+    const auto cross = [&](Point a, Point b) {
+      const Line l = LineThrough(a, b);
+      const double p = xs ? l.p0.x : l.p0.y, d = xs ? l.u.x : l.u.y;
+      Point c = Along(l, (edge - p) / d);
+      (xs ? c.x : c.y) = edge;
+      return c;
+    };
+    std::vector<Point> out;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const Point a = pts[(i + pts.size() - 1) % pts.size()], b = pts[i];
+      if (inside(b)) {
+        if (!inside(a)) out.push_back(cross(a, b));
+        out.push_back(b);
+      } else if (inside(a)) {
+        out.push_back(cross(a, b));
+      }
+    }
+    pts = std::move(out);
+  }
+  for (Point& p : pts)
+    p = {std::clamp(p.x, -kDrawLimit, kDrawLimit), std::clamp(p.y, -kDrawLimit, kDrawLimit)};
+  return pts;
+}
+
+bool Inside(const Box& b) {
+  return b.x1 >= -kDrawLimit && b.y1 >= -kDrawLimit && b.x2 <= kDrawLimit && b.y2 <= kDrawLimit;
+}
+
+// One entity ready to be written: its shapes (segments and polygons cut to the drawable
+// square), the paints of its parts, where it lies and what the page points at.
+struct Prepared {
+  bool drawn = false;
+  uint8_t layer = 0;
+  Shapes shapes;
+  std::vector<Point> polygon;  // a solid's corners after cutting
+  int32_t parts = 0;
+  std::array<Paint, 2> paint{};
+  Box box;
+  Hit hit;
+};
+
+class Preparer {
+ public:
+  explicit Preparer(const TJGdata& jg) : jg_(jg) {}
 
   template <typename R>
-  void Entity(EntityRef ref, const R& rec) {
-    layer_ = static_cast<uint8_t>((rec.att.LGrp & 15) * 16 + (rec.att.Lay & 15));
-    ++counts_[layer_];
-    hit_ = Hit{};
-    hit_.shape = kNotDrawn;
-    Draw(rec);
-    Include(hit_);
-    if (hits_ != nullptr) {
-      hit_.index = ref.index;
-      hit_.layer = layer_;
-      hits_->push_back(hit_);
-    }
-  }
-
-  void Finish(std::string& out) {
-    for (size_t i = 0; i < layers_.size(); ++i) {
-      LayerOut& l = layers_[i];
-      if (l.paths.empty() && l.texts.empty()) continue;
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "<g data-ly=\"";
-      out += kHex[i / 16];
-      out += '-';
-      out += kHex[i % 16];
-      out += "\">";
-      for (const auto& [paint, d] : l.paths) {
-        out += "<path d=\"";
-        out += d;
-        out += '"';
-        Attributes(out, paint);
-        out += "/>";
-      }
-      out += l.texts;
-      out += "</g>\n";
-    }
+  Prepared Prepare(const R& rec) const {
+    Prepared p;
+    p.layer = static_cast<uint8_t>((rec.att.LGrp & 15) * 16 + (rec.att.Lay & 15));
+    p.hit.shape = kNotDrawn;
+    p.shapes = ShapesOf(rec);
+    if (!p.shapes.drawable || !Cut(p)) return Prepared{false, p.layer, {}, {}, 0, {}, {}, p.hit};
+    Paints(p, rec);
+    p.drawn = true;
+    return p;
   }
 
  private:
-  std::string& Path(Ink ink, int32_t rgb, int32_t ltp = 1) {
-    return layers_[layer_].paths[Paint{ink, rgb, ink == Ink::kStroke ? ltp : 1}];
-  }
   int32_t Pen(int32_t col) const { return DisplayColour(jg_, col); }
-
-  static void Attributes(std::string& out, const Paint& p) {
-    const bool fill = p.ink == Ink::kFill;
-    out += fill ? " fill=\"" : " fill=\"none\" stroke=\"";
-    AppendColour(out, p.rgb);
-    out += '"';
-    switch (p.ink) {
-      case Ink::kStroke:
-        out += " stroke-width=\"1\"";
-        if (const char* dash = Dashes(p.ltp)) {
-          out += " stroke-dasharray=\"";
-          out += dash;
-          out += '"';
-        }
-        break;
-      case Ink::kFill:
-        return;  // fills need no stroke, and their size follows the zoom
-      case Ink::kBand:
-        out += " stroke-width=\"2\"";
-        break;
-      case Ink::kPoint:
-        out += " stroke-width=\"5\" stroke-linecap=\"round\"";
-        break;
-      case Ink::kMark:
-        out += " stroke-width=\"7\" stroke-linecap=\"square\"";
-        break;
-      case Ink::kBlock:
-        out += " stroke-width=\"9\" stroke-linecap=\"square\" stroke-opacity=\"0.6\"";
-        break;
-    }
-    out += " vector-effect=\"non-scaling-stroke\"";
-  }
-
-  void Segment(const TJwwEntLine& e, int32_t col, int32_t ltp) {
-    if (!Finite({e.x1, e.y1, e.x2, e.y2})) return;
-    std::string& d = Path(Ink::kStroke, Pen(col), ltp);
-    const Pt a = User(e.x1, e.y1), b = User(e.x2, e.y2);
-    Move(d, a);
-    LineTo(d, b);
-    hit_ = Hit{0, 0, 1, a.x, a.y, b.x, b.y};
-  }
-
-  void Dot(Ink ink, int32_t rgb, double x, double y) {
-    if (!Finite({x, y})) return;
-    std::string& d = Path(ink, rgb);
-    Move(d, User(x, y));
-    d += "h0";
-    const Pt p = User(x, y);
-    hit_ = Hit{0, 0, 0, p.x, p.y, p.x, p.y};
-  }
-
-  // A text at its point, turned to the direction of its vector, as tall as its style. A
-  // block's name (height 0) takes the size the drawing's extent gives the class "blk".
-  void Text(double x, double y, double dx, double dy, double height, double width, int32_t rgb,
-            std::u16string_view s) {
-    if (!Finite({x, y, dx, dy, height, width}) || s.empty()) return;
-    const double angle = (dx == 0 && dy == 0) ? 0.0 : std::atan2(dy, dx) / kDeg;
-    std::string& t = layers_[layer_].texts;
-    const Pt p = User(x, y);
-    t += "<text transform=\"translate(";
-    AppendNumber(t, p.x);
-    t += ' ';
-    AppendNumber(t, p.y);
-    t += ") rotate(";
-    AppendNumber(t, -angle);
-    if (height > 0) {
-      t += ")\" font-size=\"";
-      AppendNumber(t, height);
-    } else {
-      t += ")\" class=\"blk";
-    }
-    t += "\" fill=\"";
-    AppendColour(t, rgb);
-    t += "\">";
-    AppendXml(t, ToUtf8(s));
-    t += "</text>";
-    // The box of the turned run of characters, each as wide as the style's width.
-    const double len = static_cast<double>(s.size()) * (width > 0 ? width : height);
-    const double c = std::cos(angle * kDeg), sn = std::sin(angle * kDeg);
-    Box b;
-    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {len, 0.0}, {0.0, height}, {len, height}}) {
-      b.Add(p.x + u * c - v * sn, p.y - (u * sn + v * c));
-    }
-    hit_ = Hit{0, 0, 0, b.x0, b.y0, b.x1, b.y1};
-  }
-
-  void Polygon(const TJwwEntAttr& att, int32_t color, std::initializer_list<Pt> file_pts) {
-    std::vector<Pt> pts;
-    for (const Pt& q : file_pts) {
-      if (!Finite({q.x, q.y})) return;
-      pts.push_back(User(q.x, q.y));
-    }
-    // One winding for every solid: overlapping solids of one path then never cut holes.
-    double area = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-      const Pt& a = pts[i];
-      const Pt& b = pts[(i + 1) % pts.size()];
-      area += a.x * b.y - b.x * a.y;
-    }
-    if (area < 0) std::reverse(pts.begin(), pts.end());
-    std::string& d = Path(Ink::kFill, SolidRgb(att, color));
-    Box box;
-    for (size_t i = 0; i < pts.size(); ++i) {
-      (i == 0 ? Move : LineTo)(d, pts[i]);
-      box.Add(pts[i].x, pts[i].y);
-    }
-    d += 'Z';
-    hit_ = Hit{0, 0, 0, box.x0, box.y0, box.x1, box.y1};
-  }
-
   int32_t SolidRgb(const TJwwEntAttr& att, int32_t color) const {
     return PaintsOwnColour(att) ? color : Pen(att.Col);
   }
 
-  // The round solids, measured as an arc is: from sa counter-clockwise to da (equal angles:
-  // the whole ellipse). Code 100 fills the whole ellipse, code 5 the part cut off by the
-  // chord, any other the sector from the centre; ri above 0 leaves out the inner part. The
-  // library's bounds (src/exchange/Bounds.cpp) read them the same way.
-  void RoundSolid(const TJwwEntAttr& att, int32_t color, double cx, double cy, double r, double he,
-                  double ka, double sa, double da, int32_t code, double ri) {
-    if (!Finite({cx, cy, r, he, ka, sa, da, ri}) || r <= 0) return;
-    if (he == 0) he = 1;
-    he = std::fabs(he);
-    double span = std::fmod(da - sa, 360.0);
-    if (span <= 0) span += 360;
-    const bool whole = code == 100 || span >= 360;
-    if (whole) span = 360;
-    std::string& d = Path(Ink::kFill, SolidRgb(att, color));
-    Arc(d, cx, cy, r, he, ka, sa, span, true);
-    if (ri > 0 && ri < r) {
-      if (whole) {
-        d += 'Z';
-        Arc(d, cx, cy, ri, he, ka, sa, span, true, false);  // traced back: a hole
-      } else {
-        LineTo(d, EllipsePoint(cx, cy, ri, he, ka, sa + span));
-        Arc(d, cx, cy, ri, he, ka, sa, span, false, false);
-      }
-    } else if (!whole && code != 5) {
-      LineTo(d, User(cx, cy));
+  // Cuts segments and polygons to the drawable square; anything else must lie inside it.
+  // Sets the box and the hit; false when nothing of the entity can be drawn.
+  static bool Cut(Prepared& p) {
+    Shapes& s = p.shapes;
+    Box rest;  // what is neither a segment nor a polygon
+    if (s.segment) {
+      if (!ClipSegment(*s.segment)) return false;
+      p.box.Add(s.segment->x1, s.segment->y1);
+      p.box.Add(s.segment->x2, s.segment->y2);
     }
-    d += 'Z';
-    const Pt c = User(cx, cy);
-    hit_ = Hit{0, 0, 0, c.x - r, c.y - r, c.x + r, c.y + r};
+    if (s.region && s.region->kind == RegionKind::Polygon) {
+      const Region& g = *s.region;
+      p.polygon.assign(g.corners.begin(), g.corners.begin() + g.count);
+      if (g.count > 2) {
+        p.polygon = ClipPolygon(std::move(p.polygon));
+        if (p.polygon.size() < 3) return false;
+        for (const Point& q : p.polygon) p.box.Add(q.x, q.y);
+      } else {
+        Segment band{p.polygon[0].x, p.polygon[0].y, p.polygon[1].x, p.polygon[1].y};
+        if (!ClipSegment(band)) return false;
+        p.polygon = {{band.x1, band.y1}, {band.x2, band.y2}};
+        p.box.Add(band.x1, band.y1);
+        p.box.Add(band.x2, band.y2);
+      }
+    } else {
+      Shapes others = s;
+      others.segment.reset();
+      rest = BoundsOf(others);
+      if (!rest.empty() && !Inside(rest)) return false;
+      p.box.Add(rest);
+    }
+    const Pt a = User(p.box.x1, p.box.y2), b = User(p.box.x2, p.box.y1);
+    if (s.segment) {
+      // A dimension points at its line rather than its text.
+      const Pt s1 = User(s.segment->x1, s.segment->y1), s2 = User(s.segment->x2, s.segment->y2);
+      p.hit = Hit{0, 0, 1, s1.x, s1.y, s2.x, s2.y};
+    } else if (s.arc) {
+      const Pt c = User(s.arc->cx, s.arc->cy);
+      p.hit = Hit{0, 0, 2, c.x, c.y, std::max(s.arc->rx, s.arc->ry), 0};
+    } else if (s.region && s.region->kind == RegionKind::Polygon && s.region->count == 2) {
+      const Pt s1 = User(p.polygon[0]), s2 = User(p.polygon[1]);
+      p.hit = Hit{0, 0, 1, s1.x, s1.y, s2.x, s2.y};
+    } else {
+      p.hit = Hit{0, 0, 0, a.x, a.y, b.x, b.y};
+    }
+    return true;
   }
 
-  void Draw(const TJwwEntLine& e) { Segment(e, e.att.Col, e.att.Ltp); }
-  void Draw(const TJwwEntCircle& e) {
-    if (!Finite({e.cx, e.cy, e.cr})) return;
-    if (e.cr > 0)
-      Arc(Path(Ink::kStroke, Pen(e.att.Col), e.att.Ltp), e.cx, e.cy, e.cr, 1, 0, 0, 360, true);
-    hit_ = RoundHit(e.cx, e.cy, e.cr);
+  void Add(Prepared& p, Ink ink, int32_t rgb, int32_t ltp = 1) const {
+    p.paint[static_cast<size_t>(p.parts++)] = Paint{ink, rgb, ink == Ink::kStroke ? ltp : 1};
   }
-  void Draw(const TJwwEntArc& e) {
-    if (!Finite({e.cx, e.cy, e.cr, e.sa, e.ea, e.he, e.ka}) || e.cr <= 0) return;
-    const double he = e.he == 0 ? 1 : std::fabs(e.he);
-    double span = std::fmod(e.ea - e.sa, 360.0);
-    if (span <= 0) span += 360;
-    Arc(Path(Ink::kStroke, Pen(e.att.Col), e.att.Ltp), e.cx, e.cy, e.cr, he, e.ka, e.sa, span,
-        true);
-    hit_ = RoundHit(e.cx, e.cy, e.cr);
+
+  void Paints(Prepared& p, const TJwwEntDim& e) const {
+    Add(p, Ink::kStroke, Pen(e.lin.att.Col), e.lin.att.Ltp);
+    Add(p, Ink::kText, Pen(e.txt.att.Col));
   }
-  void Draw(const TJwwEntText& e) {
-    Text(e.x1, e.y1, e.x2, e.y2, e.mh, e.mw + e.md, Pen(e.att.Col), e.st);
+  void Paints(Prepared& p, const TJwwEntBlk& e) const {
+    Add(p, Ink::kBlock, Pen(e.att.Col));
+    if (!e.nam.empty()) Add(p, Ink::kText, Pen(e.att.Col));
   }
-  void Draw(const TJwwEntPnt& e) { Dot(Ink::kPoint, Pen(e.att.Col), e.px, e.py); }
-  void Draw(const TJwwEntMark& e) { Dot(Ink::kMark, Pen(e.att.Col), e.px, e.py); }
-  void Draw(const TJwwEntDim& e) {
-    Text(e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.mh, e.txt.mw + e.txt.md, Pen(e.txt.att.Col),
-         e.txt.st);
-    Include(hit_);                                 // the text belongs to the extent too
-    Segment(e.lin, e.lin.att.Col, e.lin.att.Ltp);  // points at the line rather than the text
+  void Paints(Prepared& p, const TJwwEntText& e) const {
+    if (!e.st.empty()) Add(p, Ink::kText, Pen(e.att.Col));
   }
-  void Draw(const TJwwEntBlk& e) {
-    Text(e.px, e.py, 1, 0, 0, 0, Pen(e.att.Col), e.nam);
-    Dot(Ink::kBlock, Pen(e.att.Col), e.px, e.py);
-  }
-  void Draw(const TJwwEntSld2& e) {
-    if (!Finite({e.x1, e.y1, e.x2, e.y2})) return;
-    // Two corners left after reduction: the solid is a band along them.
-    std::string& d = Path(Ink::kBand, SolidRgb(e.att, e.Color));
-    const Pt a = User(e.x1, e.y1), b = User(e.x2, e.y2);
-    Move(d, a);
-    LineTo(d, b);
-    hit_ = Hit{0, 0, 1, a.x, a.y, b.x, b.y};
-  }
-  void Draw(const TJwwEntSld3& e) {
-    Polygon(e.att, e.Color, {{e.x1, e.y1}, {e.x2, e.y2}, {e.x3, e.y3}});
-  }
-  void Draw(const TJwwEntSld4& e) {
-    Polygon(e.att, e.Color, {{e.x1, e.y1}, {e.x2, e.y2}, {e.x3, e.y3}, {e.x4, e.y4}});
-  }
-  void Draw(const TJwwEntSldC& e) {
-    RoundSolid(e.att, e.Color, e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, e.fl, 0);
-  }
-  void Draw(const TJwwEntSldD& e) {
-    RoundSolid(e.att, e.Color, e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, 0, e.ri);
+  void Paints(Prepared& p, const TJwwEntPnt& e) const { Add(p, Ink::kPoint, Pen(e.att.Col)); }
+  void Paints(Prepared& p, const TJwwEntMark& e) const { Add(p, Ink::kMark, Pen(e.att.Col)); }
+  template <typename R>
+  void Paints(Prepared& p, const R& e) const {
+    if constexpr (requires { e.Color; }) {
+      const bool band = p.shapes.region->kind == RegionKind::Polygon && p.polygon.size() == 2;
+      Add(p, band ? Ink::kBand : Ink::kFill, SolidRgb(e.att, e.Color));
+    } else {
+      Add(p, Ink::kStroke, Pen(e.att.Col), e.att.Ltp);  // lines, circles, arcs
+    }
   }
 
   const TJGdata& jg_;
-  std::vector<Hit>* hits_;
-  Box box_;
-  LayerCounts& counts_;
-  std::array<LayerOut, 256> layers_;
-  uint8_t layer_ = 0;
-  Hit hit_;
 };
+
+// Appends the path data of p's part painted with ink (not a text) to d.
+void PathData(std::string& d, const Prepared& p, Ink ink) {
+  const Shapes& s = p.shapes;
+  switch (ink) {
+    case Ink::kStroke:
+      if (s.segment) {
+        Pair(d, 'M', User(s.segment->x1, s.segment->y1));
+        Pair(d, 'L', User(s.segment->x2, s.segment->y2));
+      } else if (s.arc) {
+        ArcPath(d, *s.arc, true);
+      }
+      return;
+    case Ink::kBand:
+      Pair(d, 'M', User(p.polygon[0]));
+      Pair(d, 'L', User(p.polygon[1]));
+      return;
+    case Ink::kFill:
+      break;
+    case Ink::kPoint:
+    case Ink::kMark:
+    case Ink::kBlock: {
+      const Pt at = s.dot    ? User(s.dot->x, s.dot->y)
+                    : s.mark ? User(s.mark->x, s.mark->y)
+                             : User(s.insert->x, s.insert->y);
+      Pair(d, 'M', at);
+      d += "h0";
+      return;
+    }
+    case Ink::kText:
+      return;
+  }
+  const Region& g = *s.region;
+  switch (g.kind) {
+    case RegionKind::Polygon: {
+      // One winding for every solid: overlapping solids of one path then never cut holes.
+      std::vector<Pt> pts;
+      for (const Point& q : p.polygon) pts.push_back(User(q));
+      double area = 0;
+      for (size_t i = 0; i < pts.size(); ++i) {
+        const Pt& a = pts[i];
+        const Pt& b = pts[(i + 1) % pts.size()];
+        area += a.x / 2 * b.y - b.x / 2 * a.y;
+      }
+      if (area < 0) std::reverse(pts.begin(), pts.end());
+      for (size_t i = 0; i < pts.size(); ++i) Pair(d, i == 0 ? 'M' : 'L', pts[i]);
+      break;
+    }
+    case RegionKind::Ellipse:
+    case RegionKind::Chord:
+      ArcPath(d, g.outer, true);
+      break;
+    case RegionKind::Sector:
+      ArcPath(d, g.outer, true);
+      Pair(d, 'L', User(g.outer.cx, g.outer.cy));
+      break;
+    case RegionKind::Ring:
+      ArcPath(d, g.outer, true);
+      if (g.outer.whole()) {
+        d += 'Z';
+        ArcPath(d, g.inner, true, false);  // traced back: a hole
+      } else {
+        Pair(d, 'L', User(PointAt(g.inner, g.inner.start + g.inner.sweep)));
+        ArcPath(d, g.inner, false, false);
+      }
+      break;
+  }
+  d += 'Z';
+}
+
+// A text at its point, turned to its direction, as tall as its style. A block's name takes
+// the size the drawing's extent gives the class "blk".
+void TextElement(std::string& t, const Prepared& p, int32_t rgb) {
+  const Shapes& s = p.shapes;
+  const bool block = s.insert.has_value();
+  const Pt at = block ? User(s.insert->x, s.insert->y) : User(s.text->x, s.text->y);
+  t += "<text transform=\"translate(";
+  AppendNumber(t, at.x);
+  t += ' ';
+  AppendNumber(t, at.y);
+  t += ") rotate(";
+  AppendNumber(t, block ? 0.0 : -s.text->Angle());
+  if (block) {
+    t += ")\" class=\"blk";
+  } else {
+    t += ")\" font-size=\"";
+    AppendNumber(t, std::fabs(s.text->height));
+  }
+  t += "\" fill=\"";
+  AppendColour(t, rgb);
+  t += "\">";
+  AppendXml(t, ToUtf8(block ? s.insert->name : s.text->text));
+  t += "</text>";
+}
+
+void Attributes(std::string& out, const Paint& p) {
+  const bool fill = p.ink == Ink::kFill;
+  out += fill ? " fill=\"" : " fill=\"none\" stroke=\"";
+  AppendColour(out, p.rgb);
+  out += '"';
+  switch (p.ink) {
+    case Ink::kStroke:
+      out += " stroke-width=\"1\"";
+      if (const char* dash = Dashes(p.ltp)) {
+        out += " stroke-dasharray=\"";
+        out += dash;
+        out += '"';
+      }
+      break;
+    case Ink::kFill:
+    case Ink::kText:
+      return;  // fills need no stroke, and their size follows the zoom
+    case Ink::kBand:
+      out += " stroke-width=\"2\"";
+      break;
+    case Ink::kPoint:
+      out += " stroke-width=\"5\" stroke-linecap=\"round\"";
+      break;
+    case Ink::kMark:
+      out += " stroke-width=\"7\" stroke-linecap=\"square\"";
+      break;
+    case Ink::kBlock:
+      out += " stroke-width=\"9\" stroke-linecap=\"square\" stroke-opacity=\"0.6\"";
+      break;
+  }
+  out += " vector-effect=\"non-scaling-stroke\"";
+}
+
+template <typename F>
+void WithPrepared(const TJGdata& jg, const Preparer& prep, int32_t index, F&& f) {
+  const std::optional<EntityRef> ref = EntityAt(jg, index);
+  if (!ref) return;
+  VisitKind(Code(ref->kind), [&](auto k) {
+    if (const auto* rec = At<k.value>(jg, ref->no)) f(prep.Prepare(*rec));
+  });
+}
 
 }  // namespace
 
-void Box::Add(double x, double y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
-  if (empty) {
-    x0 = x1 = x;
-    y0 = y1 = y;
-    empty = false;
-    return;
+// Three walks over the entities keep memory to a few bytes an entity beside the output: the
+// first finds each layer's paints and the extent, the second orders the entities by layer
+// and paint, the third writes each paint's path from its entities.
+Drawing WriteLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits,
+                    LayerCounts& counts) {
+  const Preparer prep(jg);
+  Drawing drawing;
+  // (layer, paint) -> how many parts; then the first slot of each in the order.
+  std::map<std::pair<uint8_t, Paint>, size_t> groups;
+  ForEachEntity(jg, [&](EntityRef ref, const auto& rec) {
+    const Prepared p = prep.Prepare(rec);
+    ++counts[p.layer];
+    if (!p.drawn) {
+      ++drawing.undrawn;
+      if (drawing.undrawn_first.size() < kUndrawnListed) drawing.undrawn_first.push_back(ref.index);
+    } else {
+      drawing.extent.Add(p.box);
+      for (int32_t k = 0; k < p.parts; ++k) ++groups[{p.layer, p.paint[static_cast<size_t>(k)]}];
+    }
+    if (hits != nullptr) {
+      Hit h = p.hit;
+      h.index = ref.index;
+      h.layer = p.layer;
+      hits->push_back(h);
+    }
+  });
+  size_t total = 0;
+  for (auto& [key, n] : groups) total += std::exchange(n, total);
+  std::vector<int32_t> order(total);
+  std::map<std::pair<uint8_t, Paint>, size_t> next = groups;
+  ForEachEntity(jg, [&](EntityRef ref, const auto& rec) {
+    const Prepared p = prep.Prepare(rec);
+    if (!p.drawn) return;
+    for (int32_t k = 0; k < p.parts; ++k) {
+      order[next[{p.layer, p.paint[static_cast<size_t>(k)]}]++] = ref.index;
+    }
+  });
+  std::string buf;
+  int current = -1;
+  for (auto it = groups.begin(); it != groups.end(); ++it) {
+    const auto& [key, first] = *it;
+    const auto& [layer, paint] = key;
+    const size_t end = std::next(it) == groups.end() ? total : std::next(it)->second;
+    if (layer != current) {
+      if (current >= 0) buf += "</g>\n";
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      buf += "<g data-ly=\"";
+      buf += kHex[layer / 16];
+      buf += '-';
+      buf += kHex[layer % 16];
+      buf += "\">";
+      current = layer;
+    }
+    const bool text = paint.ink == Ink::kText;
+    if (!text) buf += "<path d=\"";
+    for (size_t i = first; i < end; ++i) {
+      WithPrepared(jg, prep, order[i], [&](const Prepared& p) {
+        text ? TextElement(buf, p, paint.rgb) : PathData(buf, p, paint.ink);
+      });
+      if (buf.size() >= kSinkPiece) {
+        sink(buf);
+        buf.clear();
+      }
+    }
+    if (!text) {
+      buf += '"';
+      Attributes(buf, paint);
+      buf += "/>";
+    }
   }
-  x0 = std::min(x0, x);
-  x1 = std::max(x1, x);
-  y0 = std::min(y0, y);
-  y1 = std::max(y1, y);
-}
-
-void Box::Add(const Box& b) {
-  if (b.empty) return;
-  Add(b.x0, b.y0);
-  Add(b.x1, b.y1);
+  if (current >= 0) buf += "</g>\n";
+  sink(buf);
+  return drawing;
 }
 
 Box WriteLayers(const TJGdata& jg, std::string& out, std::vector<Hit>* hits, LayerCounts& counts) {
-  Writer w(jg, hits, counts);
-  ForEachEntity(jg, [&](EntityRef ref, const auto& rec) { w.Entity(ref, rec); });
-  w.Finish(out);
-  return w.Extent();
+  return WriteLayers(
+             jg, [&out](std::string_view s) { out += s; }, hits, counts)
+      .extent;
 }
 
 Frame FrameOf(Box box) {
-  if (box.empty) box = Box{0, -1, 1, 0, false};
-  const double w = std::max(box.x1 - box.x0, 1e-9), h = std::max(box.y1 - box.y0, 1e-9);
+  if (box.empty()) box = Box{0, 0, 1, 1};
+  // The view never reaches past what a browser reads: SVG numbers are 32-bit floats there.
+  box.x1 = std::clamp(box.x1, -kDrawLimit, kDrawLimit);
+  box.x2 = std::clamp(box.x2, -kDrawLimit, kDrawLimit);
+  box.y1 = std::clamp(box.y1, -kDrawLimit, kDrawLimit);
+  box.y2 = std::clamp(box.y2, -kDrawLimit, kDrawLimit);
+  const double w = std::max(box.x2 - box.x1, 1e-9), h = std::max(box.y2 - box.y1, 1e-9);
   const double margin = std::max(w, h) * 0.02;
-  return Frame{box.x0 - margin, box.y0 - margin, w + 2 * margin, h + 2 * margin,
+  return Frame{box.x1 - margin, -box.y2 - margin, w + 2 * margin, h + 2 * margin,
                std::max(w, h) / 60};
 }
 
-std::string BareSvg(const TJGdata& jg) {
-  std::string body;
+void WriteBareSvg(const TJGdata& jg, const Sink& sink) {
   LayerCounts counts{};
-  const Frame f = FrameOf(WriteLayers(jg, body, nullptr, counts));
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
+  // The extent comes first in the document: a walk that writes nothing finds it.
+  const Drawing found = WriteLayers(
+      jg, [](std::string_view) {}, nullptr, counts);
+  const Frame f = FrameOf(found.extent);
+  std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
   for (const double v : {f.x, f.y, f.w, f.h}) {
-    AppendNumber(out, v);
-    out += ' ';
+    AppendNumber(head, v);
+    head += ' ';
   }
-  out.back() = '"';
-  out += " font-family=\"IPAGothic, 'Noto Sans CJK JP', sans-serif\">\n<style>.blk{font-size:";
-  AppendNumber(out, f.label);
-  out += "px}</style>\n";
-  out += body;
-  out += "</svg>\n";
+  head.back() = '"';
+  head += " font-family=\"IPAGothic, 'Noto Sans CJK JP', sans-serif\" data-undrawn=\"";
+  head += std::to_string(found.undrawn);
+  head += "\">\n<style>.blk{font-size:";
+  AppendNumber(head, f.label);
+  head += "px}</style>\n";
+  if (found.undrawn != 0) {
+    head += "<desc id=\"undrawn\">";
+    head += std::to_string(found.undrawn);
+    head += " entities cannot be drawn; index positions:";
+    for (const int32_t i : found.undrawn_first) head += ' ' + std::to_string(i);
+    if (found.undrawn > static_cast<int64_t>(found.undrawn_first.size())) head += " ...";
+    head += "</desc>\n";
+  }
+  sink(head);
+  counts = {};
+  WriteLayers(jg, sink, nullptr, counts);
+  sink("</svg>\n");
+}
+
+std::string BareSvg(const TJGdata& jg) {
+  std::string out;
+  WriteBareSvg(jg, [&out](std::string_view s) { out += s; });
   return out;
 }
 
 void AppendXml(std::string& out, std::string_view utf8) {
-  for (const char ch : utf8) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        // Control characters other than tab, line feed and carriage return are not XML.
-        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
-          break;
-        }
-        out += ch;
-    }
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    const detail::Utf8Sequence seq = detail::Utf8Step(p, end);
+    const char32_t c = seq.code_point;
+    if (!seq.valid || c == 0xFFFE || c == 0xFFFF) {
+      out += "\xEF\xBF\xBD";  // U+FFFD stands for what XML 1.0 cannot hold
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\'') {
+      out += "&#39;";
+    } else if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
+      out.append(reinterpret_cast<const char*>(p), seq.length);
+    }  // other control characters are left out
+    p += seq.length;
   }
 }
 
@@ -491,6 +611,8 @@ int32_t DisplayColour(const TJGdata& jg, int32_t col) {
 }
 
 void AppendNumber(std::string& out, double v) {
+  // Every caller gives finite values; a stray one must still not break the document.
+  if (!std::isfinite(v)) v = 0;
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v == 0 ? 0.0 : v);
   out.append(buf, r.ptr);
