@@ -1,6 +1,8 @@
 // Life cycle, command buffer and the two file operations of the exchange object.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "exchange/JwwGaibu.h"
@@ -140,6 +142,38 @@ TEST(ExchangeObject, SaveTempFileBytes) {
     // The buffer stays: a second save writes the same lines.
     ASSERT_TRUE(jg.SaveTempFile(file));
     EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(jg.AnswerBytes(), expected);
+  }
+}
+
+// The answer as bytes is the saved file, byte for byte, in every encoding a tool may ask for,
+// whichever the host's file had and whatever the code page: characters it cannot hold too.
+TEST(ExchangeObject, AnswerBytesAreTheSavedFile) {
+  using kt53::AnswerEncoding;
+  TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  for (const char* codeset : {"CP932", "UTF-8"}) {
+    FakeServices fake;
+    fake.UseCodeset(codeset);
+    for (const bool moji : {false, true}) {
+      for (const AnswerEncoding enc :
+           {AnswerEncoding::Auto, AnswerEncoding::Utf8WithMark, AnswerEncoding::Ansi}) {
+        SCOPED_TRACE(testing::Message()
+                     << codeset << ", MojiCode " << moji << ", encoding " << static_cast<int>(enc));
+        TJGdata jg;
+        jg.MojiCode = moji;
+        EXPECT_EQ(jg.AnswerBytes(enc), jg.SaveTempFile(file, enc) ? ReadBytes(file) : "");
+        jg.S_Comment(kNoData);
+        jg.S_Text(0, 0, 0, 1, 0, U16("\u00E9 \U0001F600 \u3042"));
+        const std::string bytes = jg.AnswerBytes(enc);
+        ASSERT_TRUE(jg.SaveTempFile(file, enc));
+        EXPECT_EQ(bytes, ReadBytes(file));
+        const bool utf8 = enc == AnswerEncoding::Utf8WithMark ||
+                          (enc == AnswerEncoding::Auto && moji) ||
+                          std::string_view(codeset) == "UTF-8";
+        EXPECT_EQ(bytes.rfind("\xEF\xBB\xBFh#", 0) == 0, utf8) << bytes;
+      }
+    }
   }
 }
 

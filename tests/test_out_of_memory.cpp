@@ -319,6 +319,7 @@ TEST_F(OutOfMemory, BufferThatLostALineIsNotSaved) {
     ASSERT_EQ(Buffered(d), Lines{kLine1});
     ASSERT_TRUE(A::BufferLost(d));
     c.restart(d);
+    EXPECT_EQ(d.AnswerBytes(), c.saved.value_or(""));
     EXPECT_EQ(d.SaveTempFile(host), c.saved.has_value());
     EXPECT_EQ(testing_support::ReadBytes(host), c.saved);
   }

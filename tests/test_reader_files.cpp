@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
@@ -515,6 +516,59 @@ TEST_F(ReaderFiles, SecondThreadFailuresEndTheReadCleanly) {
   }
   fake_.fail_read = nullptr;
   fake_.throw_read = nullptr;
+}
+
+// A host file's bytes read in memory give what the file gives: every fixture of the tests and
+// small files of each encoding and odd form, on one thread and with the second one.
+TEST_F(ReaderFiles, BytesInMemoryReadAsTheirFileDoes) {
+  testing_support::TempDir dir;
+  std::vector<std::u16string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(KT53_TEST_DATA)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".txt") {
+      files.push_back(U16(entry.path().string()));
+    }
+  }
+  ASSERT_GE(files.size(), 10u);
+  std::u16string utf16 = u"\uFEFFch 0 0 1 0 \"\u3042\r\nci 0 0 5\r\n";
+  std::string le;
+  for (char16_t c : utf16) {
+    le += static_cast<char>(c & 0xFF);
+    le += static_cast<char>(c >> 8);
+  }
+  const std::pair<const char*, std::string> made[] = {
+      {"empty", ""},
+      {"mark only", "\xEF\xBB\xBF"},
+      {"invalid UTF-8",
+       "\xEF\xBB\xBF"
+       "ci 0 0 5\r\n\xFF\r\n"},
+      {"UTF-16 little-endian", le},
+      {"CP932 without a mark",
+       "cn\"$\x82\x6C\x82\x72 \x96\xBE\x92\xA9\r\nch 0 0 1 0 \"\x82\xA0\r\n"},
+      {"NUL ends the text", std::string("ci 0 0 1\r\n\0ci 0 0 2\r\n", 21)},
+      {"last line without a break", "pl\r\n0 0 1 0\r1 0 1 1"},
+  };
+  for (const auto& [name, bytes] : made) {
+    files.push_back(dir.File(U16(name) + u".txt"));
+    testing_support::WriteBytes(files.back(), bytes);
+  }
+  for (const std::u16string& file : files) {
+    SCOPED_TRACE(U8(file));
+    const auto bytes = testing_support::ReadBytes(file);
+    ASSERT_TRUE(bytes.has_value());
+    for (const uint64_t min_bytes : {UINT64_MAX, uint64_t{0}}) {
+      SCOPED_TRACE(min_bytes == 0 ? "second thread" : "one thread");
+      const ScopedReadAhead settings(min_bytes, 7);
+      TJGdata from_file;
+      const kt53::OpenResult read = from_file.OpenTempFileEx(file);
+      TJGdata in_memory;
+      in_memory.MojiCode = !from_file.MojiCode;  // the reading sets it, whatever it held
+      const kt53::OpenResult got = in_memory.OpenTempBytes(*bytes);
+      EXPECT_EQ(got.status, read.status);
+      EXPECT_EQ(got.encoding, read.encoding);
+      EXPECT_EQ(in_memory.MojiCode, from_file.MojiCode);
+      EXPECT_EQ(Dump(in_memory), Dump(from_file));
+    }
+  }
 }
 
 }  // namespace

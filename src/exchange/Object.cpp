@@ -1,7 +1,11 @@
 // Life cycle, command buffer and the two file operations of the exchange object.
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "exchange/CommandLine.h"
 #include "exchange/EntityKinds.h"
@@ -25,6 +29,22 @@ template <typename T>
 void ReleaseList(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
+
+// A host file's bytes in memory, read as an opened file is: from the start at every pass.
+class BytesFile final : public kt53::InputFile {
+ public:
+  explicit BytesFile(std::string_view bytes) : bytes_(bytes) {}
+  bool ReadInPieces(size_t piece_size, const std::function<bool(std::string_view)>& sink) override {
+    const size_t step = piece_size == 0 ? bytes_.size() : piece_size;
+    for (size_t at = 0; at < bytes_.size(); at += step) {
+      if (!sink(bytes_.substr(at, step))) break;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+};
 
 }  // namespace
 
@@ -139,14 +159,13 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) { return OpenTempFileEx(fn)
 
 kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
   using kt53::OpenStatus;
-  kt53::OpenResult result;
   MojiCode = false;
-  kt53::detail::FileLines read;
   try {
     // Opened once, and only a regular file: the existence test and both passes of the reading
     // concern that one file, so a FIFO or another file swapped in under the name is never read.
     const kt53::OpenedFile opened = kt53::CurrentServices().OpenForReading(fn);
     if (!opened.file) {
+      kt53::OpenResult result;
       if (opened.failure == kt53::OpenFailure::kNotRegular) {
         result.status = OpenStatus::NotRegular;
       } else if (opened.failure == kt53::OpenFailure::kFailed) {
@@ -154,11 +173,31 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
       }
       return result;
     }
+    return OpenTempInput(*opened.file);
+  } catch (const std::bad_alloc&) {
+    return kt53::OpenResult{OpenStatus::OutOfMemory, kt53::TextEncoding::Ansi};
+  } catch (...) {
+    return kt53::OpenResult{OpenStatus::Unreadable, kt53::TextEncoding::Ansi};
+  }
+}
+
+kt53::OpenResult TJGdata::OpenTempBytes(std::string_view bytes) noexcept {
+  MojiCode = false;
+  BytesFile file(bytes);
+  return OpenTempInput(file);
+}
+
+kt53::OpenResult TJGdata::OpenTempInput(kt53::InputFile& file) noexcept {
+  using kt53::OpenStatus;
+  kt53::OpenResult result;
+  MojiCode = false;
+  kt53::detail::FileLines read;
+  try {
     // Decoded a line at a time from bounded pieces: the whole text as UTF-16 would take twice
     // the file's size. Once a line is lost the drawing is incomplete: the lines after it are
     // passed over.
     r_LineLost = false;
-    const bool loaded = ReadTempFile(*opened.file, read);
+    const bool loaded = ReadTempFile(file, read);
     if (!loaded) {
       result.status = OpenStatus::Unreadable;
       return result;
@@ -196,20 +235,28 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
   return SaveTempFile(fn, kt53::AnswerEncoding::Auto);
 }
 
-bool TJGdata::SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) noexcept {
+std::string TJGdata::AnswerBytes(kt53::AnswerEncoding enc) const noexcept {
+  // A buffer that lost a line would have the host carry out part of the answer.
+  if (t_MemLost) return {};
   const bool utf8 =
       enc == kt53::AnswerEncoding::Auto ? MojiCode : enc == kt53::AnswerEncoding::Utf8WithMark;
   static const std::u16string kQuit = u"hq";
   const size_t count = std::min(static_cast<size_t>(std::max(t_MemN, 0)), t_Mem.size());
+  try {
+    return count == 0 ? kt53::detail::EncodeLines(&kQuit, 1, utf8)
+                      : kt53::detail::EncodeLines(t_Mem.data(), count, utf8);
+  } catch (const std::exception&) {
+    return {};  // the answer could not even be encoded: a failed save like any other
+  }
+}
+
+bool TJGdata::SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) noexcept {
   bool saved = false;
-  // A buffer that lost a line would have the host carry out part of the answer.
-  if (!t_MemLost) {
-    try {
-      saved = count == 0 ? kt53::detail::SaveLines(fn, &kQuit, 1, utf8)
-                         : kt53::detail::SaveLines(fn, t_Mem.data(), count, utf8);
-    } catch (const std::bad_alloc&) {
-      saved = false;  // the answer could not even be encoded: a failed save like any other
-    }
+  try {
+    const std::string bytes = AnswerBytes(enc);
+    saved = !bytes.empty() && kt53::CurrentServices().WriteFile(fn, bytes);
+  } catch (const std::bad_alloc&) {
+    saved = false;
   }
   if (!saved) {
     // Never leave the host a half-written answer, nor its own input to run again. Without

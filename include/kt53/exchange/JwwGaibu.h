@@ -425,6 +425,12 @@ class TJGdata {
   bool OpenTempFileMojiCode(const std::u16string& fn) noexcept;
   // SaveTempFile in the encoding chosen; Auto is SaveTempFile(fn) itself.
   bool SaveTempFile(const std::u16string& fn, kt53::AnswerEncoding enc) noexcept;
+  // OpenTempFileEx on a host file's bytes held in memory (a tool's test needs no file): the
+  // same reading, encodings, MojiCode and state. The status is Ok, InvalidUtf8 or OutOfMemory.
+  kt53::OpenResult OpenTempBytes(std::string_view bytes) noexcept;
+  // The bytes SaveTempFile(fn, enc) would write, nothing saved; empty where the save would
+  // fail (the buffer lost a line, or memory ran out), as no answer is ever empty.
+  std::string AnswerBytes(kt53::AnswerEncoding enc = kt53::AnswerEncoding::Auto) const noexcept;
 
   // ---- Public state (defaults: kt53::Defaults; the constructor runs DataInit) ----
 
@@ -520,6 +526,8 @@ class TJGdata {
 
   // Interprets one line of the exchange file.
   void ReadTempLine(std::u16string_view line);
+  // OpenTempFileEx's reading of a file opened as a regular file, or of bytes in memory.
+  kt53::OpenResult OpenTempInput(kt53::InputFile& file) noexcept;
   // Reads every line of the opened exchange file (ReadPipeline.cpp); false when it cannot be read.
   // Stops at the first lost line (r_LineLost); out of memory may throw.
   bool ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info);
