@@ -1,7 +1,7 @@
 // kt53-check: reads a tool's answer as the host will and reports every line that the host
 // would not take as meant, one "FILE:LINE: reason" line each.
 //
-//   kt53-check ANSWER...
+//   kt53-check [--code-page N] ANSWER...
 //
 // Exit codes: 0 every answer is clean; 1 findings; 2 wrong arguments, or a file that cannot
 // be read (missing, unreadable).
@@ -17,12 +17,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kt53-check ANSWER...\n"
+    "usage: kt53-check [--code-page N] ANSWER...\n"
     "Reads each answer as the host will and prints FILE:LINE: reason for every line the\n"
     "host would not take as meant. Exit 0 clean, 1 with findings, 2 for a file that\n"
-    "cannot be read.\n";
+    "cannot be read.\n"
+    "  --code-page N   a file without a byte-order mark is in Windows code page N (932,\n"
+    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's\n";
 
-int Run(const std::vector<std::u16string>& args) {
+int Run(const std::vector<std::u16string>& given) {
+  std::vector<std::u16string> args = given;
+  if (std::string error; !kt53::TakeCodePage(args, error)) {
+    std::fprintf(stderr, "kt53-check: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
   std::vector<std::u16string> files;
   for (const std::u16string& a : args) {
     if (a == u"--help" || a == u"-h") {

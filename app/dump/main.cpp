@@ -1,8 +1,8 @@
 // kt53-dump: prints what the exchange library reads from an exchange file (the host's, or a
 // tool's answer), as text or as JSON.
 //
-//   kt53-dump [--json | --svg] FILE
-//   kt53-dump [--json] --diff HOST ANSWER
+//   kt53-dump [--json | --svg] [--code-page N] FILE
+//   kt53-dump [--json] [--code-page N] --diff HOST ANSWER
 //
 // Exit codes: 0 printed; 2 wrong arguments; 3 no such file; 4 the file cannot be read or is
 // not a regular file (a folder, a FIFO, a device); 5 the file has the UTF-8 mark but is not
@@ -26,7 +26,9 @@ constexpr const char* kUsage =
     "usage: kt53-dump [--json] FILE\n"
     "       kt53-dump --svg FILE   (the drawing as SVG, as kt53-view draws it)\n"
     "       kt53-dump [--json] --diff HOST ANSWER   (what the answer changes in the host's\n"
-    "       drawing: unchanged, added and removed entities, and the answer's comments)\n";
+    "       drawing: unchanged, added and removed entities, and the answer's comments)\n"
+    "  --code-page N   a file without a byte-order mark is in Windows code page N (932,\n"
+    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's\n";
 
 // Memory kept back for the moment an allocation fails: handing it back lets the run stop at
 // the next entity and say so, where an exception could end in a destructor that needs memory
@@ -59,7 +61,12 @@ int OutOfMemory() {
   return 6;
 }
 
-int Run(const std::vector<std::u16string>& args) {
+int Run(const std::vector<std::u16string>& given) {
+  std::vector<std::u16string> args = given;
+  if (std::string error; !kt53::TakeCodePage(args, error)) {
+    std::fprintf(stderr, "kt53-dump: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
   bool json = false, svg = false, diff = false;
   std::vector<std::u16string> files;
   for (const std::u16string& a : args) {

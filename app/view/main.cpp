@@ -1,7 +1,7 @@
 // kt53-view: writes one self-contained HTML page that shows an exchange file as the host
 // would draw it, and a tool's answer beside or over it.
 //
-//   kt53-view FILE [--answer ANSWER] -o PAGE.html
+//   kt53-view FILE [--answer ANSWER] [--code-page N] -o PAGE.html
 //
 // Exit codes: 0 written; 2 wrong arguments; 3 no such file; 4 the file cannot be read;
 // 5 the file has the UTF-8 mark but is not valid UTF-8; 6 out of memory; 7 the file is
@@ -20,13 +20,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kt53-view FILE [--answer ANSWER] -o PAGE.html\n"
+    "usage: kt53-view FILE [--answer ANSWER] [--code-page N] -o PAGE.html\n"
     "Writes one HTML page (no network, no other file) that shows FILE as the host draws it:\n"
     "y up, lengths in the file's units, angles in degrees. With --answer the tool's answer\n"
     "is shown beside it (or over it) at the same scale and origin.\n"
     "Exit 0 written, 2 wrong arguments, 3 no such file, 4 unreadable or not a regular file, 5 "
     "invalid UTF-8,\n"
-    "6 out of memory, 7 empty file, 1 the page could not be written.\n";
+    "6 out of memory, 7 empty file, 1 the page could not be written.\n"
+    "  --code-page N   a file without a byte-order mark is in Windows code page N (932,\n"
+    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's\n";
 
 constexpr int kEmpty = 7;
 
@@ -56,7 +58,12 @@ int Read(TJGdata& jg, const std::u16string& file) {
   return 0;
 }
 
-int Run(const std::vector<std::u16string>& args) {
+int Run(const std::vector<std::u16string>& given) {
+  std::vector<std::u16string> args = given;
+  if (std::string error; !kt53::TakeCodePage(args, error)) {
+    std::fprintf(stderr, "kt53-view: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
   std::u16string file, answer, page;
   bool has_answer = false;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 #include <type_traits>
@@ -64,6 +66,52 @@ std::u16string TakeExchangeFile(std::vector<std::u16string>& args) {
     return file;
   }
   return ExchangeFilePath();
+}
+
+namespace {
+
+// The code page a value names when it is available here; an error message otherwise.
+std::optional<uint32_t> AvailableCodePage(std::string_view value, std::string_view source,
+                                          std::string& error) {
+  const std::optional<uint32_t> number = CodePageNumber(value);
+  if (number && (*number == 0 || CodePageAvailable(*number))) return number;
+  error = std::string(source) + std::string(value) +
+          " names no code page this system converts (874, 932, 936, 949, 950, 1250 to "
+          "1258, 65001; 0 the system's)";
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool TakeCodePage(std::vector<std::u16string>& args, std::string& error) {
+  constexpr std::u16string_view kOption = u"--code-page";
+  std::optional<std::u16string> value;
+  for (size_t i = 0; i < args.size();) {
+    const std::u16string& a = args[i];
+    if (a == kOption) {
+      if (i + 1 == args.size()) {
+        error = "--code-page needs a code page number";
+        return false;
+      }
+      value = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    } else if (a.size() > kOption.size() && a.starts_with(kOption) && a[kOption.size()] == u'=') {
+      value = a.substr(kOption.size() + 1);
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  std::optional<uint32_t> code_page;
+  if (value) {
+    code_page = AvailableCodePage(ToUtf8(*value), "--code-page ", error);
+  } else if (const char* env = std::getenv(kCodePageVariable); env != nullptr && *env != 0) {
+    code_page = AvailableCodePage(env, std::string(kCodePageVariable) + "=", error);
+  } else {
+    return true;
+  }
+  return code_page && SetAnsiCodePage(*code_page);
 }
 
 std::string_view OpenStatusText(OpenStatus status) noexcept {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,5 +24,11 @@ class NativeBackend : public Services {
   // not known); nullopt when reading fails.
   static std::optional<std::string> ReadWholeFile(InputFile& file, size_t size_hint);
 };
+
+// The iconv name of a Windows code page the library knows ("CP932", "UTF-8"), nullptr for
+// any other number.
+const char* CodePageName(uint32_t code_page);
+// True when the native backend converts that known code page (each backend answers).
+bool NativeConverts(uint32_t code_page);
 
 }  // namespace kt53::detail

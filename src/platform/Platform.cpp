@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 
 #include "platform/NativeBackend.h"
 
@@ -8,6 +10,28 @@ namespace kt53 {
 namespace {
 Services* g_override = nullptr;
 EscapeSource g_escape_source = nullptr;
+
+// The Windows ANSI code pages a host runs on, with the names iconv gives them.
+struct KnownCodePage {
+  uint32_t number;
+  const char* name;
+};
+constexpr KnownCodePage kCodePages[] = {
+    {874, "CP874"},   {932, "CP932"},   {936, "CP936"},   {949, "CP949"},   {950, "CP950"},
+    {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"},
+    {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"}, {65001, "UTF-8"},
+};
+
+// Not yet decided: the environment is asked on first use.
+constexpr uint32_t kUndecided = UINT32_MAX;
+std::atomic<uint32_t> g_code_page{kUndecided};
+
+uint32_t CodePageOfEnvironment() {
+  const char* text = std::getenv("KT53_CODE_PAGE");
+  if (text == nullptr) return 0;
+  const std::optional<uint32_t> number = CodePageNumber(text);
+  return number && CodePageAvailable(*number) ? *number : 0;
+}
 
 // A file read by name on every pass: what services that fake only the calls by name give.
 class NamedFile final : public InputFile {
@@ -70,5 +94,41 @@ EscapeSource SetEscapeSource(EscapeSource source) {
 }
 
 EscapeSource CurrentEscapeSource() { return g_escape_source; }
+
+const char* detail::CodePageName(uint32_t code_page) {
+  for (const KnownCodePage& known : kCodePages) {
+    if (known.number == code_page) return known.name;
+  }
+  return nullptr;
+}
+
+bool CodePageAvailable(uint32_t code_page) {
+  return detail::CodePageName(code_page) != nullptr && detail::NativeConverts(code_page);
+}
+
+std::optional<uint32_t> CodePageNumber(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  uint32_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return number;
+}
+
+bool SetAnsiCodePage(uint32_t code_page) {
+  if (code_page != 0 && !CodePageAvailable(code_page)) return false;
+  g_code_page = code_page;
+  return true;
+}
+
+uint32_t AnsiCodePage() {
+  const uint32_t code_page = g_code_page.load();
+  if (code_page != kUndecided) return code_page;
+  // A choice made meanwhile wins over the environment.
+  uint32_t expected = kUndecided;
+  g_code_page.compare_exchange_strong(expected, CodePageOfEnvironment());
+  return g_code_page.load();
+}
 
 }  // namespace kt53

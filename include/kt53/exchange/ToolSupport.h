@@ -50,6 +50,16 @@ std::u16string ExchangeFilePath();
 // answer the host beside their executable and take another file for tests.
 std::u16string TakeExchangeFile(std::vector<std::u16string>& args);
 
+// The environment variable that gives every program the code page of files without a
+// byte-order mark ("932"); a program's --code-page option wins over it.
+inline constexpr const char* kCodePageVariable = "KT53_CODE_PAGE";
+
+// Takes every "--code-page N" and "--code-page=N" off args (the last one counts) and installs
+// that code page (SetAnsiCodePage); without the option, the one KT53_CODE_PAGE names. False,
+// with a one-line message in error, for a value that names no available code page, or an
+// option without its value; nothing is installed then.
+bool TakeCodePage(std::vector<std::u16string>& args, std::string& error);
+
 // A short English phrase for status, such as "no such file" or "invalid UTF-8".
 std::string_view OpenStatusText(OpenStatus status) noexcept;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,6 +94,24 @@ using EscapeSource = bool (*)();
 EscapeSource SetEscapeSource(EscapeSource source);
 // The installed source, or nullptr.
 EscapeSource CurrentEscapeSource();
+
+// The code page of files without a byte-order mark. A host on Windows writes them in its
+// ANSI code page (932 on a Japanese system), which need not be this system's; a tool that
+// knows it says so, and the native backend then reads and answers in it.
+//
+// The Windows code pages a host runs on, by number: 874, 932, 936, 949, 950, 1250 to 1258
+// and 65001 (UTF-8). True when code_page is one of them and this system converts it.
+bool CodePageAvailable(uint32_t code_page);
+// The code page that text names: 1 to 5 decimal digits and nothing else ("932"); nullopt
+// otherwise. Whether it is available is CodePageAvailable's answer.
+std::optional<uint32_t> CodePageNumber(std::string_view text);
+// Makes the native backend decode and encode files without a mark in code_page (0: the
+// system's own again: the locale's code set on POSIX, CP_ACP on Windows). False, and nothing
+// changes, for a code page that is not available.
+bool SetAnsiCodePage(uint32_t code_page);
+// The code page chosen by SetAnsiCodePage, else the one the environment variable
+// KT53_CODE_PAGE names when it is available; 0 when the system's own is in force.
+uint32_t AnsiCodePage();
 
 // The services in force: a test's override, else the native backend.
 Services& CurrentServices();

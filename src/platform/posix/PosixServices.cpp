@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "platform/NativeBackend.h"
 #include "util/Unicode.h"
@@ -228,7 +229,10 @@ bool MayReplace(const std::string& target, mode_t& mode) {
 
 class PosixServices final : public NativeBackend {
  public:
-  explicit PosixServices(std::string codeset) : codeset_(std::move(codeset)) {}
+  // follows_choice: a code page chosen through SetAnsiCodePage (or KT53_CODE_PAGE) replaces
+  // codeset, as it does for the native backend.
+  PosixServices(std::string codeset, bool follows_choice)
+      : codeset_(std::move(codeset)), follows_choice_(follows_choice) {}
 
   std::u16string ExecutablePath() override { return ExecutablePathOf("/proc/self/exe"); }
 
@@ -278,11 +282,12 @@ class PosixServices final : public NativeBackend {
     return ok;
   }
 
-  bool AnsiIsUtf8() override { return IsUtf8Name(codeset_); }
+  bool AnsiIsUtf8() override { return IsUtf8Name(Codeset()); }
 
   std::u16string AnsiDecode(std::string_view bytes) override {
-    if (AnsiIsUtf8()) return DecodeUtf8Lenient(bytes);
-    const std::string u16 = Iconv("UTF-16LE", codeset_, bytes, "\xFD\xFF", 1);
+    const std::string codeset = Codeset();
+    if (IsUtf8Name(codeset)) return DecodeUtf8Lenient(bytes);
+    const std::string u16 = Iconv("UTF-16LE", codeset, bytes, "\xFD\xFF", 1);
     std::u16string out(u16.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
       out[i] = static_cast<char16_t>(static_cast<unsigned char>(u16[2 * i]) |
@@ -292,7 +297,8 @@ class PosixServices final : public NativeBackend {
   }
 
   std::string AnsiEncode(std::u16string_view text) override {
-    if (AnsiIsUtf8()) {
+    const std::string codeset = Codeset();
+    if (IsUtf8Name(codeset)) {
       std::string out;
       AppendUtf8(out, text);
       return out;
@@ -302,7 +308,7 @@ class PosixServices final : public NativeBackend {
       u16[2 * i] = static_cast<char>(text[i] & 0xFF);
       u16[2 * i + 1] = static_cast<char>(text[i] >> 8);
     }
-    return Iconv(codeset_, "UTF-16LE", u16, "?", 2);
+    return Iconv(codeset, "UTF-16LE", u16, "?", 2);
   }
 
   // The library reads no keyboard of its own here: a tool that has one installs a source.
@@ -312,7 +318,13 @@ class PosixServices final : public NativeBackend {
   }
 
  private:
+  std::string Codeset() const {
+    const uint32_t chosen = follows_choice_ ? AnsiCodePage() : 0;
+    return chosen != 0 ? CodePageName(chosen) : codeset_;
+  }
+
   std::string codeset_;
+  bool follows_choice_;
 };
 
 }  // namespace
@@ -369,7 +381,19 @@ std::string LocaleCodeset() {
 }
 
 std::unique_ptr<Services> MakePosixServices(const std::string& codeset) {
-  return std::make_unique<PosixServices>(codeset);
+  return std::make_unique<PosixServices>(codeset, false);
+}
+
+bool NativeConverts(uint32_t code_page) {
+  const char* name = CodePageName(code_page);
+  if (name == nullptr) return false;
+  // Both directions: answers are encoded as files are decoded.
+  for (const auto& [to, from] : {std::pair{name, "UTF-16LE"}, std::pair{"UTF-16LE", name}}) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;  // NOLINT(performance-no-int-to-ptr)
+    iconv_close(cd);
+  }
+  return true;
 }
 
 }  // namespace kt53::detail
@@ -378,7 +402,7 @@ namespace kt53 {
 
 Services& NativeServices() {
   static const std::unique_ptr<Services> native =
-      detail::MakePosixServices(detail::LocaleCodeset());
+      std::make_unique<detail::PosixServices>(detail::LocaleCodeset(), true);
   return *native;
 }
 

@@ -227,16 +227,17 @@ class Win32Services final : public NativeBackend {
     }
   }
 
-  bool AnsiIsUtf8() override { return ::GetACP() == CP_UTF8; }
+  bool AnsiIsUtf8() override { return CodePage() == CP_UTF8; }
 
   std::u16string AnsiDecode(std::string_view bytes) override {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return {};
     try {
       const int in = static_cast<int>(bytes.size());
-      const int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), in, nullptr, 0);
+      const UINT cp = CodePage();
+      const int n = ::MultiByteToWideChar(cp, 0, bytes.data(), in, nullptr, 0);
       if (n <= 0) return {};
       std::wstring out(static_cast<size_t>(n), L'\0');
-      const int done = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), in, out.data(), n);
+      const int done = ::MultiByteToWideChar(cp, 0, bytes.data(), in, out.data(), n);
       out.resize(done > 0 ? static_cast<size_t>(done) : 0);
       return ToU16(out);
     } catch (...) {
@@ -250,11 +251,12 @@ class Win32Services final : public NativeBackend {
       const std::wstring w = ToWide(text);
       const int in = static_cast<int>(w.size());
       // Characters the code page lacks get the system's best fit or its default character.
-      const int n = ::WideCharToMultiByte(CP_ACP, 0, w.data(), in, nullptr, 0, nullptr, nullptr);
+      const UINT cp = CodePage();
+      const int n = ::WideCharToMultiByte(cp, 0, w.data(), in, nullptr, 0, nullptr, nullptr);
       if (n <= 0) return {};
       std::string out(static_cast<size_t>(n), '\0');
       const int done =
-          ::WideCharToMultiByte(CP_ACP, 0, w.data(), in, out.data(), n, nullptr, nullptr);
+          ::WideCharToMultiByte(cp, 0, w.data(), in, out.data(), n, nullptr, nullptr);
       out.resize(done > 0 ? static_cast<size_t>(done) : 0);
       return out;
     } catch (...) {
@@ -268,6 +270,12 @@ class Win32Services final : public NativeBackend {
   }
 
  private:
+  // The chosen code page, else the system's ANSI code page.
+  static UINT CodePage() {
+    const uint32_t chosen = AnsiCodePage();
+    return chosen != 0 ? static_cast<UINT>(chosen) : ::GetACP();
+  }
+
   static std::wstring StripExtendedPrefix(const std::wstring& p) {
     if (p.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + p.substr(8);
     if (p.rfind(L"\\\\?\\", 0) == 0) return p.substr(4);
@@ -350,6 +358,10 @@ class Win32Services final : public NativeBackend {
 };
 
 }  // namespace
+
+bool NativeConverts(uint32_t code_page) {
+  return CodePageName(code_page) != nullptr && ::IsValidCodePage(static_cast<UINT>(code_page));
+}
 
 }  // namespace kt53::detail
 
