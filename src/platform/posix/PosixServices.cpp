@@ -56,6 +56,16 @@ std::string Iconv(const std::string& to, const std::string& from, std::string_vi
       break;
     }
   }
+  // Converters that wait for a combining mark after a base letter (CP1255, CP1258) hold the
+  // last character back until told that the input has ended.
+  for (;;) {
+    char* dst = out.data() + done;
+    size_t dst_left = out.size() - done;
+    const size_t r = iconv(cd, nullptr, nullptr, &dst, &dst_left);
+    done = out.size() - dst_left;
+    if (r != static_cast<size_t>(-1) || errno != E2BIG) break;
+    out.resize(out.size() * 2);
+  }
   iconv_close(cd);
   out.resize(done);
   return out;

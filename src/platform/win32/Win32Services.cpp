@@ -255,8 +255,7 @@ class Win32Services final : public NativeBackend {
       const int n = ::WideCharToMultiByte(cp, 0, w.data(), in, nullptr, 0, nullptr, nullptr);
       if (n <= 0) return {};
       std::string out(static_cast<size_t>(n), '\0');
-      const int done =
-          ::WideCharToMultiByte(cp, 0, w.data(), in, out.data(), n, nullptr, nullptr);
+      const int done = ::WideCharToMultiByte(cp, 0, w.data(), in, out.data(), n, nullptr, nullptr);
       out.resize(done > 0 ? static_cast<size_t>(done) : 0);
       return out;
     } catch (...) {
