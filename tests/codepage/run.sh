@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# A host file and an answer from a Japanese system (code page 932, no byte-order mark) on a
+# machine whose locale is not Japanese: kt53-dump, kt53-check and kt53-view read them when
+# told the code page, by --code-page or KT53_CODE_PAGE; an unknown code page is a usage
+# error. kt53-view's page is opened in headless Chromium (Debian's), its texts read from the
+# DOM, and a screenshot kept in BUILD_DIR/codepage-test/.
+# Usage: run.sh BUILD_DIR
+set -uo pipefail
+build=$(readlink -f "$1")
+src=$(cd "$(dirname "$0")/../.." && pwd)
+data="$src/tests/data/codepage"
+dump="$build/app/dump/kt53-dump"
+check="$build/app/check/kt53-check"
+view="$build/app/view/kt53-view"
+out="$build/codepage-test"
+rm -rf "$out"
+mkdir -p "$out"
+chrome=$(command -v chromium || command -v chromium-browser || true)
+if [ -z "$chrome" ] || [ ! -x "$dump" ] || [ ! -x "$check" ] || [ ! -x "$view" ]; then
+  echo "needs chromium (tools/setup.sh), kt53-dump, kt53-check and kt53-view in $build" >&2
+  exit 1
+fi
+passed=0
+failed=0
+ok() {
+  echo "ok   $1"
+  passed=$((passed + 1))
+}
+bad() {
+  echo "FAIL $1"
+  shift
+  for line in "$@"; do echo "  $line"; done
+  failed=$((failed + 1))
+}
+# same NAME EXPECTED ACTUAL
+same() {
+  if cmp -s "$2" "$3"; then ok "$1"; else bad "$1" "$(diff "$2" "$3" | head -20)"; fi
+}
+
+# The machine's own code set is UTF-8 here, whatever the caller's is.
+export LC_ALL=C.UTF-8
+unset KT53_CODE_PAGE
+cp "$data/host.txt" "$data/answer.txt" "$out/"
+cd "$out" || exit 1
+
+"$dump" --code-page 932 host.txt >host.dump 2>dump.err
+same "kt53-dump --code-page 932 reads the CP932 host file" "$data/host.expected.txt" host.dump
+KT53_CODE_PAGE=932 "$dump" host.txt >host.env.dump 2>>dump.err
+same "kt53-dump with KT53_CODE_PAGE=932 reads it alike" "$data/host.expected.txt" host.env.dump
+KT53_CODE_PAGE=1252 "$dump" --code-page=932 host.txt >host.wins.dump 2>>dump.err
+same "the option wins over KT53_CODE_PAGE" "$data/host.expected.txt" host.wins.dump
+"$dump" --json --code-page 932 host.txt >host.json
+if grep -q '"表示：ｶﾅ・全角＆記号①"' host.json && ! grep -q $'\xef\xbf\xbd' host.json; then
+  ok "kt53-dump --json gives the Japanese texts"
+else
+  bad "kt53-dump --json gives the Japanese texts" "see $out/host.json"
+fi
+"$dump" host.txt >host.utf8.dump
+if grep -q $'\xef\xbf\xbd' host.utf8.dump; then
+  ok "without a code page the file is read in the locale's code set (U+FFFD)"
+else
+  bad "without a code page the file is read in the locale's code set (U+FFFD)"
+fi
+
+"$check" --code-page 932 answer.txt >check.out 2>&1
+rc=$?
+if [ $rc -eq 0 ] && [ ! -s check.out ]; then
+  ok "kt53-check --code-page 932 is clean on the CP932 answer"
+else
+  bad "kt53-check --code-page 932 is clean on the CP932 answer" "exit $rc" "$(cat check.out)"
+fi
+"$check" answer.txt >check.utf8.out 2>&1
+rc=$?
+if [ $rc -eq 1 ] && [ "$(cut -d: -f2 check.utf8.out | tr '\n' ' ')" = "4 5 7 " ]; then
+  ok "read as UTF-8, the answer's three Japanese lines are findings"
+else
+  bad "read as UTF-8, the answer's three Japanese lines are findings" "exit $rc" \
+    "$(cat check.utf8.out)"
+fi
+
+# usage errors: exit 2, a message naming the value, nothing written
+for program in dump check view; do
+  for bad_value in "--code-page 437" "--code-page sjis" "--code-page"; do
+    rm -f page.html
+    # shellcheck disable=SC2086
+    "$build/app/$program/kt53-$program" host.txt $bad_value -o page.html >usage.out 2>usage.err
+    rc=$?
+    if [ $rc -eq 2 ] && grep -q -- '--code-page' usage.err && [ ! -s usage.out ] &&
+      [ ! -e page.html ]; then
+      ok "kt53-$program $bad_value: usage error"
+    else
+      bad "kt53-$program $bad_value: usage error" "exit $rc" "$(head -3 usage.err)"
+    fi
+  done
+  KT53_CODE_PAGE=65000 "$build/app/$program/kt53-$program" host.txt >usage.out 2>usage.err
+  rc=$?
+  if [ $rc -eq 2 ] && grep -q 'KT53_CODE_PAGE=65000 names no code page' usage.err; then
+    ok "kt53-$program with KT53_CODE_PAGE=65000: usage error"
+  else
+    bad "kt53-$program with KT53_CODE_PAGE=65000: usage error" "exit $rc" "$(head -3 usage.err)"
+  fi
+done
+
+"$view" --code-page 932 host.txt --answer answer.txt -o page.html 2>view.err
+if [ ! -s page.html ]; then
+  bad "kt53-view --code-page 932 writes the page" "$(cat view.err)"
+else
+  ok "kt53-view --code-page 932 writes the page"
+  # CI runs as root, where Chromium's sandbox cannot start.
+  browse() {
+    timeout 120 "$chrome" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+      --force-device-scale-factor=1 --window-size=1200,700 --user-data-dir="$out/profile" \
+      "$@" 2>>"$out/chromium.log"
+  }
+  browse --dump-dom "file://$out/page.html" >page.dom
+  browse --screenshot="$out/page.png" "file://$out/page.html" >/dev/null
+  if grep -q 'data-ready="1"' page.dom; then
+    ok "the page loads in Chromium and its script runs"
+  else
+    bad "the page loads in Chromium and its script runs" "$(grep -o '<body[^>]*>' page.dom)"
+  fi
+  # The page's own words go between tags; a text of the drawing is a text node of its own.
+  for text in "会議室 Ａ" "表示：ｶﾅ・全角＆記号①" "変換済み：会議室" "一階 平面 / 寸法・注記" "壁"; do
+    if grep -q ">[^<]*$text[^<]*<" page.dom; then
+      ok "the page shows \"$text\""
+    else
+      bad "the page shows \"$text\""
+    fi
+  done
+  if grep -q $'\xef\xbf\xbd' page.dom; then
+    bad "no character of the page is U+FFFD"
+  else
+    ok "no character of the page is U+FFFD"
+  fi
+  if [ -s page.png ]; then ok "a screenshot of the page is kept"; else bad "a screenshot of the page is kept"; fi
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
