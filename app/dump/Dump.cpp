@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "exchange/Diff.h"
-#include "exchange/Fields.h"
-#include "exchange/Grammar.h"
 #include "exchange/RecordFields.h"
-#include "exchange/TextFile.h"
 #include "exchange/ToolSupport.h"
 #include "util/MyFunc.h"
 
@@ -274,27 +271,6 @@ class Sink {
   int64_t items_ = 0;
 };
 
-// Calls fn(line number, text after "h#") for every comment line of the file, as the reader's
-// grammar tells them; false when the file cannot be read. Lines are numbered from 1, blank
-// ones included, as an editor numbers them.
-template <typename Fn>
-bool ForEachComment(const std::u16string& file, Fn&& fn) {
-  kt53::detail::LineFields split;
-  int64_t number = 0;
-  kt53::detail::FileLines info;
-  return kt53::detail::ForEachLineOfFile(file, info, [&](std::u16string_view line) {
-    ++number;
-    if (line.find(u'#') == std::u16string_view::npos) return;  // most lines: no split
-    split.Split(line);
-    if (split.Blank()) return;
-    const kt53::detail::GrammarRow* row = kt53::detail::FindRule(split[0], split.Count());
-    if (row == nullptr || row->rule != kt53::detail::LineRule::kComment) return;
-    std::u16string_view text = line.substr(std::min(line.find_first_not_of(u" \t"), line.size()));
-    if (text.starts_with(u"h#")) text.remove_prefix(2);  // else a quote joined "h" and "#"
-    fn(number, text);
-  });
-}
-
 }  // namespace
 
 std::string ToText(const Json& doc) {
@@ -354,12 +330,12 @@ WriteStatus Write(std::FILE* out, Format format, const TJGdata& jg, const std::u
 
   // Counted first, so that the text can give the number before the list.
   int64_t comments = 0;
-  if (!ForEachComment(file, [&](int64_t, std::u16string_view) { ++comments; })) {
+  if (!ForEachCommentLine(file, [&](int64_t, std::u16string_view) { ++comments; })) {
     return WriteStatus::kUnreadable;
   }
   int64_t listed = 0;
   sink.BeginList("comments", comments);
-  const bool read = ForEachComment(file, [&](int64_t line, std::u16string_view text) {
+  const bool read = ForEachCommentLine(file, [&](int64_t line, std::u16string_view text) {
     if (halted || !sink.ok() || listed == comments) return;
     if (stopped()) {
       halted = true;
@@ -374,11 +350,6 @@ WriteStatus Write(std::FILE* out, Format format, const TJGdata& jg, const std::u
   if (!sink.ok()) return WriteStatus::kWriteFailed;
   // A file that changed between the two readings cannot be listed truthfully.
   return read && listed == comments ? WriteStatus::kWritten : WriteStatus::kUnreadable;
-}
-
-bool ForEachCommentLine(const std::u16string& file,
-                        const std::function<void(int64_t, std::u16string_view)>& fn) {
-  return ForEachComment(file, fn);
 }
 
 WriteStatus WriteDiff(std::FILE* out, Format format, const TJGdata& host,
@@ -424,7 +395,7 @@ WriteStatus WriteDiff(std::FILE* out, Format format, const TJGdata& host,
   if (halted) return WriteStatus::kStopped;
   if (!sink.ok()) return WriteStatus::kWriteFailed;
   std::vector<Json> comments;
-  if (!ForEachComment(answer_file, [&](int64_t line, std::u16string_view text) {
+  if (!ForEachCommentLine(answer_file, [&](int64_t line, std::u16string_view text) {
         comments.push_back(Json{{"line", line}, {"text", U8(text)}});
       })) {
     return WriteStatus::kUnreadable;

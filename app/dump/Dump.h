@@ -46,11 +46,6 @@ WriteStatus WriteDiff(std::FILE* out, Format format, const TJGdata& host,
                       const std::u16string& host_file, const TJGdata& answer,
                       const std::u16string& answer_file, bool (*stop)() = nullptr);
 
-// Calls fn(line number from 1, text after "h#") for every comment line of file, as the
-// reader's grammar tells them; false when the file cannot be read.
-bool ForEachCommentLine(const std::u16string& file,
-                        const std::function<void(int64_t, std::u16string_view)>& fn);
-
 // The document, or any piece of it, as indented text, numbers as the exchange file writes
 // them.
 std::string ToText(const Json& doc);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/view/Page.h"
+#include "exchange/Diff.h"
 #include "exchange/ToolSupport.h"
 #include "platform/Platform.h"
 
@@ -93,6 +94,7 @@ int Run(const std::vector<std::u16string>& given) {
     TJGdata host, tool;
     if (const int rc = Read(host, file)) return rc;
     if (has_answer) {
+      kt53::TakeHostTables(tool, host);  // the answer as the host will hold it
       if (const int rc = Read(tool, answer)) return rc;
     }
     const std::string html = kt53::view::Page(

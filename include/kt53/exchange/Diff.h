@@ -6,6 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
@@ -34,5 +37,11 @@ DrawingDiff CompareDrawings(const TJGdata& host, const TJGdata& answer);
 // layer names, group scales. The answer's texts then take their style's sizes and colour as
 // the host will hold them.
 void TakeHostTables(TJGdata& answer, const TJGdata& host);
+
+// Calls fn(line number from 1, text after "h#") for every comment line of file, as the
+// reader's grammar tells them (blank lines counted, as an editor numbers lines): a tool's
+// words to the user. False when the file cannot be read.
+bool ForEachCommentLine(const std::u16string& file,
+                        const std::function<void(int64_t, std::u16string_view)>& fn);
 
 }  // namespace kt53
