@@ -60,25 +60,28 @@ at() {
 }
 
 # nearest PNG X Y R G B [RADIUS]: how far from R G B the pixel within RADIUS (3) of X Y comes
-# that matches it best. Thin strokes blend with the white ground, so a pixel counts by its
-# distance from the line between white and R G B, once it is at least a third of the way.
+# that matches it best. Thin strokes blend with the ground (white, or GROUND grey level), so a
+# pixel counts by its distance from the line between the ground and R G B, once it is at least a
+# third of the way.
 nearest() {
-  local r=${7:-3}
+  local r=${7:-3} ground=${GROUND:-255}
   convert "$1" -crop "$((2 * r + 1))x$((2 * r + 1))+$(($2 - r))+$(($3 - r))" +repage txt:- |
     sed -n 's/^[0-9]*,[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
-    awk -v r="$4" -v g="$5" -v b="$6" 'BEGIN { m = 1e9; vr = r - 255; vg = g - 255; vb = b - 255
+    awk -v r="$4" -v g="$5" -v b="$6" -v w="$ground" 'BEGIN { m = 1e9; vr = r - w; vg = g - w; vb = b - w
         l2 = vr * vr + vg * vg + vb * vb }
-      { pr = $1 - 255; pg = $2 - 255; pb = $3 - 255
+      { pr = $1 - w; pg = $2 - w; pb = $3 - w
         t = l2 > 0 ? (pr * vr + pg * vg + pb * vb) / l2 : 1; if (t > 1) t = 1
         d = sqrt((pr - t * vr)^2 + (pg - t * vg)^2 + (pb - t * vb)^2)
         if (t < 0.33) d = 1e6; if (d < m) m = d } END { printf "%d\n", m }'
 }
 
-# expect NAME SHOT VIEW X Y "R G B" WHAT [absent|RADIUS]
+# expect NAME SHOT VIEW X Y "R G B" WHAT [absent|RADIUS]; DX and DY (pixels) shift the point,
+# RADIUS sets the radius for absent.
 expect() {
-  local xy d radius=3
+  local xy d radius=${RADIUS:-3}
   [[ ${8:-} =~ ^[0-9]+$ ]] && radius=$8
   read -r -a xy < <(at "$1" "$3" "$4" "$5")
+  xy=($((xy[0] + ${DX:-0})) $((xy[1] + ${DY:-0})))
   d=$(nearest "$2" "${xy[0]}" "${xy[1]}" $6 "$radius")
   if [ "${8:-}" = absent ]; then
     if [ "$d" -gt 60 ]; then ok "$7"; else bad "$7" "colour $6 found near ${xy[*]}"; fi
@@ -188,6 +191,59 @@ load overlay "$answer#overlay"
 shot overlay "$answer#overlay"
 expect overlay "$out/overlay.png" 0 30 30 "255 128 0" "overlay: the host's circle"
 expect overlay "$out/overlay.png" 0 25 30 "255 128 0" "overlay: the answer's circle over it"
+
+# The answer in the host's drawing: its text of style 2 takes the host's style 2 (width 4,
+# height 6, colour 5 of the host's colour table), as the host will draw it.
+change="$out/change.html"
+"$view" change_host.txt --answer change_answer.txt -o "$change"
+load change "$change"
+shot change "$change"
+expect change "$out/change.png" 1 4 33 "160 0 200" "answer text: in the host's style colour" 8
+expect change "$out/change.png" 1 7 33 "160 0 200" "answer text: as wide as the host's style (4 a character)" 4
+expect change "$out/change.png" 1 9.5 33 "160 0 200" "answer text: no wider than the host's style" absent
+
+# The change view: unchanged dimmed, removed and added in their colours, a switch per class.
+load changes "$change#changes"
+shot changes "$change#changes"
+expect changes "$out/changes.png" 0 10 0 "191 191 191" "changes: the unchanged line dimmed"
+expect changes "$out/changes.png" 0 10 0 "0 0 0" "changes: the unchanged line not at full strength" absent
+expect changes "$out/changes.png" 0 15 20 "224 0 32" "changes: the removed circle in the host's view"
+expect changes "$out/changes.png" 1 55 20 "0 160 0" "changes: the added circle in the answer's view"
+expect changes "$out/changes.png" 1 15 20 "224 0 32" "changes: no removed circle in the answer's view" absent
+if grep -q 'id="total-unchanged">3<' "$out/changes.dom" && grep -q 'id="total-added">1<' "$out/changes.dom" &&
+  grep -q 'id="total-removed">1<' "$out/changes.dom" && grep -q 'data-count="0-1-1">1<' "$out/changes.dom"; then
+  ok "changes: the counts in total and per layer"
+else
+  bad "changes: the counts in total and per layer" "$(grep -o '<div id="classes">.*</div>' "$out/changes.dom")"
+fi
+shot changes-only "$change#changes&classes=0,2"
+expect changes "$out/changes-only.png" 1 55 20 "0 160 0" "changes: the added class switched off" absent
+expect changes "$out/changes-only.png" 0 15 20 "224 0 32" "changes: the removed class stays on"
+if grep -q '<td class="n">1</td><td>moved the circle</td>' "$out/change.dom" &&
+  grep -q '<td class="n">13</td><td>one moved &amp; &lt;done&gt;</td>' "$out/change.dom"; then
+  ok "the answer's comments listed with their line numbers"
+else
+  bad "the answer's comments listed with their line numbers"
+fi
+
+# A dimension's line ends in a mark: beside an end there is ink, beside its middle none.
+DY=2 expect change "$out/change.png" 0 40 -10 "0 0 255" "dimension: a mark at its end" 0
+DY=2 expect change "$out/change.png" 0 0 -10 "0 0 255" "dimension: a mark at its start" 0
+RADIUS=0 DY=2 expect change "$out/change.png" 0 20 -10 "0 0 255" "dimension: no mark along its line" absent
+
+# The dark background: the ground black, a black pen lifted so that it stays visible.
+shot dark "$change#dark"
+GROUND=0 expect change "$out/dark.png" 0 10 0 "204 204 204" "dark: the black pen drawn light"
+GROUND=0 expect change "$out/dark.png" 0 30 10 "255 255 255" "dark: the ground is black" absent
+
+# Pointing in the answer's view describes the answer's entity.
+load probe-answer "$change#probe=60,25"
+if grep -q 'answer: index 1 kind "circle" no 0 att {LGrp 0 Lay 1 Col 2 .*} fields {cx 60 cy 20 cr 5}' \
+  "$out/probe-answer.dom" && ! grep -q '<pre id="info">host:' "$out/probe-answer.dom"; then
+  ok "pointing in the answer's view gives the answer's circle"
+else
+  bad "pointing in the answer's view gives the answer's circle" "$(grep -o '<pre id="info">[^<]*' "$out/probe-answer.dom")"
+fi
 
 # Texts and names of the file stay text: nothing of them runs or becomes markup.
 "$view" hostile.txt -o "$out/hostile.html"
