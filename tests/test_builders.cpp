@@ -3,13 +3,17 @@
 // reduction, the explicit-attribute overloads and the block growth of the lists.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/Toolkit.h"
 #include "support/TestAccess.h"
 
 namespace {
@@ -717,6 +721,157 @@ TEST(BuildersRoundTrip, SentDrawingReadsBackIntoTheSameEntities) {
   EXPECT_EQ(r.EntSldO[0].ri, 0.5);
   ExpectAttr(r.EntSldG[0].att, {0, 1, 3, 8, 2, 3, 0});
   EXPECT_EQ(r.EntSldG[0].ri, 1.5);
+}
+
+// A dimension beside a line: the line moved to its left by the offset, the text at the moved
+// line's midpoint, along the line and never upside down, the measured length by default.
+TEST_F(BuildersTest, DimensionBesideALine) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2, offset;
+    std::u16string m;
+    std::array<double, 8> expected;  // line x1 y1 x2 y2, text point, text direction
+    std::u16string text;
+  } cases[] = {
+      {"rightwards, above", 0, 0, 10, 0, 2, u"", {0, 2, 10, 2, 5, 2, 1, 0}, u"10"},
+      {"leftwards: below, text still reads left to right",
+       10,
+       0,
+       0,
+       0,
+       2,
+       u"",
+       {10, -2, 0, -2, 5, -2, 1, 0},
+       u"10"},
+      {"upwards: to its left", 0, 0, 0, 5, 1, u"", {-1, 0, -1, 5, -1, 2.5, 0, 1}, u"5"},
+      {"downwards: text reads upwards", 0, 5, 0, 0, 1, u"", {1, 5, 1, 0, 1, 2.5, 0, 1}, u"5"},
+      {"slanted, negative offset to the right",
+       0,
+       0,
+       3,
+       4,
+       -5,
+       u"",
+       {4, -3, 7, 1, 5.5, -1, 0.6, 0.8},
+       u"5"},
+      {"no offset, a given text",
+       0,
+       0,
+       1,
+       1,
+       0,
+       u"A",
+       {0, 0, 1, 1, 0.5, 0.5, std::sqrt(0.5), std::sqrt(0.5)},
+       u"A"},
+      {"blank text: the length rounded",
+       0,
+       0,
+       1,
+       1,
+       1,
+       u" ",
+       {-std::sqrt(0.5), std::sqrt(0.5), 1 - std::sqrt(0.5), 1 + std::sqrt(0.5),
+        0.5 - std::sqrt(0.5), 0.5 + std::sqrt(0.5), std::sqrt(0.5), std::sqrt(0.5)},
+       u"1.4142135624"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJGdata t;
+    t.A_DimOffset(c.x1, c.y1, c.x2, c.y2, c.offset, c.m);
+    ASSERT_EQ(t.EntDimN, 1);
+    ASSERT_EQ(t.EntN, 1);
+    const TJwwEntDim& r = t.EntDim[0];
+    const std::array<double, 8> got{r.lin.x1, r.lin.y1, r.lin.x2, r.lin.y2,
+                                    r.txt.x1, r.txt.y1, r.txt.x2, r.txt.y2};
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-12) << i;
+    EXPECT_EQ(r.txt.st, c.text);
+    EXPECT_EQ(r.txt.no, 2);
+  }
+
+  // Explicit attributes go where A_Dim puts them; what A_Dim refuses adds nothing.
+  SetPen();
+  d.A_DimOffset(kAt, 0, 0, 10, 0, 2);
+  ASSERT_EQ(d.EntDimN, 1);
+  ExpectAttr(d.EntDim[0].att, kAt);
+  ExpectAttr(d.EntDim[0].lin.att, kAt);
+  d.A_DimOffset(0, 0, 10, 0, 2);
+  ASSERT_EQ(d.EntDimN, 2);
+  ExpectAttr(d.EntDim[1].att, kPen);
+  for (const auto& bad : {std::array<double, 5>{1, 1, 1, 1, 2},
+                          {0, 0, 1, 0, kNaN},
+                          {-1e308, 0, 1e308, 0, 1},
+                          {0, 0, 1, 0, 1e308 * 10}}) {
+    d.A_DimOffset(bad[0], bad[1], bad[2], bad[3], bad[4]);
+    d.A_DimOffset(kAt, bad[0], bad[1], bad[2], bad[3], bad[4], u"x");
+  }
+  EXPECT_EQ(d.EntDimN, 2);
+  EXPECT_EQ(d.EntN, 2);
+}
+
+// A stored polyline as points: what A_PLine built, and what the host's file held, come back
+// as the points they were made of; segments that do not join are no polyline.
+TEST_F(BuildersTest, PolylineReadBackAsItsPoints) {
+  using kt53::Point;
+  using Points = std::vector<std::pair<double, double>>;
+  const auto pointsOf = [](const kt53::Polyline& p) {
+    Points out;
+    for (const Point& q : p.points) out.emplace_back(q.x, q.y);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Point> pts;
+    bool closed;
+    Points expected;
+    bool expected_closed;
+  } cases[] = {
+      {"open", {{0, 0}, {1, 0}, {1, 1}}, false, {{0, 0}, {1, 0}, {1, 1}}, false},
+      {"closed square",
+       {{0, 0}, {2, 0}, {2, 2}, {0, 2}},
+       true,
+       {{0, 0}, {2, 0}, {2, 2}, {0, 2}},
+       true},
+      {"open, back at its start after three segments",
+       {{0, 0}, {2, 0}, {2, 2}, {0, 0}},
+       false,
+       {{0, 0}, {2, 0}, {2, 2}},
+       true},
+      {"there and back is open", {{0, 0}, {1, 0}, {0, 0}}, false, {{0, 0}, {1, 0}, {0, 0}}, false},
+      {"a repeated point adds no segment",
+       {{0, 0}, {1, 0}, {1, 0}, {1, 3}},
+       false,
+       {{0, 0}, {1, 0}, {1, 3}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJGdata t;
+    t.A_Circle(5, 5, 1);  // other entities and polylines around it change nothing
+    t.A_PLine({{9, 9}, {8, 8}}, false);
+    const int32_t crv = t.A_PLine(c.pts, c.closed);
+    ASSERT_GT(crv, 0);
+    t.A_Line(0, 0, 7, 7);
+    const kt53::Polyline p = kt53::PolylineOf(t, crv);
+    EXPECT_EQ(pointsOf(p), c.expected);
+    EXPECT_EQ(p.closed, c.expected_closed);
+    // Built again from what was read, it is the same segments.
+    const int32_t again = t.A_PLine(p.points, p.closed);
+    const kt53::Polyline q = kt53::PolylineOf(t, again);
+    EXPECT_EQ(pointsOf(q), c.expected);
+    EXPECT_EQ(q.closed, c.expected_closed);
+  }
+
+  TJGdata host;
+  ASSERT_EQ(host.OpenTempBytes("pl\r\n0 0 1 0\r\n1 0 1 1\r\nci 0 0 1\r\npl\r\n0 0 1 0\r\n"
+                               "5 5 6 6\r\n#\r\n3 3 4 4\r\n")
+                .status,
+            kt53::OpenStatus::Ok);
+  ASSERT_EQ(host.EntLineN, 5);
+  EXPECT_EQ(pointsOf(kt53::PolylineOf(host, 1)), (Points{{0, 0}, {1, 0}, {1, 1}}));
+  EXPECT_TRUE(kt53::PolylineOf(host, 2).points.empty()) << "its segments do not join";
+  for (const int32_t none : {0, -1, 3}) {
+    EXPECT_TRUE(kt53::PolylineOf(host, none).points.empty()) << none;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "exchange/JwwGaibu.h"
 #include "exchange/PenRules.h"
 #include "exchange/RecordFields.h"
+#include "exchange/Toolkit.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -64,6 +65,43 @@ void AddRoundSolid(TJGdata& d, int32_t col, bool fits, double ax, double ay, dou
   if (!AllFinite({ax, ay, ar, ah, aka, asa, ada, static_cast<double>(last)})) return;
   if (!fits || !UsableRadius(ar) || IsZero(ah)) return;
   AddSolid<K>(d, col, ax, ay, ar, ah, aka, asa, ada, last);
+}
+
+// Where A_DimOffset puts a dimension of the line (x1, y1)-(x2, y2): the line moved by offset
+// to its left, the text at that line's midpoint along it, never upside down; label is the
+// line's measured length when m is blank. False for a line A_Dim would not take.
+struct DimPlacement {
+  double lx1 = 0.0, ly1 = 0.0, lx2 = 0.0, ly2 = 0.0;
+  double tx = 0.0, ty = 0.0, ux = 0.0, uy = 0.0;
+  std::u16string label;
+};
+bool PlaceDim(double x1, double y1, double x2, double y2, double offset, const std::u16string& m,
+              DimPlacement& p) {
+  if (!AllFinite({x1, y1, x2, y2, offset}) || Coincide(x1, y1, x2, y2)) return false;
+  const double d = std::hypot(x2 - x1, y2 - y1);
+  if (!std::isfinite(d)) return false;
+  const double ux = (x2 - x1) / d;
+  const double uy = (y2 - y1) / d;
+  const double nx = -uy * offset;
+  const double ny = ux * offset;
+  p.lx1 = x1 + nx;
+  p.ly1 = y1 + ny;
+  p.lx2 = x2 + nx;
+  p.ly2 = y2 + ny;
+  p.tx = p.lx1 + (p.lx2 - p.lx1) / 2;
+  p.ty = p.ly1 + (p.ly2 - p.ly1) / 2;
+  // A line drawn leftwards, or straight down, is labelled from its other end.
+  const bool flip = ux < -kt53::detail::kEps || (IsZero(ux) && uy < 0);
+  p.ux = flip ? -ux : ux;
+  p.uy = flip ? -uy : uy;
+  if (StripBlanks(m).empty()) {
+    const double length = kt53::detail::MeasuredLength(x1, y1, x2, y2);
+    if (!std::isfinite(length)) return false;
+    p.label = RealToText(length);
+  } else {
+    p.label = m;
+  }
+  return true;
 }
 
 }  // namespace
@@ -310,4 +348,51 @@ void TJGdata::A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double a
 void TJGdata::A_SolidG(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka,
                        double asa, double ada, double ari) noexcept {
   AddWithAttr<EntityKind::SolidG>(*this, at, [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
+}
+
+void TJGdata::A_DimOffset(double x1, double y1, double x2, double y2, double offset,
+                          const std::u16string& m) noexcept {
+  kt53::detail::NoThrow([&] {
+    DimPlacement p;
+    if (!PlaceDim(x1, y1, x2, y2, offset, m, p)) return;
+    A_Dim(p.lx1, p.ly1, p.lx2, p.ly2, p.tx, p.ty, p.ux, p.uy, p.label);
+  });
+}
+
+void TJGdata::A_DimOffset(TJwwEntAttr at, double x1, double y1, double x2, double y2, double offset,
+                          const std::u16string& m) noexcept {
+  kt53::detail::NoThrow([&] {
+    DimPlacement p;
+    if (!PlaceDim(x1, y1, x2, y2, offset, m, p)) return;
+    A_Dim(at, p.lx1, p.ly1, p.lx2, p.ly2, p.tx, p.ty, p.ux, p.uy, p.label);
+  });
+}
+
+kt53::Polyline kt53::PolylineOf(const TJGdata& jg, int32_t crv) {
+  kt53::Polyline out;
+  if (crv <= 0) return out;
+  const auto lines = Entities<EntityKind::Line>(jg);
+  size_t segments = 0;
+  for (const TJwwEntNo& e : IndexEntries(jg)) {
+    if (e.yn != Code(EntityKind::Line) || e.no < 0 || static_cast<size_t>(e.no) >= lines.size()) {
+      continue;
+    }
+    const TJwwEntLine& l = lines[static_cast<size_t>(e.no)];
+    if (l.CrvNo != crv) continue;
+    if (out.points.empty()) {
+      out.points.push_back({l.x1, l.y1});
+    } else if (!Coincide(out.points.back().x, out.points.back().y, l.x1, l.y1)) {
+      return {};  // a gap: these segments are no one polyline
+    }
+    out.points.push_back({l.x2, l.y2});
+    ++segments;
+  }
+  // Back at its start after three segments or more: the closing point is not repeated, so
+  // that A_PLine(points, closed) builds the same segments again.
+  const Point& first = out.points.empty() ? Point{} : out.points.front();
+  if (segments >= 3 && Coincide(first.x, first.y, out.points.back().x, out.points.back().y)) {
+    out.points.pop_back();
+    out.closed = true;
+  }
+  return out;
 }

@@ -339,38 +339,76 @@ class TJGdata {
   void A_Current() noexcept;
 
   // ---- Entity builders: add to the lists with the pen state, or with explicit at ----
-  // Degenerate geometry, any value that is not finite included, adds nothing.
+  // Each adds one record to its list and the index, with the current attributes (IPNo,
+  // group, layer, colour, line type, width, bits as the A_ setters left them); the overload
+  // with a leading `at` gives the record those seven instead. Degenerate geometry, any value
+  // that is not finite included, adds nothing. S_EntAll or S_EntAllp sends what was built.
+  // Coordinates, lengths and angles (degrees) are the host's own units. Text sizes (the
+  // style's width, height and spacing) are stored and sent as given: the library never
+  // scales them by a group's hs (LGrpScale), and the format does not say whether the host
+  // draws them in drawing units or scales them with hs.
 
+  // A line from (ax1, ay1) to (ax2, ay2); not when the points coincide (within 1e-10).
   void A_Line(double ax1, double ay1, double ax2, double ay2) noexcept;
   void A_Line(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept;
+  // A point; its colour is the point colour (A_PCol), or at.Col.
   void A_Ten(double ax, double ay) noexcept;
   void A_Ten(TJwwEntAttr at, double ax, double ay) noexcept;
+  // A mark at (ax, ay): scale abai (|abai| <= 1e-10 becomes 1), angle aang, code acod
+  // (-7..11, else -3); its colour is the point colour, or at.Col.
   void A_Mark(double ax, double ay, double abai, double aang, int32_t acod) noexcept;
   void A_Mark(TJwwEntAttr at, double ax, double ay, double abai, double aang,
               int32_t acod) noexcept;
+  // A circle of centre (ax, ay) and radius ar; not when ar <= 1e-10.
   void A_Circle(double ax, double ay, double ar) noexcept;
   void A_Circle(TJwwEntAttr at, double ax, double ay, double ar) noexcept;
+  // An arc: centre, radius ar (> 1e-10), start and end angle asa, aea, flattening ah
+  // (|ah| <= 1e-10 becomes 1) and tilt aka, as docs/exchange-format.md draws them.
   void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
              double aka) noexcept;
   void A_Arc(TJwwEntAttr at, double ax, double ay, double ar, double asa, double aea, double ah,
              double aka) noexcept;
+  // A text of kind ano (0..9: "ch" .. "c2", else 0) at its point (ax1, ay1) along the
+  // direction vector (ax2, ay2), string am kept as given; the style, its sizes and colour,
+  // cc and font from the setters (A_Mjs, A_Mbs, A_Font). Not for a vector (0, 0) or a blank am.
   void A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
               const std::u16string& am) noexcept;
   void A_Text(TJwwEntAttr at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
               const std::u16string& am) noexcept;
+  // A dimension: its line (lx1, ly1)-(lx2, ly2), its text at the point (tx1, ty1) along the
+  // direction vector (tx2, ty2), written as a "cs" text in the setters' style, and m its
+  // string; a blank m gives the line's measured length, rounded to 1e-10 ("5", "1.4142135624").
+  // Not when the line's points coincide or the vector is (0, 0). `at` goes to the dimension,
+  // its line and its text (a style 1..10 keeps that style's colour).
   void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2,
              double ty2, const std::u16string& m) noexcept;
   void A_Dim(TJwwEntAttr at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
              double tx2, double ty2, const std::u16string& m) noexcept;
+  // A dimension of the line (x1, y1)-(x2, y2) drawn beside it: A_Dim with the line moved by
+  // offset to its left (seen from point 1 to point 2; a negative offset goes right), the text
+  // at that line's midpoint along the line, reading left to right (or upwards), and m its
+  // string (blank: the measured length of the line given).
+  void A_DimOffset(double x1, double y1, double x2, double y2, double offset,
+                   const std::u16string& m = u"") noexcept;
+  void A_DimOffset(TJwwEntAttr at, double x1, double y1, double x2, double y2, double offset,
+                   const std::u16string& m = u"") noexcept;
+  // Solids take the solid colour (A_SCol) as Color and keep the line colour as att.Col; one
+  // whose att.Col is 10 is drawn in Color. A solid of two corners; not when they coincide.
   void A_Solid2(double ax1, double ay1, double ax2, double ay2) noexcept;
   void A_Solid2(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2) noexcept;
+  // A triangle; not when any two corners coincide.
   void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) noexcept;
   void A_Solid3(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
                 double ay3) noexcept;
+  // A quadrilateral; a repeated corner leaves the triangle of the other three (A_Solid3), or
+  // nothing when opposite corners coincide.
   void A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3, double ax4,
                 double ay4) noexcept;
   void A_Solid4(TJwwEntAttr at, double ax1, double ay1, double ax2, double ay2, double ax3,
                 double ay3, double ax4, double ay4) noexcept;
+  // Round solids ("sc", "se", "so", "sg"): centre, radius ar (> 1e-10), flattening ah (not 0),
+  // tilt aka, start and end angle asa, ada as an arc's. A_SolidC's code acod is 0, 5 (the
+  // part cut off by the chord), 100 (the whole ellipse) or -1; A_SolidD's is 0 or 100.
   void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                 int32_t acod) noexcept;
   void A_SolidC(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
@@ -379,6 +417,7 @@ class TJGdata {
                 int32_t acod) noexcept;
   void A_SolidD(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
                 double ada, int32_t acod) noexcept;
+  // Rings: as A_SolidC with an inner radius ari in place of the code, 1e-10 < ari < ar - 1e-10.
   void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                 double ari) noexcept;
   void A_SolidO(TJwwEntAttr at, double ax, double ay, double ar, double ah, double aka, double asa,
@@ -404,9 +443,9 @@ class TJGdata {
   int32_t DeleteEntIf(const std::function<bool(int32_t index)>& pick) noexcept;
   // Adds a polyline through pts (closed: back to the first point) as lines with a new curve
   // number, one above the largest CrvNo it knows; coinciding points add no segment. 0 when
-  // nothing was added. It reads the lines added since its last call (and all of them after
-  // a changing ForEachEntity), not the whole list: a CrvNo written straight into an older
-  // record is seen only after such a walk.
+  // nothing was added; kt53::PolylineOf (exchange/Toolkit.h) reads one back as points. It reads the
+  // lines added since its last call (and all of them after a changing ForEachEntity), not the whole
+  // list: a CrvNo written straight into an older record is seen only after such a walk.
   int32_t A_PLine(const std::vector<kt53::Point>& pts, bool closed) noexcept;
   int32_t A_PLine(TJwwEntAttr at, const std::vector<kt53::Point>& pts, bool closed) noexcept;
   // Sends the entity at index position index as S_EntAll does (a line as a plain line); false

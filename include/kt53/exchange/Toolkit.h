@@ -139,6 +139,18 @@ void SplitCurves(TJGdata& jg, const std::vector<int32_t>& fate) noexcept;
 
 }  // namespace detail
 
+// A stored polyline as the points A_PLine takes.
+struct Polyline {
+  std::vector<Point> points;  // the first segment's start, then every segment's end
+  bool closed = false;        // the last segment ends where the first began (not repeated)
+};
+
+// The polyline of curve number crv (the lines whose CrvNo is crv, in drawing order): each
+// segment must start where the one before ended (within 1e-10 in x and in y); closed when
+// three or more segments end where they began. What A_PLine(pts, closed) built reads back as
+// pts and closed. Empty when crv is below 1, no line carries it or its segments do not join.
+Polyline PolylineOf(const TJGdata& jg, int32_t crv);
+
 // Puts each record in place of the entity at its index position, keeping that place in
 // drawing order, in one pass over the drawing; the number of entities replaced (a position
 // where there is no entity is passed over). A record of another kind goes to the end of its
