@@ -70,7 +70,7 @@ int ExitCodeOf(OpenStatus status) noexcept;
 // The word of an encoding: "ANSI", "UTF-8", "UTF-16LE", "UTF-16BE".
 const char* EncodingName(TextEncoding encoding) noexcept;
 
-// UTF-8 text with every control character but the tab written as \xHH (lower-case hex), so
+// UTF-8 text with every control character but the tab written as `\xHH` (lower-case hex), so
 // that a terminal shows it rather than acts on it.
 std::string Printable(std::string_view utf8);
 
