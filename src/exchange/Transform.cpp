@@ -1,0 +1,269 @@
+// Records mapped by an affine map. A similarity is a rotation by theta scaled by s, after a
+// reflection across the x axis when it mirrors; an arc's point c + r Rot(ka) (cos t, he sin t)
+// then maps to c' + s r Rot(ka + theta) (cos t, he sin t), or under a mirror to
+// c' + s r Rot(theta - ka) (cos(-t), he sin(-t)): the same flattening, the angles -ea to -sa.
+#include "exchange/Transform.h"
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <numbers>
+
+namespace kt53 {
+
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+bool Finite(std::initializer_list<double> values) {
+  for (const double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+// sin and cos of an angle in degrees, exact at multiples of 90.
+void SinCos(double degrees, double& s, double& c) {
+  double r = std::fmod(degrees, 360.0);
+  if (r < 0) r += 360.0;
+  if (r == 0.0 || r == 90.0 || r == 180.0 || r == 270.0) {
+    const int q = static_cast<int>(r / 90.0);
+    s = q == 1 ? 1.0 : q == 3 ? -1.0 : 0.0;
+    c = q == 0 ? 1.0 : q == 2 ? -1.0 : 0.0;
+    return;
+  }
+  s = std::sin(r * kDegree);
+  c = std::cos(r * kDegree);
+}
+
+// A similarity as its scale, its turn (degrees) and whether it mirrors.
+struct Similarity {
+  double s, theta;
+  bool mirror;
+};
+
+Similarity Decompose(const Affine& m) {
+  Similarity g{std::hypot(m.a, m.d), 0.0, m.Mirrors()};
+  if (m.d == 0.0) {
+    g.theta = m.a >= 0.0 ? 0.0 : 180.0;
+  } else if (m.a == 0.0) {
+    g.theta = m.d > 0.0 ? 90.0 : 270.0;
+  } else {
+    g.theta = std::atan2(m.d, m.a) / kDegree;
+  }
+  return g;
+}
+
+// Whether a scale is 1 within rounding: sizes are then kept exactly.
+bool Unscaled(double s) { return std::fabs(s - 1.0) <= 1e-12; }
+
+TransformStatus MapPoints(const Affine& m, std::initializer_list<double*> xy) {
+  std::array<double, 8> out{};
+  size_t n = 0;
+  for (auto it = xy.begin(); it != xy.end(); it += 2) {
+    const Point p = m.Apply({**it, **(it + 1)});
+    if (!Finite({p.x, p.y})) return TransformStatus::NotFinite;
+    out[n++] = p.x;
+    out[n++] = p.y;
+  }
+  n = 0;
+  for (double* v : xy) *v = out[n++];
+  return TransformStatus::Done;
+}
+
+// The round kinds' common values; ri is null for those without an inner radius.
+TransformStatus MapRound(const Affine& m, double& cx, double& cy, double& cr, double& ka,
+                         double& sa, double& ea, double* ri) {
+  if (!m.IsSimilarity()) return TransformStatus::NotSimilar;
+  const Similarity g = Decompose(m);
+  const Point c = m.Apply({cx, cy});
+  const double r = Unscaled(g.s) ? cr : cr * g.s;
+  const double inner = ri == nullptr ? 0.0 : Unscaled(g.s) ? *ri : *ri * g.s;
+  const double k = g.mirror ? g.theta - ka : ka + g.theta;
+  const double s0 = g.mirror ? -ea : sa, e0 = g.mirror ? -sa : ea;
+  if (!Finite({c.x, c.y, r, inner, k, s0, e0})) return TransformStatus::NotFinite;
+  cx = c.x;
+  cy = c.y;
+  cr = r;
+  if (ri != nullptr) *ri = inner;
+  ka = k;
+  sa = s0;
+  ea = e0;
+  return TransformStatus::Done;
+}
+
+// A text's point, direction and sizes. Under a mirror the point goes to where the box's top
+// edge began, so that the box is the mirrored box and the text still reads forwards.
+TransformStatus MapText(const Affine& m, TJwwEntText& t) {
+  if (!m.IsSimilarity()) return TransformStatus::NotSimilar;
+  if (!Finite({t.x1, t.y1, t.x2, t.y2, t.mw, t.mh, t.md})) return TransformStatus::NotFinite;
+  const Similarity g = Decompose(m);
+  double len = std::hypot(t.x2, t.y2);
+  double ux = 1.0, uy = 0.0;  // a text of no direction runs along x
+  if (len > 0.0 && std::isfinite(len)) {
+    ux = t.x2 / len;
+    uy = t.y2 / len;
+  } else {
+    len = 1.0;
+  }
+  const Point at = g.mirror ? m.Apply({t.x1 - t.mh * uy, t.y1 + t.mh * ux}) : m.Apply({t.x1, t.y1});
+  const Point v = m.ApplyVector(ux, uy);
+  const double dx = v.x / g.s * len, dy = v.y / g.s * len;
+  const bool same = Unscaled(g.s);
+  const double mw = same ? t.mw : t.mw * g.s, mh = same ? t.mh : t.mh * g.s;
+  const double md = same ? t.md : t.md * g.s;
+  if (!Finite({at.x, at.y, dx, dy, mw, mh, md})) return TransformStatus::NotFinite;
+  t.x1 = at.x;
+  t.y1 = at.y;
+  t.x2 = dx;
+  t.y2 = dy;
+  if (!same) {
+    t.mw = mw;
+    t.mh = mh;
+    t.md = md;
+    t.cn = 0;  // a style of the table would bring its own sizes back
+  }
+  return TransformStatus::Done;
+}
+
+}  // namespace
+
+Affine Affine::Translate(double dx, double dy) noexcept { return {1, 0, dx, 0, 1, dy}; }
+
+Affine Affine::Rotate(double degrees, double cx, double cy) noexcept {
+  double s = 0, c = 1;
+  SinCos(degrees, s, c);
+  return {c, -s, cx - c * cx + s * cy, s, c, cy - s * cx - c * cy};
+}
+
+Affine Affine::Scale(double s, double cx, double cy) noexcept {
+  return {s, 0, cx - s * cx, 0, s, cy - s * cy};
+}
+
+Affine Affine::Mirror(double x1, double y1, double x2, double y2) noexcept {
+  const double dx = x2 - x1, dy = y2 - y1, n = dx * dx + dy * dy;
+  if (!(n > 0.0) || !std::isfinite(n)) return {};
+  // Reflection about a line of direction (dx, dy): [[dx²-dy², 2dxdy], [2dxdy, dy²-dx²]] / n.
+  const double a = (dx * dx - dy * dy) / n, b = 2 * dx * dy / n;
+  return {a, b, x1 - a * x1 - b * y1, b, -a, y1 - b * x1 + a * y1};
+}
+
+Affine Affine::Then(const Affine& n) const noexcept {
+  return {n.a * a + n.b * d, n.a * b + n.b * e, n.a * c + n.b * f + n.c,
+          n.d * a + n.e * d, n.d * b + n.e * e, n.d * c + n.e * f + n.f};
+}
+
+Affine Affine::Inverse() const noexcept {
+  const double det = a * e - b * d;
+  if (det == 0.0 || !std::isfinite(det)) return {};
+  const double ia = e / det, ib = -b / det, id = -d / det, ie = a / det;
+  return {ia, ib, -(ia * c + ib * f), id, ie, -(id * c + ie * f)};
+}
+
+Point Affine::Apply(Point p) const noexcept {
+  return {a * p.x + b * p.y + c, d * p.x + e * p.y + f};
+}
+
+Point Affine::ApplyVector(double x, double y) const noexcept {
+  return {a * x + b * y, d * x + e * y};
+}
+
+bool Affine::IsSimilarity() const noexcept {
+  const double s = std::hypot(a, d);
+  if (!(s > 0.0) || !std::isfinite(s)) return false;
+  const double tol = 1e-12 * s;
+  const bool turns = std::fabs(a - e) <= tol && std::fabs(b + d) <= tol;
+  const bool mirrors = std::fabs(a + e) <= tol && std::fabs(b - d) <= tol;
+  return turns || mirrors;
+}
+
+bool Affine::Mirrors() const noexcept { return a * e - b * d < 0.0; }
+
+TransformStatus TransformRecord(TJwwEntLine& e, const Affine& m) noexcept {
+  return MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2});
+}
+
+TransformStatus TransformRecord(TJwwEntCircle& e, const Affine& m) noexcept {
+  double ka = 0, sa = 0, ea = 0;
+  return MapRound(m, e.cx, e.cy, e.cr, ka, sa, ea, nullptr);
+}
+
+TransformStatus TransformRecord(TJwwEntArc& e, const Affine& m) noexcept {
+  return MapRound(m, e.cx, e.cy, e.cr, e.ka, e.sa, e.ea, nullptr);
+}
+
+TransformStatus TransformRecord(TJwwEntText& e, const Affine& m) noexcept { return MapText(m, e); }
+
+TransformStatus TransformRecord(TJwwEntPnt& e, const Affine& m) noexcept {
+  return MapPoints(m, {&e.px, &e.py});
+}
+
+// A mark keeps its angle to the drawing: its direction turns (or mirrors) with the map.
+TransformStatus TransformRecord(TJwwEntMark& e, const Affine& m) noexcept {
+  if (!m.IsSimilarity()) return TransformStatus::NotSimilar;
+  const Similarity g = Decompose(m);
+  const double ang = g.mirror ? g.theta - e.ang : e.ang + g.theta;
+  if (!Finite({ang, e.bai})) return TransformStatus::NotFinite;
+  const TransformStatus s = MapPoints(m, {&e.px, &e.py});
+  if (s == TransformStatus::Done) e.ang = ang;
+  return s;
+}
+
+TransformStatus TransformRecord(TJwwEntDim& e, const Affine& m) noexcept {
+  TJwwEntDim out = e;
+  TransformStatus s = MapText(m, out.txt);
+  if (s == TransformStatus::Done) s = TransformRecord(out.lin, m);
+  if (s == TransformStatus::Done) e = std::move(out);
+  return s;
+}
+
+// A placement holds a point and a name: any turn, scale or mirror of the block is lost.
+TransformStatus TransformRecord(TJwwEntBlk& e, const Affine& m) noexcept {
+  const TransformStatus s = MapPoints(m, {&e.px, &e.py});
+  if (s != TransformStatus::Done) return s;
+  const bool moves_only = m.a == 1.0 && m.b == 0.0 && m.d == 0.0 && m.e == 1.0;
+  return moves_only ? TransformStatus::Done : TransformStatus::BlockTurned;
+}
+
+TransformStatus TransformRecord(TJwwEntSld2& e, const Affine& m) noexcept {
+  return MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2});
+}
+
+TransformStatus TransformRecord(TJwwEntSld3& e, const Affine& m) noexcept {
+  return MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2, &e.x3, &e.y3});
+}
+
+TransformStatus TransformRecord(TJwwEntSld4& e, const Affine& m) noexcept {
+  return MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2, &e.x3, &e.y3, &e.x4, &e.y4});
+}
+
+TransformStatus TransformRecord(TJwwEntSldC& e, const Affine& m) noexcept {
+  return MapRound(m, e.cx, e.cy, e.cr, e.ka, e.sa, e.da, nullptr);
+}
+
+TransformStatus TransformRecord(TJwwEntSldD& e, const Affine& m) noexcept {
+  return MapRound(m, e.cx, e.cy, e.cr, e.ka, e.sa, e.da, &e.ri);
+}
+
+void detail::Count(TransformReport& r, TransformStatus s, int32_t index) {
+  switch (s) {
+    case TransformStatus::Done:
+      ++r.done;
+      break;
+    case TransformStatus::NotSimilar:
+      r.refused.push_back(index);
+      break;
+    case TransformStatus::BlockTurned:
+      r.blocks.push_back(index);
+      break;
+    case TransformStatus::NotFinite:
+      r.notFinite.push_back(index);
+      break;
+  }
+}
+
+TransformReport Transform(TJGdata& jg, const Affine& m) {
+  return TransformIf(jg, m, [](EntityRef, const auto&) { return true; });
+}
+
+}  // namespace kt53

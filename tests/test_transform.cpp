@@ -1,0 +1,437 @@
+// Transforms as properties over random records of every kind: points sampled on a record's
+// shapes, mapped, lie on the shapes of the mapped record; four quarter turns and two mirrors
+// give the records back; the answer after S_EntAll reads back to the mapped records. Beside
+// them, the factories against hand-computed points and what records cannot hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exchange/RecordFields.h"
+#include "exchange/Shapes.h"
+#include "exchange/Transform.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using kt53::Affine;
+using kt53::Point;
+using kt53::TransformStatus;
+
+constexpr double kTol = 1e-7;
+constexpr double kDeg = std::numbers::pi / 180;
+
+double Dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Random records of every kind, with values a drawing holds: coordinates within 1000, angles
+// out of range too, flattening of either sign.
+class Records {
+ public:
+  explicit Records(unsigned seed) : rng_(seed) {}
+
+  double U(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+
+  void Fill(TJwwEntLine& e) { e = {{}, 3, U(-1e3, 1e3), U(-1e3, 1e3), U(-1e3, 1e3), U(-1e3, 1e3)}; }
+  void Fill(TJwwEntCircle& e) { e = {{}, U(-1e3, 1e3), U(-1e3, 1e3), U(1, 100)}; }
+  void Fill(TJwwEntArc& e) {
+    e = {{},           U(-1e3, 1e3), U(-1e3, 1e3), U(1, 100),
+         U(-400, 400), U(-400, 400), Flat(),       U(-360, 360)};
+  }
+  void Fill(TJwwEntText& e) {
+    e = {};
+    e.cn = 3;
+    e.mw = U(1, 5);
+    e.mh = U(1, 5);
+    e.md = U(0, 1);
+    e.x1 = U(-1e3, 1e3);
+    e.y1 = U(-1e3, 1e3);
+    e.x2 = U(-2, 2);
+    e.y2 = U(-2, 2);
+    e.st = u"ab\u65E5";
+  }
+  void Fill(TJwwEntPnt& e) { e = {{}, U(-1e3, 1e3), U(-1e3, 1e3)}; }
+  void Fill(TJwwEntMark& e) { e = {{}, U(-1e3, 1e3), U(-1e3, 1e3), U(0.5, 3), U(-180, 180), 4}; }
+  void Fill(TJwwEntDim& e) {
+    Fill(e.lin);
+    e.lin.CrvNo = 0;
+    Fill(e.txt);
+  }
+  void Fill(TJwwEntBlk& e) { e = {{}, U(-1e3, 1e3), U(-1e3, 1e3), u"door"}; }
+  void Fill(TJwwEntSld2& e) { e = {{}, 0, U(-1e3, 1e3), U(-1e3, 1e3), U(-1e3, 1e3), U(-1e3, 1e3)}; }
+  void Fill(TJwwEntSld3& e) {
+    e = {{}, 0, U(-1e3, 1e3), U(-1e3, 1e3), U(-1e3, 1e3), U(-1e3, 1e3), U(-1e3, 1e3), U(-1e3, 1e3)};
+  }
+  void Fill(TJwwEntSld4& e) {
+    e = {{},           0,
+         U(-1e3, 1e3), U(-1e3, 1e3),
+         U(-1e3, 1e3), U(-1e3, 1e3),
+         U(-1e3, 1e3), U(-1e3, 1e3),
+         U(-1e3, 1e3), U(-1e3, 1e3)};
+  }
+  void Fill(TJwwEntSldC& e) {
+    static constexpr int32_t kCodes[] = {100, 5, 0, -1};
+    e = {{},           0,
+         U(-1e3, 1e3), U(-1e3, 1e3),
+         U(1, 100),    Flat(),
+         U(-360, 360), U(-400, 400),
+         U(-400, 400), kCodes[rng_() % 4]};
+  }
+  void Fill(TJwwEntSldD& e) {
+    e = {{},           0,       U(-1e3, 1e3), U(-1e3, 1e3),
+         U(50, 100),   Flat(),  U(-360, 360), U(-400, 400),
+         U(-400, 400), U(1, 40)};
+  }
+
+  Affine AnySimilarity() {
+    switch (rng_() % 5) {
+      case 0:
+        return Affine::Rotate(U(-720, 720), U(-500, 500), U(-500, 500));
+      case 1:
+        return Affine::Mirror(U(-500, 500), U(-500, 500), U(-500, 500), U(-500, 500));
+      case 2:
+        return Affine::Scale(U(0.2, 5), U(-500, 500), U(-500, 500));
+      case 3:
+        return Affine::Translate(U(-500, 500), U(-500, 500));
+      default:
+        return Affine::Rotate(U(-180, 180))
+            .Then(Affine::Mirror(0, 0, U(-1, 1), 1))
+            .Then(Affine::Scale(U(0.5, 2), U(-9, 9), U(-9, 9)));
+    }
+  }
+
+ private:
+  double Flat() {
+    const double h = U(0.2, 1.5);
+    return rng_() % 2 ? h : -h;
+  }
+  std::mt19937 rng_;
+};
+
+// Points on every part of s.
+std::vector<Point> Samples(const kt53::Shapes& s) {
+  std::vector<Point> pts;
+  const auto arc = [&pts](const kt53::EllipseArc& a) {
+    for (int k = 0; k <= 8; ++k) pts.push_back(kt53::PointAt(a, a.start + a.sweep * k / 8));
+  };
+  if (s.segment) {
+    const kt53::Segment& g = *s.segment;
+    pts.insert(pts.end(), {{g.x1, g.y1}, {g.x2, g.y2}, {(g.x1 + g.x2) / 2, (g.y1 + g.y2) / 2}});
+  }
+  if (s.arc) arc(*s.arc);
+  if (s.region) {
+    const kt53::Region& g = *s.region;
+    if (g.kind == kt53::RegionKind::Polygon) {
+      pts.insert(pts.end(), g.corners.begin(), g.corners.begin() + g.count);
+    } else {
+      arc(g.outer);
+      if (g.kind == kt53::RegionKind::Ring) arc(g.inner);
+      if (g.kind == kt53::RegionKind::Sector) pts.push_back({g.outer.cx, g.outer.cy});
+    }
+  }
+  if (s.text) {
+    for (int32_t k = 0; k < 4; ++k) pts.push_back(s.text->Corner(k));
+  }
+  if (s.dot) pts.push_back({s.dot->x, s.dot->y});
+  if (s.mark) pts.push_back({s.mark->x, s.mark->y});
+  if (s.insert) pts.push_back({s.insert->x, s.insert->y});
+  return pts;
+}
+
+bool OnArc(const kt53::EllipseArc& a, Point p) {
+  const double k = a.tilt * kDeg, dx = p.x - a.cx, dy = p.y - a.cy;
+  const double u = (dx * std::cos(k) + dy * std::sin(k)) / a.rx;
+  const double v = (-dx * std::sin(k) + dy * std::cos(k)) / a.ry;
+  if (std::fabs(std::hypot(u, v) - 1) > kTol) return false;
+  const double t = std::atan2(v, u) / kDeg;
+  return kt53::OnArc(a, t) || kt53::OnArc(a, t + 1e-6) || kt53::OnArc(a, t - 1e-6);
+}
+
+bool OnSegment(const kt53::Segment& g, Point p) {
+  const double lx = g.x2 - g.x1, ly = g.y2 - g.y1, n = lx * lx + ly * ly;
+  const double t = n == 0 ? 0 : std::clamp(((p.x - g.x1) * lx + (p.y - g.y1) * ly) / n, 0.0, 1.0);
+  return Dist(p, {g.x1 + t * lx, g.y1 + t * ly}) < kTol;
+}
+
+// True when p lies on the shapes s: on a segment or an arc, or at one of the points that
+// bound a polygon, a text box or a dot.
+bool OnShapes(const kt53::Shapes& s, Point p) {
+  if (s.segment && OnSegment(*s.segment, p)) return true;
+  if (s.arc && OnArc(*s.arc, p)) return true;
+  if (s.region) {
+    const kt53::Region& g = *s.region;
+    if (g.kind == kt53::RegionKind::Polygon) {
+      for (int32_t k = 0; k < g.count; ++k) {
+        if (Dist(p, g.corners[static_cast<size_t>(k)]) < kTol) return true;
+      }
+    } else {
+      if (OnArc(g.outer, p)) return true;
+      if (g.kind == kt53::RegionKind::Ring && OnArc(g.inner, p)) return true;
+      if (g.kind == kt53::RegionKind::Sector && Dist(p, {g.outer.cx, g.outer.cy}) < kTol) {
+        return true;
+      }
+    }
+  }
+  if (s.text) {
+    for (int32_t k = 0; k < 4; ++k) {
+      if (Dist(p, s.text->Corner(k)) < kTol) return true;
+    }
+  }
+  for (const auto& q : {s.dot ? Point{s.dot->x, s.dot->y} : Point{NAN, NAN},
+                        s.mark ? Point{s.mark->x, s.mark->y} : Point{NAN, NAN},
+                        s.insert ? Point{s.insert->x, s.insert->y} : Point{NAN, NAN}}) {
+    if (Dist(p, q) < kTol) return true;
+  }
+  return false;
+}
+
+// Every number of a record in the order of its description, angles reduced to one turn;
+// its texts apart.
+struct Flat {
+  std::vector<double> numbers;
+  std::vector<std::u16string> texts;
+};
+
+template <typename R>
+void Flatten(const R& rec, Flat& out) {
+  kt53::ForEachField(rec, [&](std::string_view name, const auto& v) {
+    using V = std::decay_t<decltype(v)>;
+    if constexpr (kt53::kDescribed<V>) {
+      Flatten(v, out);
+    } else if constexpr (std::is_same_v<V, std::u16string>) {
+      out.texts.push_back(v);
+    } else if (name == "ka" || name == "sa" || name == "ea" || name == "da" || name == "ang") {
+      const double r = std::fmod(std::fmod(static_cast<double>(v), 360) + 360, 360);
+      out.numbers.push_back(r > 360 - 1e-9 ? 0 : r);
+    } else {
+      out.numbers.push_back(static_cast<double>(v));
+    }
+  });
+}
+
+template <typename R>
+void ExpectSameRecord(const R& got, const R& want) {
+  Flat g, w;
+  Flatten(got, g);
+  Flatten(want, w);
+  ASSERT_EQ(g.numbers.size(), w.numbers.size());
+  for (size_t i = 0; i < g.numbers.size(); ++i) {
+    EXPECT_NEAR(g.numbers[i], w.numbers[i], 1e-9 * (1 + std::fabs(w.numbers[i]))) << "field " << i;
+  }
+  EXPECT_EQ(g.texts, w.texts);
+}
+
+TEST(TransformTest, FactoriesMapPointsAsComputedByHand) {
+  struct Case {
+    const char* name;
+    Affine m;
+    Point from, to;
+  } cases[] = {
+      {"translate", Affine::Translate(3, -4), {1, 1}, {4, -3}},
+      {"quarter turn about (1, 1)", Affine::Rotate(90, 1, 1), {2, 1}, {1, 2}},
+      {"half turn", Affine::Rotate(-180), {2, 3}, {-2, -3}},
+      {"turn by 30", Affine::Rotate(30), {2, 0}, {std::sqrt(3.0), 1}},
+      {"scale about (1, 1)", Affine::Scale(3, 1, 1), {2, 0}, {4, -2}},
+      {"mirror about the diagonal", Affine::Mirror(0, 0, 5, 5), {1, 0}, {0, 1}},
+      {"mirror about x = 2", Affine::Mirror(2, 0, 2, 7), {5, 1}, {-1, 1}},
+      {"mirror about coinciding points: identity", Affine::Mirror(1, 1, 1, 1), {5, 1}, {5, 1}},
+      {"turn, then move", Affine::Rotate(90).Then(Affine::Translate(10, 0)), {1, 0}, {10, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point p = c.m.Apply(c.from);
+    EXPECT_NEAR(p.x, c.to.x, 1e-12);
+    EXPECT_NEAR(p.y, c.to.y, 1e-12);
+    EXPECT_TRUE(c.m.IsSimilarity());
+  }
+  // A quarter turn is exact, so four of them are the identity to the bit.
+  const Affine q = Affine::Rotate(90, 3, 7);
+  const Point back = q.Then(q).Then(q).Then(q).Apply({123.456, -7.25});
+  EXPECT_EQ(back.x, 123.456);
+  EXPECT_EQ(back.y, -7.25);
+  EXPECT_TRUE(Affine::Mirror(0, 0, 1, 2).Mirrors());
+  EXPECT_FALSE(Affine::Rotate(77).Mirrors());
+  EXPECT_FALSE((Affine{2, 0, 0, 0, 1, 0}).IsSimilarity());
+}
+
+TEST(TransformTest, MappedShapesAreTheShapesOfTheMappedRecord) {
+  Records gen(2027);
+  for (int round = 0; round < 40; ++round) {
+    const Affine m = gen.AnySimilarity();
+    kt53::ForEachKind([&](auto k) {
+      using R = kt53::Record<k.value>;
+      SCOPED_TRACE(std::string(kt53::KindTraits<k.value>::name) + " round " +
+                   std::to_string(round));
+      R rec{};
+      gen.Fill(rec);
+      R mapped = rec;
+      const TransformStatus s = kt53::TransformRecord(mapped, m);
+      if constexpr (std::is_same_v<R, TJwwEntBlk>) {
+        EXPECT_TRUE(s == TransformStatus::Done || s == TransformStatus::BlockTurned);
+      } else {
+        ASSERT_EQ(s, TransformStatus::Done);
+      }
+      const kt53::Shapes before = kt53::ShapesOf(rec), after = kt53::ShapesOf(mapped);
+      ASSERT_TRUE(before.drawable && after.drawable);
+      for (const Point p : Samples(before)) {
+        const Point q = m.Apply(p);
+        EXPECT_TRUE(OnShapes(after, q)) << p.x << " " << p.y << " -> " << q.x << " " << q.y;
+      }
+      // And back: the mapped record's points lie on the record's shapes.
+      const Affine inverse = m.Inverse();
+      for (const Point q : Samples(after)) EXPECT_TRUE(OnShapes(before, inverse.Apply(q)));
+      if constexpr (std::is_same_v<R, TJwwEntMark>) {
+        // The mark's direction turns with the map.
+        const Point d = m.ApplyVector(std::cos(rec.ang * kDeg), std::sin(rec.ang * kDeg));
+        const double n = std::hypot(d.x, d.y);
+        EXPECT_NEAR(d.x / n, std::cos(mapped.ang * kDeg), 1e-9);
+        EXPECT_NEAR(d.y / n, std::sin(mapped.ang * kDeg), 1e-9);
+        EXPECT_EQ(mapped.bai, rec.bai);
+      }
+    });
+  }
+}
+
+TEST(TransformTest, QuarterTurnsAndMirrorsGiveTheRecordsBack) {
+  Records gen(53);
+  for (int round = 0; round < 10; ++round) {
+    const double cx = gen.U(-500, 500), cy = gen.U(-500, 500);
+    const Affine turn = Affine::Rotate(90, cx, cy);
+    const Affine mirror =
+        Affine::Mirror(gen.U(-500, 500), gen.U(-500, 500), gen.U(-500, 500), gen.U(-500, 500));
+    kt53::ForEachKind([&](auto k) {
+      using R = kt53::Record<k.value>;
+      SCOPED_TRACE(std::string(kt53::KindTraits<k.value>::name));
+      R rec{};
+      gen.Fill(rec);
+      R turned = rec, mirrored = rec;
+      for (int i = 0; i < 4; ++i) kt53::TransformRecord(turned, turn);
+      for (int i = 0; i < 2; ++i) kt53::TransformRecord(mirrored, mirror);
+      ExpectSameRecord(turned, rec);
+      ExpectSameRecord(mirrored, rec);
+    });
+  }
+}
+
+TEST(TransformTest, WhatARecordCannotHoldIsReported) {
+  const Affine stretch{2, 0, 0, 0, 1, 0};
+  TJwwEntText text{};
+  text.x1 = 1;
+  text.x2 = 1;
+  text.mw = text.mh = 2;
+  text.st = u"a";
+  const TJwwEntText text_before = text;
+  EXPECT_EQ(kt53::TransformRecord(text, stretch), TransformStatus::NotSimilar);
+  ExpectSameRecord(text, text_before);
+  TJwwEntArc arc{{}, 0, 0, 5, 0, 90, 1, 0};
+  EXPECT_EQ(kt53::TransformRecord(arc, stretch), TransformStatus::NotSimilar);
+  EXPECT_EQ(arc.cr, 5);
+  // Lines and solids of corner points take any affine map.
+  TJwwEntSld3 tri{{}, 0, 1, 1, 2, 1, 1, 2};
+  EXPECT_EQ(kt53::TransformRecord(tri, stretch), TransformStatus::Done);
+  EXPECT_EQ(tri.x2, 4);
+  // A block moves with its point; only a move keeps all it means.
+  TJwwEntBlk blk{{}, 1, 0, u"door"};
+  EXPECT_EQ(kt53::TransformRecord(blk, Affine::Translate(1, 1)), TransformStatus::Done);
+  EXPECT_EQ(kt53::TransformRecord(blk, Affine::Rotate(90)), TransformStatus::BlockTurned);
+  EXPECT_NEAR(blk.px, -1, 1e-12);
+  EXPECT_NEAR(blk.py, 2, 1e-12);
+  // A value that would overflow leaves the record as it was.
+  TJwwEntLine far{{}, 0, 1e308, 0, 0, 0};
+  EXPECT_EQ(kt53::TransformRecord(far, Affine::Scale(10)), TransformStatus::NotFinite);
+  EXPECT_EQ(far.x1, 1e308);
+  // A scaled text takes the free style, so that its own sizes go out with it.
+  TJwwEntText styled = text_before;
+  styled.cn = 3;
+  EXPECT_EQ(kt53::TransformRecord(styled, Affine::Scale(2)), TransformStatus::Done);
+  EXPECT_EQ(styled.cn, 0);
+  EXPECT_EQ(styled.mh, 4);
+  // A mirrored arc keeps its outline and runs counter-clockwise: its angles swap and negate.
+  TJwwEntArc quarter{{}, 0, 0, 10, 0, 90, 0.5, 0};
+  EXPECT_EQ(kt53::TransformRecord(quarter, Affine::Mirror(0, 0, 0, 1)), TransformStatus::Done);
+  EXPECT_EQ(quarter.sa, -90);
+  EXPECT_EQ(quarter.ea, -0.0);
+  EXPECT_NEAR(quarter.ka, 180, 1e-12);
+}
+
+TEST(TransformTest, WholeDrawingKeepsIndexAttributesAndPolylines) {
+  TJGdata jg;
+  jg.S_Init();
+  jg.A_Col(5, 0);
+  ASSERT_NE(jg.A_PLine({{0, 0}, {10, 0}, {10, 10}}, false), 0);
+  jg.A_Circle(5, 5, 2);
+  jg.A_Text(0, 1, 1, 1, 0, u"x");
+  jg.A_Ten(3, 3);
+  const std::vector<TJwwEntNo> index(jg.EntNo.begin(), jg.EntNo.begin() + jg.EntN);
+  // Only the circle and the text are picked.
+  const kt53::TransformReport picked =
+      kt53::TransformIf(jg, Affine::Translate(100, 0), [](kt53::EntityRef ref, const auto&) {
+        return ref.kind == kt53::EntityKind::Circle || ref.kind == kt53::EntityKind::Text;
+      });
+  EXPECT_EQ(picked.done, 2);
+  EXPECT_EQ(jg.EntCirc[0].cx, 105);
+  EXPECT_EQ(jg.EntPnt[0].px, 3);
+  const kt53::TransformReport all = kt53::Transform(jg, Affine::Rotate(90));
+  EXPECT_TRUE(all.exact());
+  EXPECT_EQ(all.done, 5);
+  ASSERT_EQ(jg.EntN, static_cast<int32_t>(index.size()));
+  for (size_t i = 0; i < index.size(); ++i) {
+    EXPECT_EQ(jg.EntNo[i].yn, index[i].yn);
+    EXPECT_EQ(jg.EntNo[i].no, index[i].no);
+  }
+  // The polyline stays joined, its number and colour kept.
+  EXPECT_EQ(jg.EntLine[0].CrvNo, jg.EntLine[1].CrvNo);
+  EXPECT_EQ(jg.EntLine[0].x2, jg.EntLine[1].x1);
+  EXPECT_EQ(jg.EntLine[0].y2, jg.EntLine[1].y1);
+  EXPECT_EQ(jg.EntLine[1].att.Col, 5);
+  EXPECT_EQ(jg.EntLine[1].x2, -10);
+  EXPECT_EQ(jg.EntLine[1].y2, 10);
+}
+
+TEST(TransformTest, TheAnswerReadsBackAsTheMappedRecords) {
+  Records gen(7);
+  TJGdata jg;
+  jg.S_Init();
+  for (int i = 0; i < 5; ++i) {
+    jg.A_Line(gen.U(-1e3, 1e3), gen.U(-1e3, 1e3), gen.U(-1e3, 1e3), gen.U(-1e3, 1e3));
+    jg.A_Circle(gen.U(-1e3, 1e3), gen.U(-1e3, 1e3), gen.U(1, 50));
+    jg.A_Arc(gen.U(-1e3, 1e3), gen.U(-1e3, 1e3), gen.U(1, 50), gen.U(0, 360), gen.U(0, 360), 0.5,
+             gen.U(0, 90));
+    jg.A_Mjs(0, 2, 3, 0.5, 1, 0);
+    jg.A_Text(0, gen.U(-1e3, 1e3), gen.U(-1e3, 1e3), 1, 1,
+              u"note " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+    jg.A_Ten(gen.U(-1e3, 1e3), gen.U(-1e3, 1e3));
+    jg.A_Mark(gen.U(-1e3, 1e3), gen.U(-1e3, 1e3), 2, gen.U(0, 90), 3);
+    jg.A_Dim(0, 0, gen.U(1, 1e3), 0, 5, 1, 1, 0, u"L");
+    jg.A_Solid3(0, 0, gen.U(1, 100), 0, 0, gen.U(1, 100));
+    jg.A_Solid4(0, 0, 10, 0, 10, 10, 0, gen.U(5, 20));
+    jg.A_SolidC(gen.U(-1e3, 1e3), 0, 10, 1, 0, 10, 100, 0);
+    jg.A_SolidO(gen.U(-1e3, 1e3), 0, 10, 0.5, 30, 10, 100, 4);
+  }
+  ASSERT_TRUE(
+      kt53::Transform(jg, Affine::Rotate(gen.U(0, 360), 5, 5).Then(Affine::Mirror(0, 0, 1, 3)))
+          .exact());
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  jg.S_Init();
+  jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  ASSERT_TRUE(jg.SaveTempFile(file));
+  TJGdata back;
+  ASSERT_TRUE(back.OpenTempFile(file));
+  ASSERT_EQ(back.EntN, jg.EntN);
+  kt53::ForEachKind([&](auto k) {
+    SCOPED_TRACE(std::string(kt53::KindTraits<k.value>::name));
+    ASSERT_EQ(kt53::Count<k.value>(back), kt53::Count<k.value>(jg));
+    for (int32_t i = 0; i < kt53::Count<k.value>(jg); ++i) {
+      const auto& want = kt53::List<k.value>(jg)[static_cast<size_t>(i)];
+      const auto& got = kt53::List<k.value>(back)[static_cast<size_t>(i)];
+      const kt53::Shapes a = kt53::ShapesOf(want), b = kt53::ShapesOf(got);
+      // The file holds 15 significant digits: the shapes agree to that.
+      for (const Point p : Samples(a)) EXPECT_TRUE(OnShapes(b, p));
+    }
+  });
+}
+
+}  // namespace
