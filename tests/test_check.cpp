@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/check/Check.h"
+#include "exchange/Check.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using kt53::check::CheckAnswer;
-using kt53::check::Finding;
+using kt53::CheckAnswer;
+using kt53::Finding;
 
 std::string Describe(const std::vector<Finding>& fs) {
   std::string out;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/check/Check.h"
+#include "exchange/Check.h"
 #include "exchange/ToolSupport.h"
 #include "platform/Platform.h"
 #include "platform/posix/PosixServices.h"
@@ -249,12 +249,12 @@ TEST_F(CodePage, ACodePage932AnswerChecksCleanOnlyInCodePage932) {
   const std::optional<std::string> answer = testing_support::ReadBytes(Fixture("answer.txt"));
   ASSERT_TRUE(answer);
   ASSERT_TRUE(kt53::SetAnsiCodePage(932));
-  EXPECT_TRUE(kt53::check::CheckAnswer(*answer).empty());
+  EXPECT_TRUE(kt53::CheckAnswer(*answer).empty());
   // Read as UTF-8, its three Japanese lines are broken.
   ASSERT_TRUE(kt53::SetAnsiCodePage(65001));
-  const std::vector<kt53::check::Finding> findings = kt53::check::CheckAnswer(*answer);
+  const std::vector<kt53::Finding> findings = kt53::CheckAnswer(*answer);
   std::vector<int64_t> lines;
-  for (const kt53::check::Finding& f : findings) lines.push_back(f.line);
+  for (const kt53::Finding& f : findings) lines.push_back(f.line);
   EXPECT_EQ(lines, (std::vector<int64_t>{4, 5, 7}));
 }
 

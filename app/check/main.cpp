@@ -1,26 +1,27 @@
 // kt53-check: reads a tool's answer as the host will and reports every line that the host
-// would not take as meant, one "FILE:LINE: reason" line each.
+// would not take as meant, one "FILE:LINE: reason" line each ("FILE:LINE: warning: reason"
+// for what is legal but doubtful).
 //
 //   kt53-check [--code-page N] ANSWER...
 //
-// Exit codes: 0 every answer is clean; 1 findings; 2 wrong arguments, or a file that cannot
-// be read (missing, unreadable).
+// Exit codes: 0 every answer is clean or has warnings only; 1 errors; 2 wrong arguments, or a
+// file that cannot be read (missing, not a regular file, unreadable) or the output could not
+// be written; 6 out of memory.
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/check/Check.h"
+#include "exchange/Check.h"
 #include "exchange/ToolSupport.h"
-#include "platform/Platform.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: kt53-check [--code-page N] ANSWER...\n"
     "Reads each answer as the host will and prints FILE:LINE: reason for every line the\n"
-    "host would not take as meant. Exit 0 clean, 1 with findings, 2 for a file that\n"
-    "cannot be read.\n"
+    "host would not take as meant (FILE:LINE: warning: reason for what is legal but\n"
+    "doubtful). Exit 0 clean or warnings only, 1 with errors, 2 for a file that cannot be\n"
+    "read, 6 out of memory.\n"
     "  --code-page N   a file without a byte-order mark is in Windows code page N (932,\n"
     "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's\n";
 
@@ -49,21 +50,25 @@ int Run(const std::vector<std::u16string>& given) {
   int rc = 0;
   for (const std::u16string& file : files) {
     const std::string name = kt53::ToUtf8(file);
-    kt53::Services& sys = kt53::CurrentServices();
-    const std::optional<std::string> bytes = sys.ReadFile(file);
-    if (!bytes) {
+    const kt53::CheckedFile checked = kt53::CheckAnswerFile(file);
+    if (checked.status == kt53::OpenStatus::OutOfMemory) {
+      std::fprintf(stderr, "kt53-check: %s: out of memory\n", name.c_str());
+      return 6;
+    }
+    if (checked.status != kt53::OpenStatus::Ok) {
       std::fprintf(stderr, "kt53-check: %s: %s\n", name.c_str(),
-                   sys.FileExists(file) ? "cannot be read" : "no such file");
+                   std::string(kt53::OpenStatusText(checked.status)).c_str());
       rc = 2;
       continue;
     }
-    const std::vector<kt53::check::Finding> findings = kt53::check::CheckAnswer(*bytes);
-    for (const kt53::check::Finding& f : findings) {
-      std::printf("%s:%lld: %s\n", name.c_str(), static_cast<long long>(f.line), f.reason.c_str());
+    for (const kt53::Finding& f : checked.findings) {
+      const bool warning = f.severity == kt53::Severity::Warning;
+      std::printf("%s:%lld: %s%s\n", name.c_str(), static_cast<long long>(f.line),
+                  warning ? "warning: " : "", f.reason.c_str());
+      if (!warning && rc == 0) rc = 1;
     }
-    if (!findings.empty() && rc == 0) rc = 1;
   }
-  return std::fflush(stdout) == 0 ? rc : 2;
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? rc : 2;
 }
 
 }  // namespace

@@ -102,18 +102,31 @@ constexpr Kinds Adds(K... kinds) {
   return static_cast<Kinds>((0u | ... | (1u << kt53::Code(kinds))));
 }
 
-// Which fields of a line hold numbers, for an answer checker: reals from `first` to `last`,
-// and one integer field; fields that a line of fewer fields lacks are not asked for. The
-// number joined to field 0 is told by `tail`.
+// Which fields of a line the reader takes, for an answer checker: reals from `first` to
+// `last`, one integer field and one string field; fields that a line of fewer fields lacks are
+// not asked for. The number joined to field 0 is told by `tail`.
 enum class Tail : uint8_t { kNone, kHexDigit, kInteger, kTextValue };
-struct NumberFields {
+struct ValueFields {
   int32_t first = 0, last = -1;  // reals
   int32_t integer = -1;
   Tail tail = Tail::kNone;
+  int32_t string = -1;
 };
 
 // A number joined to field 0, and the integer field when there is one.
-constexpr NumberFields Joined(Tail tail, int32_t integer = -1) { return {0, -1, integer, tail}; }
+constexpr ValueFields Joined(Tail tail, int32_t integer = -1) { return {0, -1, integer, tail}; }
+// Reals from first to last, then a string field.
+constexpr ValueFields RealsThenString(int32_t first, int32_t last, int32_t string) {
+  return {first, last, -1, Tail::kNone, string};
+}
+
+// The last field a line of these fields can have that the reader takes; -1: field 0 alone.
+constexpr int32_t LastFieldTaken(const ValueFields& v) {
+  int32_t last = v.last;
+  if (v.integer > last) last = v.integer;
+  if (v.string > last) last = v.string;
+  return last;
+}
 
 inline constexpr int32_t kAnyCount = std::numeric_limits<int32_t>::max();
 
@@ -125,7 +138,7 @@ struct LineForm {
   Effect effect;
   Writer writer;
   Kinds adds;
-  NumberFields numbers;
+  ValueFields values;
 };
 
 struct GrammarRow : LineForm {
@@ -147,13 +160,12 @@ struct GrammarForm {
   Keywords keywords;
   LineForm form;
   constexpr GrammarForm(Keywords k, Match match, int32_t min_fields, int32_t max_fields,
-                        LineRule rule, Effect effect, Writer writer, Kinds adds,
-                        NumberFields numbers)
-      : keywords(k), form{match, min_fields, max_fields, rule, effect, writer, adds, numbers} {}
+                        LineRule rule, Effect effect, Writer writer, Kinds adds, ValueFields values)
+      : keywords(k), form{match, min_fields, max_fields, rule, effect, writer, adds, values} {}
 };
 
 // The table's columns: keywords, match, fewest and most fields, rule, effect, writer, the
-// kinds a line adds, its number fields.
+// kinds a line adds, the fields the reader takes.
 constexpr auto GrammarForms() {
   using enum Match;
   using enum LineRule;
@@ -177,8 +189,8 @@ constexpr auto GrammarForms() {
     // Names before the group and layer lines whose keywords begin theirs.
     {u"lgn", kPrefix, 1, kAnyCount, kGroupName, kNoEffect, kHost, {}, {}},
     {u"lyn", kPrefix, 1, kAnyCount, kLayerName, kNoEffect, kHost, {}, {}},
-    {u"lg", kPrefix, 1, kAnyCount, kGroup, kEndsPolyline, kTool, {}, Joined(Tail::kHexDigit)},
-    {u"ly", kPrefix, 1, kAnyCount, kLayer, kEndsPolyline, kTool, {}, Joined(Tail::kHexDigit)},
+    {u"lg", kPrefix, 1, kAnyCount, kGroup, kEndsPolyline, kTool, {}, Joined(Tail::kHexDigit, 1)},
+    {u"ly", kPrefix, 1, kAnyCount, kLayer, kEndsPolyline, kTool, {}, Joined(Tail::kHexDigit, 1)},
     // "lc10" carries the solid colour value in field 1.
     {u"lc", kPrefix, 1, kAnyCount, kColour, kEndsPolyline, kTool, {}, Joined(Tail::kInteger, 1)},
     {u"lt", kPrefix, 1, kAnyCount, kLineType, kEndsPolyline, kTool, {}, Joined(Tail::kInteger)},
@@ -199,13 +211,13 @@ constexpr auto GrammarForms() {
     {u"ci", kExact, 8, kAnyCount, kArc, kEntity, kTool, Adds(Arc), {1, 7}},
     // The text keywords in the order of their kinds; inside a dimension sequence a "cs" line
     // is the dimension's text.
-    {{u"ch", u"cv"}, kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text), {1, 4}},
-    {u"cs", kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text, Dim), {1, 4}},
+    {{u"ch", u"cv"}, kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text), RealsThenString(1, 4, 5)},
+    {u"cs", kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text, Dim), RealsThenString(1, 4, 5)},
     {{u"cr", u"co", u"cp", u"ct", u"ck", u"cz", u"c2"},
-        kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text), {1, 4}},
+        kExact, 6, kAnyCount, kText, kEntity, kTool, Adds(Text), RealsThenString(1, 4, 5)},
     {u"pt", kExact, 3, 3, kPoint, kEntity, kTool, Adds(Point), {1, 2}},
     {u"pt", kExact, 6, kAnyCount, kMark, kEntity, kTool, Adds(Mark), {1, 4, 5}},
-    {u"BL", kExact, 4, kAnyCount, kBlock, kEntity, kHost, Adds(Block), {}},
+    {u"BL", kExact, 4, kAnyCount, kBlock, kEntity, kHost, Adds(Block), RealsThenString(1, 2, 3)},
     // Coinciding corners reduce a solid.
     {u"sl", kExact, 5, 5, kSolid2, kEntity, kTool, Adds(Solid2), {1, 4}},
     {u"sl", kExact, 7, 7, kSolid3, kEntity, kTool, Adds(Solid2, Solid3), {1, 6}},
@@ -270,6 +282,15 @@ constexpr bool Matches(const GrammarRow& r, std::u16string_view f0, int32_t n) {
       return true;
   }
   return false;
+}
+
+// The first row keyed on a keyword that field 0 names, whatever the field count: what the line
+// was meant to be. The four-field line, keyed on its count alone, is no such row.
+constexpr const GrammarRow* FindKeywordRow(std::u16string_view f0) {
+  for (const GrammarRow& r : kGrammar) {
+    if (r.match != Match::kAny && Matches(r, f0, r.minFields)) return &r;
+  }
+  return nullptr;
 }
 
 // The rows a line can reach, by the first code unit of field 0: those whose keyword begins

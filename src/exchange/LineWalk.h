@@ -6,7 +6,9 @@
 // the same sequences.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "exchange/Fields.h"
@@ -97,6 +99,16 @@ void WalkLine(const LineFields& f, int32_t n, Sequence s, Visit&& visit, int64_t
   const GrammarRow* row = FindRule(f[0], n);
   visit(WalkedLine{f, n, row, s.polyline, s.dimension, number, text});
   if (row != nullptr) ApplyRow(*row, f[0], s);
+}
+
+// The text of a comment line after its "h#" (the tool's own words, blanks kept), or nullopt
+// for any other line.
+inline std::optional<std::u16string_view> CommentText(const WalkedLine& l) {
+  if (l.row == nullptr || l.row->rule != LineRule::kComment) return std::nullopt;
+  std::u16string_view text =
+      l.text.substr(std::min(l.text.find_first_not_of(u" \t"), l.text.size()));
+  if (text.starts_with(u"h#")) text.remove_prefix(2);  // else a quote joined "h" and "#"
+  return text;
 }
 
 // A walk over the lines of one text, line after line, with its own sequence state and line

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "util/NumberText.h"
 #include "util/RealText.h"
 
 namespace {
@@ -469,11 +470,12 @@ RealParts ScanReal(std::u16string_view s) {
 
 }  // namespace
 
-int32_t TextToInt(std::u16string_view s) {
+kt53::detail::NumberText kt53::detail::ReadIntText(std::u16string_view s, int32_t& out) {
+  out = 0;
   const char16_t* const end = s.data() + s.size();
   bool neg = false;
   const char16_t* p = SkipBlanksAndSign(s.data(), end, neg);
-  if (p == end) return 0;
+  if (p == end) return NumberText::kNotANumber;
 
   bool hex = false;
   if (*p == u'$' || *p == u'x' || *p == u'X') {
@@ -483,31 +485,60 @@ int32_t TextToInt(std::u16string_view s) {
     hex = true;
     p += 2;
   }
-  if (p == end) return 0;
+  if (p == end) return NumberText::kNotANumber;
 
   if (hex) {
     uint64_t v = 0;
     for (; p != end; ++p) {
       const int d = HexValue(*p);
-      if (d < 0) return 0;
+      if (d < 0) return NumberText::kNotANumber;
       v = v * 16u + static_cast<uint64_t>(d);
-      if (v > 0xFFFFFFFFu) return 0;
+      if (v > 0xFFFFFFFFu) {
+        // The rest must still be digits for the text to be a number at all.
+        while (++p != end) {
+          if (HexValue(*p) < 0) return NumberText::kNotANumber;
+        }
+        return NumberText::kOutOfRange;
+      }
     }
     // The 32 bits are a two's-complement value; "-" negates it with wrap-around.
     const uint32_t bits = static_cast<uint32_t>(v);
-    return static_cast<int32_t>(neg ? 0u - bits : bits);
+    out = static_cast<int32_t>(neg ? 0u - bits : bits);
+    return NumberText::kNumber;
   }
 
   uint64_t v = 0;
   for (; p != end; ++p) {
     const unsigned d = DigitValue(*p);
-    if (d > 9) return 0;
+    if (d > 9) return NumberText::kNotANumber;
     v = v * 10u + d;
-    if (v > 2147483648u) return 0;
+    if (v > 2147483648u) {
+      while (++p != end) {
+        if (DigitValue(*p) > 9) return NumberText::kNotANumber;
+      }
+      return NumberText::kOutOfRange;
+    }
   }
-  if (neg) return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-  if (v > 2147483647u) return 0;
-  return static_cast<int32_t>(v);
+  if (neg) {
+    out = static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+    return NumberText::kNumber;
+  }
+  if (v > 2147483647u) return NumberText::kOutOfRange;
+  out = static_cast<int32_t>(v);
+  return NumberText::kNumber;
+}
+
+int32_t TextToInt(std::u16string_view s) {
+  int32_t v;
+  kt53::detail::ReadIntText(s, v);
+  return v;
+}
+
+kt53::detail::NumberText kt53::detail::ReadRealText(std::u16string_view s, double& out) {
+  out = 0.0;
+  if (!ScanReal(s).valid) return NumberText::kNotANumber;
+  out = TextToReal(s);
+  return std::isinf(out) ? NumberText::kOutOfRange : NumberText::kNumber;
 }
 
 std::u16string IntToText(int32_t v) {
