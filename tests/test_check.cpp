@@ -3,16 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "exchange/Check.h"
+#include "exchange/ToolSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using kt53::CheckAnswer;
+using kt53::CheckRule;
 using kt53::Finding;
+using kt53::Severity;
 
 std::string Describe(const std::vector<Finding>& fs) {
   std::string out;
@@ -169,6 +177,270 @@ TEST(Check, AnsiAnswerIsDecodedInTheCodePage) {
   ASSERT_EQ(fs.size(), 1u) << Describe(fs);
   EXPECT_EQ(fs[0].line, 2);
   EXPECT_NE(fs[0].reason.find("ANSI code page"), std::string::npos);
+}
+
+std::vector<Finding> Errors(const std::vector<Finding>& fs) {
+  std::vector<Finding> out;
+  for (const Finding& f : fs) {
+    if (f.severity == Severity::Error) out.push_back(f);
+  }
+  return out;
+}
+
+// Lines that the reader takes exactly as their writer meant them: no error; what is legal
+// but doubtful gives the one warning named.
+TEST(Check, LinesTheReaderTakesAsMeantAreClean) {
+  const struct {
+    const char* name;
+    std::string answer;
+    CheckRule warning;  // Count: none
+  } cases[] = {
+      {"a comment inside pl", "pl\r\n0 0 1 1\r\nh#note\r\n1 1 2 2\r\n#\r\n", CheckRule::Count},
+      {"a comment inside msg", "msg\r\nh#a\r\n0 0 10 0\r\nh#b\r\ncs 5 1 1 0 \"10\r\n",
+       CheckRule::Count},
+      {"z1 and cn3 between msg and cs", "msg\r\nz1\r\n0 0 10 0\r\ncn3\r\ncs 5 1 1 0 \"10\r\n",
+       CheckRule::Count},
+      {"hexadecimal colour", "lc$A\r\n", CheckRule::Count},
+      {"hexadecimal colour with 0x", "lc0x0B\r\n", CheckRule::Count},
+      {"hexadecimal point colour", "pn$3\r\n", CheckRule::Count},
+      {"hexadecimal solid colour value", "lc10 $FFFF\r\n", CheckRule::Count},
+      {"a group with its status", "lg5 1\r\nlyA 0\r\n", CheckRule::Count},
+      {"style 0 with its sizes and colour", "cn0 2.5 3 0.5 4\r\n", CheckRule::Count},
+      {"the largest written number", "ci 0 0 1.79769313486232E308\r\n", CheckRule::Count},
+      {"an arc", "ci 0 0 5 0 90 0.5 30\r\n", CheckRule::Count},
+      {"a text with blanks in its string", "ch 0 0 1 0 \"two  words\r\n", CheckRule::Count},
+      {"a mark", "pt 1 2 1.5 45 -3\r\n", CheckRule::Count},
+      {"# x ends the pl block", "pl\r\n0 0 1 1\r\n# x\r\n", CheckRule::IgnoredFields},
+      {"pl with a word", "pl x\r\n0 0 1 1\r\n#\r\n", CheckRule::IgnoredFields},
+      {"a bare font line, as S_Font(\"\") writes it", "cn\"$\r\n", CheckRule::NoFontName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Finding> fs = CheckAnswer(c.answer);
+    EXPECT_EQ(Describe(Errors(fs)), "");
+    ASSERT_EQ(fs.size(), c.warning == CheckRule::Count ? 0u : 1u) << Describe(fs);
+    if (!fs.empty()) {
+      EXPECT_EQ(fs[0].rule, c.warning);
+      EXPECT_EQ(fs[0].severity, Severity::Warning);
+    }
+  }
+}
+
+// Lines that the reader takes other than their writer meant them: an error with its reason.
+TEST(Check, LinesTheReaderChangesAreFlaggedWithTheReason) {
+  const struct {
+    const char* name;
+    std::string answer;
+    int64_t line;
+    CheckRule rule;
+    const char* reason;  // a part of the reason
+  } cases[] = {
+      {"a radius beyond the largest double", "ci 0 0 1e999\r\n", 1, CheckRule::Infinite,
+       "field 3 '1e999' is beyond the largest number"},
+      {"a line coordinate beyond it", "0 0 1.8e308 1\r\n", 1, CheckRule::Infinite, "field 2"},
+      {"a radius of 400 digits", "ci 0 0 " + std::string(400, '9') + "\r\n", 1, CheckRule::Infinite,
+       "field 3 '999"},
+      {"a colour beyond 32 bits", "lc99999999999\r\n", 1, CheckRule::IntegerRange,
+       "'lc99999999999' is beyond 32 bits"},
+      {"a solid colour value beyond 32 bits", "lc10 4294967297\r\n", 1, CheckRule::IntegerRange,
+       "field 1 '4294967297'"},
+      {"a solid code beyond 32 bits", "sc 0 0 5 1 0 0 90 99999999999\r\n", 1,
+       CheckRule::IntegerRange, "field 8"},
+      {"a hexadecimal colour beyond 32 bits", "lc$1FFFFFFFF\r\n", 1, CheckRule::IntegerRange,
+       "beyond 32 bits"},
+      {"a text string of two words without its quote", "ch 0 0 1 0 two words\r\n", 1,
+       CheckRule::DroppedField, "field 6 'words' is more than 'ch' takes"},
+      {"a group status that is no number", "lg5 abc\r\n", 1, CheckRule::NotAnInteger,
+       "field 1 'abc' is not an integer"},
+      {"a style other than 0 with values", "cn5 1E5 -1\r\n", 1, CheckRule::DroppedField,
+       "field 1 '1E5'"},
+      {"style 0 with one value", "cn0 5\r\n", 1, CheckRule::DroppedField, "field 1 '5'"},
+      {"style 0 with a value too many", "cn0 1 2 3 4 5\r\n", 1, CheckRule::DroppedField,
+       "field 5 '5'"},
+      {"an arc with a field too many", "ci 0 0 5 0 90 0.5 30 7\r\n", 1, CheckRule::DroppedField,
+       "field 8 '7'"},
+      {"a colour other than 10 with a value", "lc5 7\r\n", 1, CheckRule::DroppedField,
+       "field 1 '7'"},
+      {"a text value of two digits", "cc12\r\n", 1, CheckRule::NotAValue, "'cc12'"},
+      {"a font name without its quote", "cn$MS Gothic\r\n", 1, CheckRule::DroppedField,
+       "field 1 'Gothic'"},
+      {"a second dimension line", "msg\r\n0 0 1 1\r\n0 0 2 2\r\ncs 5 1 1 0 \"2\r\n", 3,
+       CheckRule::DimensionBroken, "msg of line 1"},
+      {"a dimension text without its line", "msg\r\ncs 5 1 1 0 \"2\r\n", 2,
+       CheckRule::DimensionBroken, "msg of line 1"},
+      {"pl inside pl", "pl\r\n0 0 1 1\r\npl\r\n1 1 2 2\r\n#\r\n", 3, CheckRule::PolylineBroken,
+       "'pl' inside the pl block of line 1"},
+      {"terminal control sequences are escaped", "zz\x1b]0;title\x07\r\n", 1,
+       CheckRule::UnknownKeyword, "'zz\\u001b]0;title\\u0007'"},
+      {"a line break and a backslash in a field", "lc1 \"a\\b\tc\r\n", 1, CheckRule::DroppedField,
+       "'a\\\\b\\tc'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Finding> fs = CheckAnswer(c.answer);
+    ASSERT_EQ(fs.size(), 1u) << Describe(fs);
+    EXPECT_EQ(fs[0].line, c.line);
+    EXPECT_EQ(fs[0].rule, c.rule);
+    EXPECT_EQ(fs[0].severity, Severity::Error);
+    EXPECT_NE(fs[0].reason.find(c.reason), std::string::npos) << fs[0].reason;
+    for (const char ch : fs[0].reason) EXPECT_GE(static_cast<unsigned char>(ch), 0x20u);
+  }
+}
+
+// UTF-8 with its mark, and UTF-16 in either order with its mark, of an ASCII text.
+std::string Encoded(std::string_view ascii, kt53::TextEncoding encoding) {
+  if (encoding == kt53::TextEncoding::Utf8) return "\xEF\xBB\xBF" + std::string(ascii);
+  const bool le = encoding == kt53::TextEncoding::Utf16LE;
+  std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : ascii) {
+    out += le ? c : '\0';
+    out += le ? '\0' : c;
+  }
+  return out;
+}
+
+constexpr kt53::TextEncoding kMarkedEncodings[] = {
+    kt53::TextEncoding::Utf8, kt53::TextEncoding::Utf16LE, kt53::TextEncoding::Utf16BE};
+
+// The comments of an answer as the walk finds them, numbered as an editor numbers lines; a
+// text whose string begins with h# is no comment.
+TEST(Check, CommentsAreListedWithTheirLines) {
+  const std::string text =
+      "lc1\r\nh#first\r\n\r\n  h#second  words \r\nch 0 0 1 0 \"h#no\r\npl\r\nh#inside\r\n#\r\n";
+  for (const kt53::TextEncoding e : kMarkedEncodings) {
+    SCOPED_TRACE(static_cast<int>(e));
+    const std::vector<kt53::AnswerComment> cs = kt53::AnswerComments(Encoded(text, e));
+    ASSERT_EQ(cs.size(), 3u);
+    EXPECT_EQ(cs[0].line, 2);
+    EXPECT_EQ(cs[0].text, u"first");
+    EXPECT_EQ(cs[1].line, 4);
+    EXPECT_EQ(cs[1].text, u"second  words ");
+    EXPECT_EQ(cs[2].line, 7);
+    EXPECT_EQ(cs[2].text, u"inside");
+  }
+}
+
+// A file is read in pieces of 1 MiB: a line longer than a piece, and a CR LF that a piece
+// boundary splits, leave the line numbers as they are in every encoding.
+TEST(Check, FilesAreCheckedPieceByPieceWithTheSameLines) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  for (const kt53::TextEncoding e : kMarkedEncodings) {
+    SCOPED_TRACE(static_cast<int>(e));
+    const size_t width = e == kt53::TextEncoding::Utf8 ? 1 : 2;
+    const size_t mark = e == kt53::TextEncoding::Utf8 ? 3 : 2;
+    // Line 1 ends with its CR as the piece's last byte; line 3 is three pieces long.
+    std::string text = "h#" + std::string((kPiece - mark) / width - 3, 'a') + "\r\n";
+    text += "zz\r\nh#" + std::string(3 * kPiece, 'b') + "\r\nqq\r\n";
+    const std::string bytes = Encoded(text, e);
+    ASSERT_EQ(bytes[kPiece - width], e == kt53::TextEncoding::Utf16BE ? '\0' : '\r');
+    testing_support::WriteBytes(file, bytes);
+    const kt53::CheckedFile checked = kt53::CheckAnswerFile(file);
+    ASSERT_EQ(checked.status, kt53::OpenStatus::Ok);
+    EXPECT_EQ(Describe(checked.findings), "2: unknown keyword 'zz'\n4: unknown keyword 'qq'\n");
+  }
+}
+
+// A file that cannot be checked says why; only a regular file is read.
+TEST(Check, FilesThatCannotBeCheckedNameTheirCause) {
+  testing_support::TempDir dir;
+  const std::u16string answer = dir.File(u"answer.txt");
+  testing_support::WriteBytes(answer, "zz\r\n");
+  struct Case {
+    const char* name;
+    std::u16string path;
+    kt53::OpenStatus status;
+  };
+  std::vector<Case> cases = {
+      {"a regular file", answer, kt53::OpenStatus::Ok},
+      {"no such file", dir.File(u"none.txt"), kt53::OpenStatus::Missing},
+      {"a folder", dir.File(u""), kt53::OpenStatus::NotRegular},
+  };
+#ifndef _WIN32
+  const std::u16string fifo = dir.File(u"fifo");
+  ASSERT_EQ(mkfifo(kt53::ToUtf8(fifo).c_str(), 0600), 0);
+  cases.push_back({"a FIFO", fifo, kt53::OpenStatus::NotRegular});
+  cases.push_back({"a device", u"/dev/null", kt53::OpenStatus::NotRegular});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kt53::CheckedFile checked = kt53::CheckAnswerFile(c.path);
+    EXPECT_EQ(checked.status, c.status);
+    EXPECT_EQ(checked.findings.size(), c.status == kt53::OpenStatus::Ok ? 1u : 0u);
+  }
+}
+
+// Every answer the library's writers make checks clean: commands, the whole-drawing outputs
+// over entities the builders made, and the setters' attributes on them.
+TEST(Check, AnswersOfEveryWriterAreClean) {
+  const auto build = [](TJGdata& jg) {
+    jg.A_LGrp(3);
+    jg.A_Lay(12);
+    jg.A_Col(5, 0);
+    jg.A_Ltp(2, 0);
+    jg.A_Wid(2);
+    jg.A_Mjs(0, 2.5, 3, 0.5, 4, 0);
+    jg.A_Mbs(2);
+    jg.A_Font(u"ＭＳ 明朝");
+    jg.A_PCol(4, 0);
+    jg.A_Attr(5);
+    jg.A_Line(0, 0, 10, 0);
+    jg.A_Ten(1, 2);
+    jg.A_Mark(1, 2, 1.5, 45, 3);
+    jg.A_Circle(0, 0, 5);
+    jg.A_Arc(0, 0, 5, 10, 80, 0.5, 30);
+    jg.A_Text(3, 0, 0, 1, 0, u"文字 列");
+    jg.A_Dim(0, 0, 10, 0, 5, 1, 1, 0, u"10");
+    jg.A_SCol(255);
+    jg.A_Solid2(0, 0, 1, 1);
+    jg.A_Solid3(0, 0, 1, 0, 0, 1);
+    jg.A_Solid4(0, 0, 1, 0, 1, 1, 0, 1);
+    jg.A_SolidC(0, 0, 5, 1, 0, 0, 90, 1);
+    jg.A_SolidD(0, 0, 5, 1, 0, 0, 90, 0);
+    jg.A_SolidO(0, 0, 5, 1, 0, 0, 360, 2);
+    jg.A_SolidG(0, 0, 5, 0.5, 10, 30, 60, 2);
+    jg.A_SColRGB(10, 20, 30);
+    jg.A_Solid2(5, 5, 6, 6);
+  };
+  const struct {
+    const char* name;
+    std::function<void(TJGdata&)> calls;
+  } cases[] = {
+      {"S_EntAll", [](TJGdata& jg) { jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1); }},
+      {"S_EntAll with overrides", [](TJGdata& jg) { jg.S_EntAll(1, 2, 10, 3, 1, 2, 3, 99); }},
+      {"S_EntAllp", [](TJGdata& jg) { jg.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1); }},
+      {"a polyline from its buffer",
+       [](TJGdata& jg) {
+         jg.S_PLineSet(0, 0, 1, 0);
+         jg.S_PLineSet(1, 0, 1, 1);
+         jg.S_PLine();
+         jg.S_PLineSet(2, 2, 3, 3);
+         jg.S_PLine();
+       }},
+      {"commands of every kind",
+       [](TJGdata& jg) {
+         jg.S_Comment(u"a comment\twith a tab");
+         jg.S_Font(u"");
+         jg.S_Mjs(4, 0, 0, 0, 0, 0);
+         jg.S_Text(9, 0, 0, 0, 1, u"v");
+         jg.S_SColRGB(1, 2, 3);
+         jg.S_Solid4(0, 0, 1, 0, 1, 1, 0, 1);
+       }},
+  };
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJGdata jg;
+    build(jg);
+    jg.S_Init();
+    c.calls(jg);
+    ASSERT_TRUE(jg.SaveTempFile(file, kt53::AnswerEncoding::Utf8WithMark));
+    const auto bytes = testing_support::ReadBytes(file);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(Describe(Errors(CheckAnswer(*bytes))), "") << *bytes;
+  }
 }
 
 }  // namespace
