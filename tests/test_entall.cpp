@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "support/LineCompare.h"
 #include "support/TestAccess.h"
 #include "support/TestSupport.h"
 #include "util/MyFunc.h"
@@ -18,6 +19,7 @@ namespace {
 using A = TJGdataTestAccess;
 using Lines = std::vector<std::string>;
 using testing_support::Buffered;
+using testing_support::ExpectSameLineValues;
 using testing_support::U8;
 
 // Registers a record the way the reader does: index entry first, then the list grows.
@@ -534,7 +536,8 @@ void ExpectSolidColour(const T& a, const T& b) {
   }
 }
 
-// Compares entity no of kind yn in a with entity bno of the same kind in b.
+// Compares entity no of kind yn in a with entity bno of the same kind in b: every value of
+// its line, and the attributes and state that the answer sends for it.
 void ExpectSame(const TJGdata& a, const TJGdata& b, int32_t yn, int32_t ano, int32_t bno,
                 bool keepsCurves) {
   const auto i = static_cast<size_t>(ano);
@@ -544,103 +547,64 @@ void ExpectSame(const TJGdata& a, const TJGdata& b, int32_t yn, int32_t ano, int
       const TJwwEntLine &x = a.EntLine[i], &y = b.EntLine[j];
       ExpectAttr(x.att, y.att, {});
       EXPECT_EQ(keepsCurves ? x.CrvNo : 0, y.CrvNo);
-      EXPECT_EQ(x.x1, y.x1);
-      EXPECT_EQ(x.y1, y.y1);
-      EXPECT_EQ(x.x2, y.x2);
-      EXPECT_EQ(x.y2, y.y2);
+      ExpectSameLineValues(y, x);
       break;
     }
-    case 2: {
-      const TJwwEntCircle &x = a.EntCirc[i], &y = b.EntCirc[j];
-      ExpectAttr(x.att, y.att, {});
-      EXPECT_EQ(x.cx, y.cx);
-      EXPECT_EQ(x.cy, y.cy);
-      EXPECT_EQ(x.cr, y.cr);
+    case 2:
+      ExpectAttr(a.EntCirc[i].att, b.EntCirc[j].att, {});
+      ExpectSameLineValues(b.EntCirc[j], a.EntCirc[i]);
       break;
-    }
-    case 3: {
-      const TJwwEntArc &x = a.EntArc[i], &y = b.EntArc[j];
-      ExpectAttr(x.att, y.att, {});
-      EXPECT_EQ(x.cx, y.cx);
-      EXPECT_EQ(x.cy, y.cy);
-      EXPECT_EQ(x.cr, y.cr);
-      EXPECT_EQ(x.sa, y.sa);
-      EXPECT_EQ(x.ea, y.ea);
-      EXPECT_EQ(x.he, y.he);
-      EXPECT_EQ(x.ka, y.ka);
+    case 3:
+      ExpectAttr(a.EntArc[i].att, b.EntArc[j].att, {});
+      ExpectSameLineValues(b.EntArc[j], a.EntArc[i]);
       break;
-    }
     case 4:
       ExpectText(a.EntText[i], b.EntText[j]);
+      ExpectSameLineValues(b.EntText[j], a.EntText[i]);
       break;
-    case 5: {
-      const TJwwEntPnt &x = a.EntPnt[i], &y = b.EntPnt[j];
-      ExpectAttr(x.att, y.att, Sent{true, false, true});
-      EXPECT_EQ(x.px, y.px);
-      EXPECT_EQ(x.py, y.py);
+    case 5:
+      ExpectAttr(a.EntPnt[i].att, b.EntPnt[j].att, Sent{true, false, true});
+      ExpectSameLineValues(b.EntPnt[j], a.EntPnt[i]);
       break;
-    }
-    case 6: {
-      const TJwwEntMark &x = a.EntMark[i], &y = b.EntMark[j];
-      ExpectAttr(x.att, y.att, Sent{true, false, true});
-      EXPECT_EQ(x.px, y.px);
-      EXPECT_EQ(x.py, y.py);
-      EXPECT_EQ(x.bai, y.bai);
-      EXPECT_EQ(x.ang, y.ang);
-      EXPECT_EQ(x.cod, y.cod);
+    case 6:
+      ExpectAttr(a.EntMark[i].att, b.EntMark[j].att, Sent{true, false, true});
+      ExpectSameLineValues(b.EntMark[j], a.EntMark[i]);
       break;
-    }
     case 7: {
       const TJwwEntDim &x = a.EntDim[i], &y = b.EntDim[j];
       EXPECT_EQ(x.att.LGrp, y.att.LGrp);
       EXPECT_EQ(x.att.Lay, y.att.Lay);
       EXPECT_EQ(x.att.Attr | x.lin.att.Attr, y.att.Attr | y.lin.att.Attr);
       ExpectAttr(x.lin.att, y.lin.att, {});
-      EXPECT_EQ(x.lin.x1, y.lin.x1);
-      EXPECT_EQ(x.lin.y1, y.lin.y1);
-      EXPECT_EQ(x.lin.x2, y.lin.x2);
-      EXPECT_EQ(x.lin.y2, y.lin.y2);
-      TJwwEntText text = x.txt;
-      if (StripBlanks(text.st).empty()) text.st = u"5";  // the measured length of this one
-      ExpectText(text, y.txt);
+      TJwwEntDim want = x;
+      // An empty text goes out as the measured length of this one.
+      if (StripBlanks(want.txt.st).empty()) want.txt.st = u"5";
+      ExpectText(want.txt, y.txt);
+      ExpectSameLineValues(y, want);
       break;
     }
-    case 9: {
-      const TJwwEntSld2 &x = a.EntSld2[i], &y = b.EntSld2[j];
-      ExpectAttr(x.att, y.att, Sent{true, false, true});
-      ExpectSolidColour(x, y);
-      EXPECT_EQ(x.x1, y.x1);
-      EXPECT_EQ(x.y1, y.y1);
-      EXPECT_EQ(x.x2, y.x2);
-      EXPECT_EQ(x.y2, y.y2);
+    case 9:
+      ExpectAttr(a.EntSld2[i].att, b.EntSld2[j].att, Sent{true, false, true});
+      ExpectSolidColour(a.EntSld2[i], b.EntSld2[j]);
+      ExpectSameLineValues(b.EntSld2[j], a.EntSld2[i]);
       break;
-    }
-    case 10: {
-      const TJwwEntSld3 &x = a.EntSld3[i], &y = b.EntSld3[j];
-      ExpectAttr(x.att, y.att, Sent{true, false, false});
-      ExpectSolidColour(x, y);
-      EXPECT_EQ(x.x3, y.x3);
-      EXPECT_EQ(x.y3, y.y3);
+    case 10:
+      ExpectAttr(a.EntSld3[i].att, b.EntSld3[j].att, Sent{true, false, false});
+      ExpectSolidColour(a.EntSld3[i], b.EntSld3[j]);
+      ExpectSameLineValues(b.EntSld3[j], a.EntSld3[i]);
       break;
-    }
-    case 11: {
-      const TJwwEntSld4 &x = a.EntSld4[i], &y = b.EntSld4[j];
-      ExpectAttr(x.att, y.att, Sent{true, false, false});
-      ExpectSolidColour(x, y);
-      EXPECT_EQ(x.x4, y.x4);
-      EXPECT_EQ(x.y4, y.y4);
+    case 11:
+      ExpectAttr(a.EntSld4[i].att, b.EntSld4[j].att, Sent{true, false, false});
+      ExpectSolidColour(a.EntSld4[i], b.EntSld4[j]);
+      ExpectSameLineValues(b.EntSld4[j], a.EntSld4[i]);
       break;
-    }
     case 12:
     case 13: {
       const TJwwEntSldC& x = yn == 12 ? a.EntSldC[i] : a.EntSldE[i];
       const TJwwEntSldC& y = yn == 12 ? b.EntSldC[j] : b.EntSldE[j];
       ExpectAttr(x.att, y.att, Sent{true, false, yn == 13});
       ExpectSolidColour(x, y);
-      EXPECT_EQ(x.cr, y.cr);
-      EXPECT_EQ(x.he, y.he);
-      EXPECT_EQ(x.da, y.da);
-      EXPECT_EQ(x.fl, y.fl);
+      ExpectSameLineValues(y, x);
       break;
     }
     case 14:
@@ -649,10 +613,7 @@ void ExpectSame(const TJGdata& a, const TJGdata& b, int32_t yn, int32_t ano, int
       const TJwwEntSldD& y = yn == 14 ? b.EntSldO[j] : b.EntSldG[j];
       ExpectAttr(x.att, y.att, Sent{true, false, false});
       ExpectSolidColour(x, y);
-      EXPECT_EQ(x.cx, y.cx);
-      EXPECT_EQ(x.ka, y.ka);
-      EXPECT_EQ(x.sa, y.sa);
-      EXPECT_EQ(x.ri, y.ri);
+      ExpectSameLineValues(y, x);
       break;
     }
     default:

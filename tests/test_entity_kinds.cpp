@@ -3,17 +3,21 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/RecordFields.h"
+#include "support/LineCompare.h"
 #include "support/TestAccess.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -154,6 +158,186 @@ TEST(RecordFields, EveryLineValueGoesOutAndComesBack) {
       EXPECT_TRUE(kt53::LineValues(*got) == kt53::LineValues(*rec));
     }
   });
+}
+
+// One row of the table below: a kind's line as the format gives it, every value a different
+// one; the record the format reads from it, its members named by hand; where the description
+// puts each value ("name@field"); and the kind's command called with the same values by its
+// parameters' names (none for the block placement, which is never sent).
+template <K kind>
+void ExpectRows(const std::u16string& lines, const kt53::Record<kind>& want,
+                const std::string& layout, const std::function<void(TJGdata&)>& command) {
+  SCOPED_TRACE(std::string(kt53::KindTraits<kind>::name));
+  using R = kt53::Record<kind>;
+  EXPECT_EQ(testing_support::LineLayout<R>(), layout);
+
+  // Read: the line's values land in the members the format names.
+  TJGdata read;
+  size_t count = 0;
+  for (size_t at = 0; at <= lines.size(); ++count) {
+    const size_t end = std::min(lines.find(u'\n', at), lines.size());
+    TJGdataTestAccess::ReadTempLine(read, std::u16string_view(lines).substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(read.EntN, 1);
+  const R* got = kt53::At<kind>(read, 0);
+  ASSERT_NE(got, nullptr);
+  testing_support::ExpectSameLineValues(*got, want);
+
+  if constexpr (kind != K::Block) {
+    // Write: the kind's command with the record's line values gives the line back.
+    TJGdata sent;
+    sent.S_Init();
+    std::apply([&](const auto&... v) { (sent.*kt53::KindTraits<kind>::send)(v...); },
+               kt53::LineValues(want));
+    std::u16string written;
+    for (int32_t i = 0; i < sent.t_MemN; ++i) {
+      written += (i == 0 ? u"" : u"\n") + sent.t_Mem[static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(testing_support::U8(written), testing_support::U8(lines));
+
+    // Round trip: the command called by its parameters' names, read back, is the record.
+    TJGdata answer;
+    answer.S_Init();
+    command(answer);
+    TJGdata back;
+    for (int32_t i = 0; i < answer.t_MemN; ++i) {
+      TJGdataTestAccess::ReadTempLine(back, answer.t_Mem[static_cast<size_t>(i)]);
+    }
+    ASSERT_EQ(back.EntN, 1);
+    ASSERT_NE(kt53::At<kind>(back, 0), nullptr);
+    testing_support::ExpectSameLineValues(*kt53::At<kind>(back, 0), want);
+  }
+}
+
+// Each description row against the line the format gives for its kind: a row that names
+// another member, stands at another field or is missing fails here with its name.
+TEST(RecordFields, EveryRowHoldsTheValueTheFormatPutsThere) {
+  ExpectRows<K::Line>(u"1.5 2.5 3.5 4.5", {.att = {}, .x1 = 1.5, .y1 = 2.5, .x2 = 3.5, .y2 = 4.5},
+                      "x1@0 y1@1 x2@2 y2@3",
+                      [](TJGdata& d) { d.S_Line(/*x1=*/1.5, /*y1=*/2.5, /*x2=*/3.5, /*y2=*/4.5); });
+  ExpectRows<K::Circle>(u"ci 1.5 2.5 3.5", {.att = {}, .cx = 1.5, .cy = 2.5, .cr = 3.5},
+                        "cx@1 cy@2 cr@3",
+                        [](TJGdata& d) { d.S_Circle(/*x=*/1.5, /*y=*/2.5, /*r=*/3.5); });
+  ExpectRows<K::Arc>(
+      u"ci 1.5 2.5 3.5 4.5 5.5 6.5 7.5",
+      {.att = {}, .cx = 1.5, .cy = 2.5, .cr = 3.5, .sa = 4.5, .ea = 5.5, .he = 6.5, .ka = 7.5},
+      "cx@1 cy@2 cr@3 sa@4 ea@5 he@6 ka@7", [](TJGdata& d) {
+        d.S_Arc(/*x=*/1.5, /*y=*/2.5, /*r=*/3.5, /*sa=*/4.5, /*ea=*/5.5, /*h=*/6.5, /*ka=*/7.5);
+      });
+  ExpectRows<K::Text>(
+      u"cr 1.5 2.5 3.5 4.5 \"a  text",
+      {.att = {}, .no = 3, .x1 = 1.5, .y1 = 2.5, .x2 = 3.5, .y2 = 4.5, .fo = {}, .st = u"a  text"},
+      "no@kw x1@1 y1@2 x2@3 y2@4 st@5", [](TJGdata& d) {
+        d.S_Text(/*no=*/3, /*x1=*/1.5, /*y1=*/2.5, /*x2=*/3.5, /*y2=*/4.5,
+                 /*m=*/u"a  text");
+      });
+  ExpectRows<K::Point>(u"pt 1.5 2.5", {.att = {}, .px = 1.5, .py = 2.5}, "px@1 py@2",
+                       [](TJGdata& d) { d.S_Ten(/*x=*/1.5, /*y=*/2.5); });
+  ExpectRows<K::Mark>(
+      u"pt 1.5 2.5 3.5 4.5 7", {.att = {}, .px = 1.5, .py = 2.5, .bai = 3.5, .ang = 4.5, .cod = 7},
+      "px@1 py@2 bai@3 ang@4 cod@5",
+      [](TJGdata& d) { d.S_Mark(/*x=*/1.5, /*y=*/2.5, /*bai=*/3.5, /*ang=*/4.5, /*cod=*/7); });
+  ExpectRows<K::Dim>(
+      u"msg\n1.5 2.5 3.5 4.5\ncs 5.5 6.5 7.5 8.5 \"12",
+      {.att = {},
+       .lin = {.att = {}, .x1 = 1.5, .y1 = 2.5, .x2 = 3.5, .y2 = 4.5},
+       .txt =
+           {.att = {}, .no = 2, .x1 = 5.5, .y1 = 6.5, .x2 = 7.5, .y2 = 8.5, .fo = {}, .st = u"12"}},
+      "lin.x1@0 lin.y1@1 lin.x2@2 lin.y2@3 txt.no@kw txt.x1@1 txt.y1@2 txt.x2@3 "
+      "txt.y2@4 txt.st@5",
+      [](TJGdata& d) {
+        d.S_Dim(/*lx1=*/1.5, /*ly1=*/2.5, /*lx2=*/3.5, /*ly2=*/4.5, /*tx1=*/5.5,
+                /*ty1=*/6.5, /*tx2=*/7.5, /*ty2=*/8.5, /*m=*/u"12");
+      });
+  ExpectRows<K::Block>(u"BL 1.5 2.5 name", {.att = {}, .px = 1.5, .py = 2.5, .nam = u"name"},
+                       "px@1 py@2 nam@3", nullptr);
+  ExpectRows<K::Solid2>(
+      u"sl 1.5 2.5 3.5 4.5", {.att = {}, .x1 = 1.5, .y1 = 2.5, .x2 = 3.5, .y2 = 4.5},
+      "x1@1 y1@2 x2@3 y2@4",
+      [](TJGdata& d) { d.S_Solid2(/*x1=*/1.5, /*y1=*/2.5, /*x2=*/3.5, /*y2=*/4.5); });
+  ExpectRows<K::Solid3>(
+      u"sl 1.5 2.5 3.5 4.5 5.5 6.5",
+      {.att = {}, .x1 = 1.5, .y1 = 2.5, .x2 = 3.5, .y2 = 4.5, .x3 = 5.5, .y3 = 6.5},
+      "x1@1 y1@2 x2@3 y2@4 x3@5 y3@6", [](TJGdata& d) {
+        d.S_Solid3(/*x1=*/1.5, /*y1=*/2.5, /*x2=*/3.5, /*y2=*/4.5, /*x3=*/5.5, /*y3=*/6.5);
+      });
+  ExpectRows<K::Solid4>(u"sl 1.5 2.5 3.5 4.5 5.5 6.5 7.5 8.5",
+                        {.att = {},
+                         .x1 = 1.5,
+                         .y1 = 2.5,
+                         .x2 = 3.5,
+                         .y2 = 4.5,
+                         .x3 = 5.5,
+                         .y3 = 6.5,
+                         .x4 = 7.5,
+                         .y4 = 8.5},
+                        "x1@1 y1@2 x2@3 y2@4 x3@5 y3@6 x4@7 y4@8", [](TJGdata& d) {
+                          d.S_Solid4(/*x1=*/1.5, /*y1=*/2.5, /*x2=*/3.5, /*y2=*/4.5, /*x3=*/5.5,
+                                     /*y3=*/6.5,
+                                     /*x4=*/7.5, /*y4=*/8.5);
+                        });
+  const std::string round = "cx@1 cy@2 cr@3 he@4 ka@5 sa@6 da@7 ";
+  ExpectRows<K::SolidC>(u"sc 1.5 2.5 3.5 4.5 5.5 6.5 7.5 5",
+                        {.att = {},
+                         .cx = 1.5,
+                         .cy = 2.5,
+                         .cr = 3.5,
+                         .he = 4.5,
+                         .ka = 5.5,
+                         .sa = 6.5,
+                         .da = 7.5,
+                         .fl = 5},
+                        round + "fl@8", [](TJGdata& d) {
+                          d.S_SolidC(/*x=*/1.5, /*y=*/2.5, /*r=*/3.5, /*h=*/4.5, /*ka=*/5.5,
+                                     /*sa=*/6.5,
+                                     /*da=*/7.5, /*cod=*/5);
+                        });
+  ExpectRows<K::SolidE>(u"se 1.5 2.5 3.5 4.5 5.5 6.5 7.5 100",
+                        {.att = {},
+                         .cx = 1.5,
+                         .cy = 2.5,
+                         .cr = 3.5,
+                         .he = 4.5,
+                         .ka = 5.5,
+                         .sa = 6.5,
+                         .da = 7.5,
+                         .fl = 100},
+                        round + "fl@8", [](TJGdata& d) {
+                          d.S_SolidD(/*x=*/1.5, /*y=*/2.5, /*r=*/3.5, /*h=*/4.5, /*ka=*/5.5,
+                                     /*sa=*/6.5,
+                                     /*da=*/7.5, /*cod=*/100);
+                        });
+  ExpectRows<K::SolidO>(u"so 1.5 2.5 9.5 4.5 5.5 6.5 7.5 8.5",
+                        {.att = {},
+                         .cx = 1.5,
+                         .cy = 2.5,
+                         .cr = 9.5,
+                         .he = 4.5,
+                         .ka = 5.5,
+                         .sa = 6.5,
+                         .da = 7.5,
+                         .ri = 8.5},
+                        round + "ri@8", [](TJGdata& d) {
+                          d.S_SolidO(/*x=*/1.5, /*y=*/2.5, /*r=*/9.5, /*h=*/4.5, /*ka=*/5.5,
+                                     /*sa=*/6.5,
+                                     /*da=*/7.5, /*ri=*/8.5);
+                        });
+  ExpectRows<K::SolidG>(u"sg 1.5 2.5 9.5 4.5 5.5 6.5 7.5 8.5",
+                        {.att = {},
+                         .cx = 1.5,
+                         .cy = 2.5,
+                         .cr = 9.5,
+                         .he = 4.5,
+                         .ka = 5.5,
+                         .sa = 6.5,
+                         .da = 7.5,
+                         .ri = 8.5},
+                        round + "ri@8", [](TJGdata& d) {
+                          d.S_SolidG(/*x=*/1.5, /*y=*/2.5, /*r=*/9.5, /*h=*/4.5, /*ka=*/5.5,
+                                     /*sa=*/6.5,
+                                     /*da=*/7.5, /*ri=*/8.5);
+                        });
 }
 
 // Sets the real at place `at` of a walk through rec's fields, nested ones included, to v;
