@@ -399,6 +399,61 @@ if [ -f "$check_exe" ]; then
   fi
 fi
 
+# The CP932 host file and answer of the POSIX code-page test, read by the Windows programs:
+# in the Japanese locale by the system's code page 932, in another locale by --code-page 932
+# or KT53_CODE_PAGE; every dump is the POSIX one, every check clean, the page in Japanese.
+cp_data="$(dirname "$(readlink -f "$0")")/../data/codepage"
+if [ -f "$dump_exe" ] && [ -f "$check_exe" ] && [ -f "$view_exe" ]; then
+  cp_dir="$work/codepage"
+  mkdir -p "$cp_dir"
+  cp "$cp_data/host.txt" "$cp_data/answer.txt" "$cp_dir/"
+  # wine_in LOCALE PROGRAM ARGS...: standard output kept, without Windows line ends
+  wine_in() {
+    local loc=$1
+    shift
+    (cd "$cp_dir" && LANG=$loc LC_ALL=$loc timeout 120 "$wine" "$@" </dev/null \
+      2>>"$work/wine.log") | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+  }
+  wine_in ja_JP.UTF-8 "$dump_exe" host.txt >"$cp_dir/ja.dump"
+  check "kt53-dump.exe in code page 932 dumps the CP932 host file as on POSIX" \
+    "$cp_data/host.expected.txt" "$cp_dir/ja.dump"
+  wine_in C.UTF-8 "$dump_exe" --code-page 932 host.txt >"$cp_dir/option.dump"
+  check "kt53-dump.exe --code-page 932 in another code page dumps it as on POSIX" \
+    "$cp_data/host.expected.txt" "$cp_dir/option.dump"
+  KT53_CODE_PAGE=932 wine_in C.UTF-8 "$dump_exe" host.txt >"$cp_dir/env.dump"
+  check "kt53-dump.exe with KT53_CODE_PAGE=932 dumps it as on POSIX" \
+    "$cp_data/host.expected.txt" "$cp_dir/env.dump"
+  wine_in C.UTF-8 "$dump_exe" host.txt >"$cp_dir/other.dump"
+  if ! cmp -s "$cp_data/host.expected.txt" "$cp_dir/other.dump"; then
+    pass "kt53-dump.exe without a code page reads it in the system's other code page"
+  else
+    fail "kt53-dump.exe without a code page reads it in the system's other code page"
+  fi
+  for how in "ja_JP.UTF-8" "C.UTF-8 --code-page 932"; do
+    # shellcheck disable=SC2086
+    wine_in ${how%% *} "$check_exe" ${how#*.UTF-8} answer.txt >"$cp_dir/check.out"
+    rc=$?
+    if [ "$rc" -eq 0 ] && [ ! -s "$cp_dir/check.out" ]; then
+      pass "kt53-check.exe ($how) is clean on the CP932 answer"
+    else
+      fail "kt53-check.exe ($how) is clean on the CP932 answer" "exit $rc" \
+        "$(cat "$cp_dir/check.out")"
+    fi
+  done
+  wine_in C.UTF-8 "$view_exe" --code-page 932 host.txt --answer answer.txt -o page.html
+  cp "$cp_dir/page.html" "$artifacts/page-codepage.html" 2>/dev/null
+  if grep -q '>会議室 Ａ</text>' "$cp_dir/page.html" &&
+    grep -q '>変換済み：会議室</text>' "$cp_dir/page.html" &&
+    grep -q '一階 平面 / 寸法・注記' "$cp_dir/page.html" &&
+    ! grep -q $'\xef\xbf\xbd' "$cp_dir/page.html"; then
+    pass "kt53-view.exe --code-page 932 in another code page shows the Japanese texts"
+  else
+    fail "kt53-view.exe --code-page 932 in another code page shows the Japanese texts" \
+      "see $artifacts/page-codepage.html"
+  fi
+fi
+
 # merge_report PREFIX FILE: the lines of a test program's report join this run's.
 merge_report() {
   if [ -f "$2" ]; then

@@ -5,6 +5,7 @@
 //   kt53_services_test.exe <report file>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,6 +235,53 @@ void CheckAnsi(kt53::Services& s) {
   Check(!s.AnsiDecode("a\x82").empty(), "a cut double-byte character still decodes");
 }
 
+// Each host code page chosen in turn: what it holds converts both ways, a character it lacks
+// becomes "?", and 0 gives the system's 932 back.
+void CheckChosenCodePages(kt53::Services& s) {
+  const struct {
+    uint32_t code_page;
+    std::u16string held;
+    std::string bytes;
+    std::u16string lacking;
+  } cases[] = {
+      {874, u"\u0E01\u0E02", "\xA1\xA2", u"\u3042"},
+      {932, u"\u65E5\u672C\uFF71\u8868", "\x93\xFA\x96\x7B\xB1\x95\x5C", u"\uD55C"},
+      {936, u"\u4E2D\u6587", "\xD6\xD0\xCE\xC4", u"\uD55C"},
+      {949, u"\uD55C\uAD6D", "\xC7\xD1\xB1\xB9", u"\u0E01"},
+      {950, u"\u4E2D\u6587", "\xA4\xA4\xA4\xE5", u"\u0E01"},
+      {1250, u"\u0142\u0155", "\xB3\xE0", u"\u3042"},
+      {1251, u"\u0416\u044F", "\xC6\xFF", u"\u3042"},
+      {1252, u"\u00E9\u20AC", "\xE9\x80", u"\u3042"},
+      {1253, u"\u03A9\u03B1", "\xD9\xE1", u"\u3042"},
+      {1254, u"\u011F\u015F", "\xF0\xFE", u"\u3042"},
+      {1255, u"\u05D0\u05D1", "\xE0\xE1", u"\u3042"},
+      {1256, u"\u0628\u062A", "\xC8\xCA", u"\u3042"},
+      {1257, u"\u0105\u010D", "\xE0\xE8", u"\u3042"},
+      {1258, u"\u0111\u0110", "\xF0\xD0", u"\u3042"},
+      {65001, u"\u65E5\u672C", "\xE6\x97\xA5\xE6\x9C\xAC", u""},
+  };
+  for (const auto& c : cases) {
+    const std::string cp = "code page " + std::to_string(c.code_page);
+    if (!kt53::SetAnsiCodePage(c.code_page)) {
+      Check(false, cp + " is taken");
+      continue;
+    }
+    Check(s.AnsiIsUtf8() == (c.code_page == 65001), cp + ": UTF-8 only for 65001");
+    const std::string encoded = s.AnsiEncode(c.held);
+    Check(encoded == c.bytes, cp + ": encodes what it holds", Hex(encoded));
+    Check(s.AnsiDecode(c.bytes) == c.held, cp + ": decodes it back");
+    if (!c.lacking.empty()) {
+      const std::string replaced = s.AnsiEncode(u"a" + c.lacking + u"b");
+      Check(replaced == "a?b", cp + ": a character it lacks becomes ?", Hex(replaced));
+    }
+  }
+  Check(!kt53::SetAnsiCodePage(437) && kt53::AnsiCodePage() == 65001,
+        "an unknown code page is refused and changes nothing");
+  Check(kt53::SetAnsiCodePage(0) && kt53::AnsiCodePage() == 0 &&
+            s.AnsiEncode(u"\u3042") == "\x82\xA0",
+        "code page 0 is the system's own (932) again");
+}
+
 bool PutClipboard(UINT format, const void* data, size_t size) {
   if (!::OpenClipboard(nullptr)) return false;
   ::EmptyClipboard();
@@ -322,6 +370,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CheckFiles(s, CurrentFolder());
   CheckStaleTemporaries(s, CurrentFolder());
   CheckAnsi(s);
+  CheckChosenCodePages(s);
   CheckClipboard(kt53::detail::NativeClipboard());
   CheckEscape(s);
   ::LocalFree(argv);
