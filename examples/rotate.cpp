@@ -1,0 +1,60 @@
+// rotate: turns every entity that the host handed over by ANGLE degrees (counter-clockwise)
+// about (CX, CY) and sends them back, polylines as polylines.
+//
+//   rotate [--file PATH] ANGLE [CX CY]
+//
+// Without a centre the drawing's numbered point 1 is the centre when the host sent one, the
+// origin otherwise. Block placements are never sent back and cannot turn: a comment line
+// counts them. When the file cannot be read or the arguments are wrong, the answer is one
+// comment line saying why. Exit code 0 when the entities were sent, 1 when a failure answer
+// was written instead, 2 when not even that could be written.
+#include <string>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "exchange/ToolSupport.h"
+#include "exchange/Transform.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+int Run(std::vector<std::u16string> args) {
+  const std::u16string file = kt53::TakeExchangeFile(args);
+  TJGdata jw;
+  const kt53::OpenResult opened = jw.OpenTempFileEx(file);
+  if (!opened.ok()) {
+    return kt53::SaveFailureAnswer(jw, file, kt53::OpenFailureMessage(u"rotate", opened.status))
+               ? 1
+               : 2;
+  }
+  if (args.size() != 1 && args.size() != 3) {
+    return kt53::SaveFailureAnswer(jw, file, u"rotate: give ANGLE, or ANGLE CX CY") ? 1 : 2;
+  }
+  const double angle = TextToReal(args[0]);
+  double cx = 0.0, cy = 0.0;
+  if (args.size() == 3) {
+    cx = TextToReal(args[1]);
+    cy = TextToReal(args[2]);
+  } else if (jw.IPoints.size() > 1 && jw.IPoints[1].flg) {
+    cx = jw.IPoints[1].x;
+    cy = jw.IPoints[1].y;
+  }
+  const kt53::TransformReport report = kt53::Transform(jw, kt53::Affine::Rotate(angle, cx, cy));
+  jw.S_Init();
+  if (!report.blocks.empty()) {
+    jw.S_Comment(u"rotate: block placements not turned: " +
+                 IntToText(static_cast<int32_t>(report.blocks.size())));
+  }
+  if (!report.notFinite.empty()) {
+    jw.S_Comment(u"rotate: entities left in place, out of the range of numbers: " +
+                 IntToText(static_cast<int32_t>(report.notFinite.size())));
+  }
+  if (!jw.S_EntAllp(kt53::EntOverrides{})) {
+    return kt53::SaveFailureAnswer(jw, file, u"rotate: stopped by Escape") ? 1 : 2;
+  }
+  return jw.SaveTempFile(file) ? 0 : 1;
+}
+
+}  // namespace
+
+KT53_TOOL_MAIN
