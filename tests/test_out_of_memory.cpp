@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "exchange/Check.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/ReadAhead.h"
 #include "platform/HeadlessWindow.h"
@@ -423,6 +424,36 @@ TEST(OutOfMemoryTool, TheHostNeverGetsItsOwnFileBack) {
       } else if (out.answer) {
         EXPECT_EQ(*out.answer, *clean.answer);
       }
+    }
+  }
+}
+
+// The answer checker, with each of its allocations failing in turn: nothing escapes, and the
+// result is the clean run's findings or out of memory, never a part of the findings.
+TEST(OutOfMemoryCheck, AFileCheckEndsInOutOfMemoryOrTheWholeFindings) {
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  testing_support::WriteBytes(
+      file, "\xEF\xBB\xBFpl\r\n0 0 1 1\r\nzz a rather long unknown line\r\nci 0 0 1e999\r\n");
+  kt53::CheckedFile clean;
+  ASSERT_FALSE(RunFailing(0, [&] { clean = kt53::CheckAnswerFile(file); }));
+  ASSERT_EQ(clean.status, kt53::OpenStatus::Ok);
+  ASSERT_EQ(clean.findings.size(), 3u);
+  const int64_t allocations = g_oom.count;
+  ASSERT_GT(allocations, 0);
+  for (int64_t k = 1; k <= allocations; ++k) {
+    SCOPED_TRACE(testing::Message() << "allocation " << k << " of " << allocations);
+    kt53::CheckedFile checked;
+    EXPECT_FALSE(RunFailing(k, [&] { checked = kt53::CheckAnswerFile(file); }));
+    if (checked.status == kt53::OpenStatus::Ok) {
+      // A failure that the reading gets round (a smaller piece) changes nothing.
+      ASSERT_EQ(checked.findings.size(), clean.findings.size());
+      for (size_t i = 0; i < clean.findings.size(); ++i) {
+        EXPECT_EQ(checked.findings[i].reason, clean.findings[i].reason);
+      }
+    } else {
+      EXPECT_EQ(checked.status, kt53::OpenStatus::OutOfMemory);
+      EXPECT_TRUE(checked.findings.empty());
     }
   }
 }

@@ -415,17 +415,17 @@ class AnswerLines {
     }
     const size_t cut = CompleteLines();
     if (cut > 0) {
-      Stretch(std::string_view(pending_).substr(0, cut));
-      pending_.erase(0, cut);
+      Stretch(Body().substr(0, cut));
+      pending_.erase(mark_, cut);
     }
-    searched_ = pending_.empty() ? 0 : pending_.size() - 1;
+    searched_ = Body().empty() ? 0 : Body().size() - 1;
     return !ended_;
   }
 
   void Finish() {
     if (ended_) return;
     if (!decided_) Decide();
-    Stretch(pending_);
+    Stretch(Body());
     pending_.clear();
     ended_ = true;
   }
@@ -438,21 +438,13 @@ class AnswerLines {
     decided_ = true;
     encoding_ = detail::EncodingOf(pending_);
     utf16_ = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE;
-    switch (encoding_) {
-      case TextEncoding::Utf8:
-        mark_ = "\xEF\xBB\xBF";
-        break;
-      case TextEncoding::Utf16LE:
-        mark_ = "\xFF\xFE";
-        break;
-      case TextEncoding::Utf16BE:
-        mark_ = "\xFE\xFF";
-        break;
-      case TextEncoding::Ansi:
-        break;
-    }
-    pending_.erase(0, mark_.size());
+    // The mark stays at the front of the pending bytes, so that every stretch after it is
+    // decoded as the first was, without a copy.
+    mark_ = encoding_ == TextEncoding::Utf8 ? 3 : utf16_ ? 2 : 0;
   }
+
+  // The pending bytes after the mark.
+  std::string_view Body() const { return std::string_view(pending_).substr(mark_); }
 
   char16_t Unit(std::string_view bytes, size_t i) const {
     if (!utf16_) return static_cast<unsigned char>(bytes[i]);
@@ -466,10 +458,11 @@ class AnswerLines {
   // very end waits for the LF that may follow. Only bytes not searched before are searched.
   size_t CompleteLines() const {
     const size_t width = utf16_ ? 2 : 1;
-    const size_t units = pending_.size() / width;
+    const std::string_view body = Body();
+    const size_t units = body.size() / width;
     const size_t from = searched_ / width;
     for (size_t i = units; i > from; --i) {
-      const char16_t c = Unit(pending_, i - 1);
+      const char16_t c = Unit(body, i - 1);
       if (c == u'\n' || (c == u'\r' && i < units)) return i * width;
     }
     return 0;
@@ -510,8 +503,8 @@ class AnswerLines {
       detail::ForEachLine(text, each);
       return;
     }
-    std::string marked = mark_;
-    marked.append(bytes);
+    // bytes lie in the pending bytes, right after the mark.
+    const std::string_view marked(bytes.data() - mark_, bytes.size() + mark_);
     if (detail::ForEachFileLine(marked, each).valid) return;
     // The host reads none of an answer with invalid UTF-8: the first line that holds such a
     // sequence is named, and nothing more is read.
@@ -538,7 +531,7 @@ class AnswerLines {
   bool decided_ = false;
   TextEncoding encoding_ = TextEncoding::Ansi;
   bool utf16_ = false;
-  std::string mark_;
+  size_t mark_ = 0;  // the length of the byte-order mark
   int64_t lines_ = 0;
   bool started_ = false;
   bool after_break_ = false;
