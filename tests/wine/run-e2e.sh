@@ -383,7 +383,7 @@ if [ -f "$view_exe" ]; then
     iconv -f UTF-8 -t CP932 >"$work/host-cp932.txt"
   (cd "$work" && wine_ja timeout 120 "$wine" "$view_exe" host-cp932.txt -o page.html)
   cp "$work/page.html" "$artifacts/page-cp932.html" 2>/dev/null
-  if grep -q '>日本語の文字</text>' "$work/page.html" && grep -q '平面 / 外形' "$work/page.html"; then
+  if grep -q '"日本語の文字"' "$work/page.html" && grep -q '平面 / 外形' "$work/page.html"; then
     pass "kt53-view.exe writes the page of a CP932 host file"
   else
     fail "kt53-view.exe writes the page of a CP932 host file" "see $artifacts/page-cp932.html"
