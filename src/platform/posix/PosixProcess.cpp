@@ -1,9 +1,16 @@
-// Children through posix_spawn (never a shell), waited for by polling so that a time limit
-// and an interrupt can both end the wait; the child leads a process group of its own, so a
-// kill reaches what it started too (Wine's server and loader).
+// Children through posix_spawn (never a shell), waited for by polling so that a time limit,
+// an interrupt and a stop can all end the wait. The child leads a process group of its own,
+// and this process is a subreaper (Linux), so what the child started (Wine's server, a
+// daemon that left the group with setsid) stays below it and is ended with it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -11,7 +18,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "platform/Process.h"
@@ -36,12 +45,10 @@ void Sleep(long nanoseconds) {
 void KillGroup(pid_t pid) {
   kill(-pid, SIGTERM);
   kill(pid, SIGTERM);
+  kill(-pid, SIGCONT);  // a stopped child takes its TERM only once it runs
   for (int i = 0; i < 50; ++i) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      kill(-pid, SIGKILL);
-      return;
-    }
+    if (waitpid(pid, &status, WNOHANG) == pid) return;
     Sleep(10'000'000);
   }
   kill(-pid, SIGKILL);
@@ -50,16 +57,93 @@ void KillGroup(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
+// The living processes below this one, found through /proc (empty where there is none).
+std::vector<pid_t> Descendants() {
+  std::vector<std::pair<pid_t, pid_t>> parent_of;  // (pid, parent) of every living process
+  if (DIR* proc = opendir("/proc")) {
+    while (const dirent* e = readdir(proc)) {
+      if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+      const std::string stat_path = std::string("/proc/") + e->d_name + "/stat";
+      std::FILE* f = std::fopen(stat_path.c_str(), "re");
+      if (f == nullptr) continue;
+      char line[512];
+      const size_t n = std::fread(line, 1, sizeof line - 1, f);
+      std::fclose(f);
+      line[n] = '\0';
+      // "pid (name) state ppid ...": the name may hold anything, so read after its last ')'.
+      const char* close = std::strrchr(line, ')');
+      char state = 0;
+      int ppid = 0;
+      if (close == nullptr || std::sscanf(close + 1, " %c %d", &state, &ppid) != 2) continue;
+      if (state != 'Z' && state != 'X') parent_of.emplace_back(std::atoi(e->d_name), ppid);
+    }
+    closedir(proc);
+  }
+  std::vector<pid_t> found{getpid()};
+  for (size_t i = 0; i < found.size(); ++i) {
+    for (const auto& [pid, ppid] : parent_of) {
+      if (ppid == found[i]) found.push_back(pid);
+    }
+  }
+  found.erase(found.begin());
+  return found;
+}
+
+void ReapAll() {
+  int status = 0;
+  while (waitpid(-1, &status, WNOHANG) > 0) {
+  }
+}
+
+// Ends whatever the child left running: TERM (so that Wine's server saves its registry),
+// KILL after a second, until no process below this one is left.
+void EndDescendants() {
+  for (int round = 0; round < 300; ++round) {
+    ReapAll();
+    const std::vector<pid_t> left = Descendants();
+    if (left.empty()) return;
+    for (pid_t p : left) {
+      if (round == 0) {
+        kill(p, SIGTERM);
+        kill(p, SIGCONT);
+      } else if (round >= 100) {
+        kill(p, SIGKILL);
+      }
+    }
+    Sleep(10'000'000);
+  }
+}
+
 }  // namespace
 
 ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<std::u16string>& args,
                       const ProcessOptions& options) {
   ProcessEnd end;
+#ifdef __linux__
+  // Orphans of the child's tree come to this process instead of init, so none escapes.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
   std::vector<std::string> argv_text{program.string()};
   for (const std::u16string& a : args) argv_text.push_back(EncodeUtf8Escaped(a));
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : options.environment) {
+      const std::string n = EncodeUtf8Escaped(name) + "=";
+      replaced = replaced || entry.starts_with(n);
+    }
+    if (!replaced) env_text.emplace_back(entry);
+  }
+  for (const auto& [name, value] : options.environment) {
+    env_text.push_back(EncodeUtf8Escaped(name) + "=" + EncodeUtf8Escaped(value));
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -75,9 +159,12 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
   if (!options.folder.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
   }
+  if (!options.inherit_stdin) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   if (options.stdout_to_stderr) posix_spawn_file_actions_adddup2(&actions, 2, 1);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
@@ -88,10 +175,14 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     int status = 0;
-    const pid_t got = waitpid(pid, &status, WNOHANG);
+    const pid_t got = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (got == pid && WIFSTOPPED(status)) {
+      KillGroup(pid);
+      end.how = ProcessEnd::How::Stopped;
+      end.code = WSTOPSIG(status);
+      break;
+    }
     if (got == pid) {
-      // The group may outlive its leader (a server the tool started): it goes with it.
-      kill(-pid, SIGKILL);
       if (WIFSIGNALED(status)) {
         end.how = ProcessEnd::How::Crashed;
         end.code = WTERMSIG(status);
@@ -99,26 +190,44 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
         end.how = ProcessEnd::How::Exited;
         end.code = WEXITSTATUS(status);
       }
-      return end;
+      break;
     }
     if (got < 0 && errno != EINTR) {
       end.error = std::strerror(errno);
-      return end;
+      break;
     }
     if (g_interrupt != 0) {
       KillGroup(pid);
       end.how = ProcessEnd::How::Interrupted;
       end.code = g_interrupt;
-      return end;
+      break;
     }
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - start;
     if (options.timeout_seconds > 0 && ran.count() >= options.timeout_seconds) {
       KillGroup(pid);
       end.how = ProcessEnd::How::TimedOut;
-      return end;
+      break;
     }
     Sleep(5'000'000);
   }
+  // The group may outlive its leader (a server the tool started), and so may a process that
+  // left the group: all of them go with it.
+  kill(-pid, SIGTERM);
+  EndDescendants();
+  return end;
+}
+
+void GuardStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is fd itself, since the ones below it are open.
+    const int got = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+    if (got >= 0 && got != fd) {
+      dup2(got, fd);
+      close(got);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
 }
 
 void CatchInterrupts() {
@@ -135,6 +244,9 @@ std::filesystem::path MakeScratchFolder() {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) base = "/tmp";
+  // A relative TMPDIR would name another place once the child runs in its own folder.
+  base = std::filesystem::absolute(base, ec);
+  if (ec) return {};
   std::string name = (base / "kt53-run-XXXXXX").string();
   if (mkdtemp(name.data()) == nullptr) return {};
   return name;
@@ -168,5 +280,22 @@ std::filesystem::path FindOnPath(const std::u16string& name) {
 }
 
 void BinaryStdout() {}
+
+std::optional<std::u16string> Environment(const std::u16string& name) {
+  const char* value = getenv(EncodeUtf8Escaped(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return DecodeUtf8Escaped(value);
+}
+
+void SetEnvironment(const std::u16string& name, const std::u16string& value) {
+  setenv(EncodeUtf8Escaped(name).c_str(), EncodeUtf8Escaped(value).c_str(), 1);
+}
+
+bool HasLocale(const std::string& name) {
+  const locale_t l = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(0));
+  if (l == static_cast<locale_t>(0)) return false;
+  freelocale(l);
+  return true;
+}
 
 }  // namespace kt53::detail
