@@ -1,5 +1,8 @@
 // kt53-run: a table of tools that answer, fail, hang, crash or leave no answer, each run
-// with the scratch folder's parent watched, and an interrupt in the middle of a run.
+// with the scratch folder's parent watched, and an interrupt in the middle of a run; tools
+// that misbehave (links, special files, escapes, the terminal), closed and failing
+// standard streams, outputs that are inputs, the options and the companion programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,17 +32,45 @@ using testing_support::U16;
 
 const std::string kHost = "\xEF\xBB\xBFhk 0\r\n0 0 10 0\r\n";
 
+// How kt53-run's own standard streams and folders are set up for a run.
+struct Launch {
+  std::string cwd;               // its current folder; empty: this one's
+  std::string stdout_file;       // its standard output goes to this file; empty: inherited
+  std::string tty;               // a terminal it gets as controlling terminal and all streams
+  std::vector<int> closed;       // descriptors closed in it
+  const char* tmpdir = nullptr;  // TMPDIR as written, in place of the tmp folder's path
+};
+
 // Starts kt53-run with args under TMPDIR tmp; its pid.
-pid_t Start(const std::vector<std::string>& args, const fs::path& tmp) {
+pid_t Start(const std::vector<std::string>& args, const fs::path& tmp, const Launch& setup = {}) {
   std::vector<std::string> text{KT53_RUN_EXE};
   text.insert(text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  setenv("TMPDIR", tmp.c_str(), 1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (!setup.tty.empty()) {
+    // A new session whose first terminal opened becomes its controlling terminal.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(&actions, 3, setup.tty.c_str(), O_RDWR, 0);
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&actions, 3, fd);
+    posix_spawn_file_actions_addclose(&actions, 3);
+  }
+  if (!setup.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
+  if (!setup.stdout_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, setup.stdout_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  for (int fd : setup.closed) posix_spawn_file_actions_addclose(&actions, fd);
+  setenv("TMPDIR", setup.tmpdir != nullptr ? setup.tmpdir : tmp.c_str(), 1);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   unsetenv("TMPDIR");
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   return rc == 0 ? pid : -1;
 }
 
@@ -140,5 +174,253 @@ TEST(RunTest, InterruptRemovesTheScratchFolder) {
   EXPECT_EQ(Wait(pid), 128 + SIGTERM);
   EXPECT_TRUE(Empty(tmp));
 }
+
+// A folder with a host file, a secret the tool may point its answer at, and a TMPDIR.
+struct Bench {
+  TempDir dir;
+  fs::path tmp = dir.path() / "tmp";
+  fs::path host = dir.path() / "host.txt";
+  fs::path secret = dir.path() / "secret.txt";
+  fs::path out = dir.path() / "answer.txt";
+  Bench() {
+    fs::create_directory(tmp);
+    testing_support::WriteBytes(U16(host.string()), kHost);
+    testing_support::WriteBytes(U16(secret.string()), "secret\r\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  std::optional<std::string> Out() const { return ReadBytes(U16(out.string())); }
+};
+
+// Runs kt53-run; its exit status and what it said on standard error.
+std::pair<int, std::string> RunCaptured(const std::vector<std::string>& args, const fs::path& tmp,
+                                        const Launch& setup = {}) {
+  testing::internal::CaptureStderr();
+  const int rc = Wait(Start(args, tmp, setup));
+  return {rc, testing::internal::GetCapturedStderr()};
+}
+
+TEST(RunTest, WhatTheToolLeftInPlaceOfAnAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tool_args;
+    int rc;
+    const char* said;
+    std::optional<std::string> answer;
+  } cases[] = {
+      {"untouched", {"untouched"}, 119, "as the host wrote it", kHost},
+      {"answered in the current folder", {"cwd"}, 119, "in its current folder", kHost},
+      {"removed", {"vanish"}, 123, "removed JWC_TEMP.TXT", std::nullopt},
+      {"a FIFO", {"fifo"}, 123, "a FIFO", std::nullopt},
+      {"a folder", {"folder"}, 123, "a folder", std::nullopt},
+      {"a symbolic link", {"link", "SECRET"}, 123, "a symbolic link", std::nullopt},
+      {"a hard link", {"hardlink", "SECRET"}, 123, "a hard link", std::nullopt},
+      {"reads the null device", {"stdin"}, 0, "", "h#stdin:\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    std::vector<std::string> args{KT53_RUN_TEST_TOOL, b.host.string(), "-o", b.out.string(), "--"};
+    for (const std::string& a : c.tool_args) args.push_back(a == "SECRET" ? b.secret.string() : a);
+    const auto [rc, said] = RunCaptured(args, b.tmp);
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(b.Out(), c.answer);
+    EXPECT_TRUE(Empty(b.tmp)) << "the scratch folder was left behind";
+  }
+}
+
+TEST(RunTest, StandardStreamsClosedOrFailing) {
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+    bool full;  // standard output is /dev/full
+    int rc;
+    bool printed;  // the answer reached the output file
+  } cases[] = {
+      {"standard output full", {}, true, 125, false},
+      {"standard output closed", {1}, false, 125, false},
+      {"all closed", {0, 1, 2}, false, 125, false},
+      {"standard error closed", {2}, false, 0, true},
+      {"standard input closed", {0}, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    Launch setup;
+    setup.closed = c.closed;
+    setup.stdout_file = c.full ? "/dev/full" : b.out.string();
+    const int rc = Wait(Start({KT53_RUN_TEST_TOOL, b.host.string(), "--", "fail"}, b.tmp, setup));
+    EXPECT_EQ(rc, c.printed ? 3 : c.rc);
+    if (c.printed) {
+      EXPECT_EQ(b.Out(), "\xEF\xBB\xBFh#test_tool: failed\r\n");
+    }
+    EXPECT_TRUE(Empty(b.tmp));
+  }
+}
+
+// A relative TMPDIR names the same place after the tool was started elsewhere.
+TEST(RunTest, RelativeTmpdir) {
+  for (const char* tmpdir : {"tmp", "."}) {
+    SCOPED_TRACE(tmpdir);
+    Bench b;
+    Launch setup;
+    setup.cwd = b.dir.path().string();
+    setup.tmpdir = tmpdir;
+    const int rc = Wait(
+        Start({KT53_RUN_TEST_TOOL, "host.txt", "-o", "answer.txt", "--", "fail"}, b.tmp, setup));
+    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(b.Out(), "\xEF\xBB\xBFh#test_tool: failed\r\n");
+    EXPECT_TRUE(Empty(b.tmp));
+    EXPECT_EQ(std::distance(fs::directory_iterator(b.dir.path()), fs::directory_iterator()), 4)
+        << "a scratch folder was left in the current folder";
+  }
+}
+
+// A daemon that the tool leaves behind (setsid, a second fork) goes with the run.
+TEST(RunTest, NothingTheToolStartedOutlivesIt) {
+  Bench b;
+  const fs::path pid_file = b.dir.path() / "escaped.pid";
+  const int rc = Wait(Start({KT53_RUN_TEST_TOOL, b.host.string(), "-o", b.out.string(), "--",
+                             "escape", pid_file.string()},
+                            b.tmp));
+  EXPECT_EQ(rc, 0);
+  const std::optional<std::string> pid = ReadBytes(U16(pid_file.string()));
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_GT(std::atoi(pid->c_str()), 1);
+  EXPECT_EQ(kill(std::atoi(pid->c_str()), 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(Empty(b.tmp));
+}
+
+// Run from a terminal, a tool never waits on it: it reads the null device, and one that
+// sets terminal modes is stopped by the terminal and reported as such, not waited for.
+TEST(RunTest, ToolsNeverGetTheTerminal) {
+  struct Case {
+    const char* mode;
+    int rc;
+    std::optional<std::string> answer;
+  } cases[] = {{"stdin", 0, "h#stdin:\r\n"}, {"stty", 118, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Bench b;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    Launch setup;
+    setup.tty = ptsname(master);
+    const int rc = Wait(Start(
+        {KT53_RUN_TEST_TOOL, b.host.string(), "-o", b.out.string(), "--", c.mode}, b.tmp, setup));
+    close(master);
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_EQ(b.Out(), c.answer);
+    EXPECT_TRUE(Empty(b.tmp));
+  }
+}
+
+TEST(RunTest, HelpCodePageAndOutputsThatAreInputs) {
+  Bench b;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Wait(Start({"--help"}, b.tmp)), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("usage: kt53-run ", 0), 0u);
+
+  // The code page reaches the tool, from the option before the variable.
+  struct CodePage {
+    std::vector<std::string> args;
+    const char* env;  // KT53_CODE_PAGE; nullptr: unset
+    int rc;
+    const char* answer;
+  } pages[] = {
+      {{"--code-page", "932"}, nullptr, 0, "h#932\r\n"}, {{}, "1252", 0, "h#1252\r\n"},
+      {{"--code-page", "932"}, "1252", 0, "h#932\r\n"},  {{}, nullptr, 0, "h#unset\r\n"},
+      {{"--code-page", "x"}, nullptr, 120, nullptr},     {{}, "abc", 120, nullptr},
+  };
+  for (const CodePage& c : pages) {
+    SCOPED_TRACE(c.env != nullptr ? c.env : "unset");
+    fs::remove(b.out);
+    std::vector<std::string> args{KT53_RUN_TEST_TOOL, b.host.string(), "-o", b.out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--", "env"});
+    if (c.env != nullptr) setenv("KT53_CODE_PAGE", c.env, 1);
+    const auto [rc, said] = RunCaptured(args, b.tmp);
+    unsetenv("KT53_CODE_PAGE");
+    EXPECT_EQ(rc, c.rc);
+    if (c.answer != nullptr) {
+      EXPECT_EQ(b.Out(), c.answer);
+    }
+  }
+
+  const std::string page = (b.dir.path() / "page.html").string();
+  struct Clash {
+    std::vector<std::string> args;
+    const char* said;
+  } clashes[] = {
+      {{"-o", b.host.string(), "--view", page}, "-o names the host file"},
+      {{"--view", b.host.string()}, "--view names the host file"},
+      {{"-o", page, "--view", page}, "--view and -o name the same file"},
+      {{"-o", (b.dir.path() / "." / "host.txt").string()}, "-o names the host file"},
+  };
+  for (const Clash& c : clashes) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> args{KT53_RUN_TEST_TOOL, b.host.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto [rc, said] = RunCaptured(args, b.tmp);
+    EXPECT_EQ(rc, 121);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes(U16(b.host.string())), kHost);
+    EXPECT_FALSE(fs::exists(page));
+  }
+}
+
+#if defined(KT53_CHECK_DIR) && defined(KT53_VIEW_DIR)
+// With the real checker and viewer on the PATH: --strict, answer paths that look like
+// options, and the page's name for an answer that was only printed.
+TEST(RunTest, CheckerAndPage) {
+  const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", (std::string(KT53_CHECK_DIR) + ":" + KT53_VIEW_DIR + ":" + path).c_str(), 1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after TOOL HOSTFILE
+    int rc;
+    const char* written;  // the answer file in the bench's folder; nullptr: none
+  } cases[] = {
+      {"findings, strict", {"-o", "a.txt", "--strict", "--", "bad"}, 117, "a.txt"},
+      {"findings", {"-o", "a.txt", "--", "bad"}, 0, "a.txt"},
+      {"clean, strict", {"-o", "a.txt", "--strict", "--", "answer"}, 0, "a.txt"},
+      {"an answer named like an option", {"-o", "-a.txt", "--strict", "--", "answer"}, 0, "-a.txt"},
+      {"an answer named --help", {"-o", "--help", "--strict", "--", "bad"}, 117, "--help"},
+      {"printed, strict", {"--strict", "--", "bad"}, 117, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    Launch setup;
+    setup.cwd = b.dir.path().string();
+    setup.stdout_file = (b.dir.path() / "stdout").string();
+    std::vector<std::string> args{KT53_RUN_TEST_TOOL, "host.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(RunCaptured(args, b.tmp, setup).first, c.rc);
+    if (c.written != nullptr) {
+      EXPECT_TRUE(fs::is_regular_file(b.dir.path() / c.written));
+    }
+    EXPECT_TRUE(Empty(b.tmp));
+  }
+
+  Bench b;
+  const fs::path page = b.dir.path() / "page.html";
+  Launch setup;
+  setup.stdout_file = (b.dir.path() / "stdout").string();
+  EXPECT_EQ(
+      RunCaptured({KT53_RUN_TEST_TOOL, b.host.string(), "--view", page.string(), "--", "answer"},
+                  b.tmp, setup)
+          .first,
+      0);
+  const std::optional<std::string> html = ReadBytes(U16(page.string()));
+  ASSERT_TRUE(html.has_value());
+  EXPECT_NE(html->find("answer of kt53_run_test_tool"), std::string::npos);
+  EXPECT_EQ(html->find(b.tmp.string()), std::string::npos) << "the page names a scratch path";
+  setenv("PATH", path.c_str(), 1);
+}
+#endif
 
 }  // namespace

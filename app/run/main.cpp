@@ -48,9 +48,8 @@ using kt53::detail::PathOf;
 using kt53::detail::ProcessEnd;
 using kt53::detail::TextOf;
 
-constexpr int kOutOfMemory = 116, kFindings = 117, kStopped = 118, kUntouched = 119,
-              kUsage = 120, kCannotRun = 121, kCrashed = 122, kNoAnswer = 123, kTimedOut = 124,
-              kNotWritten = 125;
+constexpr int kOutOfMemory = 116, kFindings = 117, kStopped = 118, kUntouched = 119, kUsage = 120,
+              kCannotRun = 121, kCrashed = 122, kNoAnswer = 123, kTimedOut = 124, kNotWritten = 125;
 constexpr double kDefaultTimeout = 60.0;
 
 constexpr const char* kUsageText =
@@ -327,7 +326,8 @@ int RunChecked(const Options& o) {
                  {o.view, o.answer, "--view and -o name the same file"}};
   for (const Clash& c : clashes) {
     if (!c.out.empty() && !c.in.empty() && SameFile(PathOf(c.out), PathOf(c.in))) {
-      Say(std::string(c.what) + " (" + kt53::ToUtf8(c.out) + "): an output may not replace an "
+      Say(std::string(c.what) + " (" + kt53::ToUtf8(c.out) +
+          "): an output may not replace an "
           "input");
       return kCannotRun;
     }
@@ -433,21 +433,22 @@ int RunChecked(const Options& o) {
   }
   if (const std::string left = NotAnAnswer(answer_file); !left.empty()) {
     Say((left == "nothing" ? std::string("the tool removed JWC_TEMP.TXT and left no answer")
-                           : "the tool left " + left + " as JWC_TEMP.TXT, not a file, so there "
-                             "is no answer") +
+                           : "the tool left " + left +
+                                 " as JWC_TEMP.TXT, not a file, so there "
+                                 "is no answer") +
         "; its exit status was " + std::to_string(end.code));
     return kNoAnswer;
   }
-  const bool untouched = fs::last_write_time(answer_file, ec) == host_written && !ec &&
-                         SameBytes(answer_file, host);
+  const bool untouched =
+      fs::last_write_time(answer_file, ec) == host_written && !ec && SameBytes(answer_file, host);
   if (untouched && windows_tool && !kt53::kWindowsPaths && LoaderFailure(end.code, true)) {
     Say("cannot run the tool: Wine could not start it (status " + std::to_string(end.code) +
         "; a DLL it needs is missing?)");
     return kCannotRun;
   }
   if (untouched) {
-    Say("the tool left JWC_TEMP.TXT as the host wrote it (exit status " +
-        std::to_string(end.code) + "): the host would carry out its own lines again");
+    Say("the tool left JWC_TEMP.TXT as the host wrote it (exit status " + std::to_string(end.code) +
+        "): the host would carry out its own lines again");
   }
 
   // The answer goes out in pieces, never whole in memory. Without -o a copy under a plain

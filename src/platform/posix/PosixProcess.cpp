@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -95,19 +96,21 @@ void ReapAll() {
   }
 }
 
-// Ends whatever the child left running: TERM (so that Wine's server saves its registry),
-// KILL after a second, until no process below this one is left.
+// Ends whatever the child left running: TERM (so that Wine's server saves its registry) to
+// each process as it is found, KILL after a second, until no process below this one is left.
 void EndDescendants() {
+  std::vector<pid_t> warned;
   for (int round = 0; round < 300; ++round) {
     ReapAll();
     const std::vector<pid_t> left = Descendants();
     if (left.empty()) return;
     for (pid_t p : left) {
-      if (round == 0) {
+      if (round >= 100) {
+        kill(p, SIGKILL);
+      } else if (std::find(warned.begin(), warned.end(), p) == warned.end()) {
+        warned.push_back(p);
         kill(p, SIGTERM);
         kill(p, SIGCONT);
-      } else if (round >= 100) {
-        kill(p, SIGKILL);
       }
     }
     Sleep(10'000'000);

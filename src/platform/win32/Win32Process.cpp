@@ -1,12 +1,14 @@
 // Children through CreateProcessW with a command line quoted by the rules that
 // CommandLineToArgvW undoes, waited for in short steps so that a time limit and Ctrl+C can
-// both end the wait; a job object takes what the child starts down with it.
+// both end the wait; a job object takes what the child starts down with it. The child's
+// standard input is the null device unless asked, so a tool never waits for a key.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <random>
 #include <string>
 #include <system_error>
@@ -52,6 +54,38 @@ std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.en
 
 std::string LastError() { return std::system_category().message(static_cast<int>(GetLastError())); }
 
+// The null device as an inheritable handle, for a stream the child must not have.
+HANDLE NullDevice() {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
+bool Usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+// This process's environment block with the given variables set or replaced.
+std::wstring EnvironmentBlock(
+    const std::vector<std::pair<std::u16string, std::u16string>>& changes) {
+  std::wstring block;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = env; *e != L'\0'; e += wcslen(e) + 1) {
+      const std::wstring entry(e);
+      bool replaced = false;
+      for (const auto& change : changes) {
+        const std::wstring prefix = Wide(change.first) + L"=";
+        replaced = replaced || _wcsnicmp(entry.c_str(), prefix.c_str(), prefix.size()) == 0;
+      }
+      if (!replaced) block += entry + L'\0';
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  for (const auto& change : changes) {
+    block += Wide(change.first) + L"=" + Wide(change.second) + L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
 }  // namespace
 
 ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<std::u16string>& args,
@@ -65,12 +99,17 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
   }
   STARTUPINFOW si{};
   si.cb = sizeof si;
-  if (options.stdout_to_stderr) {
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  }
+  si.dwFlags = STARTF_USESTDHANDLES;
+  const HANDLE null_device = NullDevice();
+  const auto stream = [&](DWORD which) {
+    const HANDLE h = GetStdHandle(which);
+    return Usable(h) ? h : null_device;
+  };
+  si.hStdInput = options.inherit_stdin ? stream(STD_INPUT_HANDLE) : null_device;
+  si.hStdOutput = stream(options.stdout_to_stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  si.hStdError = stream(STD_ERROR_HANDLE);
+  std::wstring env;
+  if (!options.environment.empty()) env = EnvironmentBlock(options.environment);
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (job != nullptr) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -79,12 +118,16 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
   }
   PROCESS_INFORMATION pi{};
   const std::wstring folder = options.folder.wstring();
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                      nullptr, folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+                      env.empty() ? nullptr : env.data(), folder.empty() ? nullptr : folder.c_str(),
+                      &si, &pi)) {
     end.error = LastError();
     if (job != nullptr) CloseHandle(job);
+    if (Usable(null_device)) CloseHandle(null_device);
     return end;
   }
+  if (Usable(null_device)) CloseHandle(null_device);
   if (job != nullptr) AssignProcessToJobObject(job, pi.hProcess);
   ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);
@@ -115,7 +158,12 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
     }
   }
   CloseHandle(pi.hProcess);
-  if (job != nullptr) CloseHandle(job);  // ends whatever the child left running
+  // Whatever the child left running goes with it. Only a process that broke away from the
+  // job before it was assigned (none can: the child starts suspended) would remain.
+  if (job != nullptr) {
+    TerminateJobObject(job, 1);
+    CloseHandle(job);
+  }
   return end;
 }
 
@@ -125,7 +173,8 @@ int CaughtInterrupt() { return static_cast<int>(g_interrupt); }
 
 std::filesystem::path MakeScratchFolder() {
   std::error_code ec;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  const std::filesystem::path base =
+      std::filesystem::absolute(std::filesystem::temp_directory_path(ec), ec);
   if (ec) return {};
   std::random_device seed;
   std::mt19937 rng(seed());
@@ -157,5 +206,25 @@ std::filesystem::path FindOnPath(const std::u16string& name) {
 }
 
 void BinaryStdout() { _setmode(_fileno(stdout), _O_BINARY); }
+
+// A closed stream has no handle: the child gets the null device in its place (RunProcess),
+// and this process's writes to it fail, as they should.
+void GuardStandardStreams() {}
+
+std::optional<std::u16string> Environment(const std::u16string& name) {
+  const std::wstring n = Wide(name);
+  const DWORD size = GetEnvironmentVariableW(n.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD got = GetEnvironmentVariableW(n.c_str(), value.data(), size);
+  value.resize(got);
+  return std::u16string(value.begin(), value.end());
+}
+
+void SetEnvironment(const std::u16string& name, const std::u16string& value) {
+  SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
+}
+
+bool HasLocale(const std::string&) { return true; }
 
 }  // namespace kt53::detail
