@@ -22,7 +22,7 @@
 #       - a whole program with neither file fails: every one is run;
 #   - a fragment: statements that are placed in the body of
 #       void Snippet(TJGdata& jg)
-#     after the library headers (JwwGaibu.h, Toolkit.h, Transform.h, ToolSupport.h, MyFunc.h) and a few
+#     after the library headers (Check.h, JwwGaibu.h, Toolkit.h, Transform.h, ToolSupport.h, MyFunc.h) and a few
 #     standard headers (<algorithm> <cmath> <cstdint> <cstdio> <map> <string> <vector>), so
 #     it can use the object jg directly. Fragments are compiled and linked, not run.
 # Blocks that are not C++ use another fence (```sh, ```cmake, ```text).
@@ -86,6 +86,7 @@ extract() {
       } else {
         printf "#include <algorithm>\n#include <cmath>\n#include <cstdint>\n#include <cstdio>\n" > f
         printf "#include <map>\n#include <string>\n#include <vector>\n\n" > f
+        printf "#include \"exchange/Check.h\"\n" > f
         printf "#include \"exchange/JwwGaibu.h\"\n#include \"exchange/ToolSupport.h\"\n" > f
         printf "#include \"exchange/Toolkit.h\"\n#include \"exchange/Transform.h\"\n" > f
         printf "#include \"util/MyFunc.h\"\n\n" > f
