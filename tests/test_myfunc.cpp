@@ -408,7 +408,7 @@ std::u16string NearNumberText(std::mt19937_64& rng) {
   return s;
 }
 
-TEST(NumberReaders, SameBitsAsTheFormerReadersOnNearNumberTexts) {
+TEST(NumberReaders, SameBitsAsTheReferenceOnNearNumberTexts) {
   std::mt19937_64 rng(5120);
   int reals = 0;
   int ints = 0;
