@@ -1,7 +1,8 @@
 // Opens a kt53-view page in Debian's Chromium (headless, software rendering) over the
 // DevTools pipe, waits until the page is ready, then zooms and drags it with real input
 // events while the page counts its frames with requestAnimationFrame. Prints one JSON line:
-// load time (navigation to data-ready), frame p95, frames over 100 ms, frames counted.
+// load time (navigation to data-ready), frame p95, frames over 100 ms, the longest frame (the
+// full drawing once the view rests) and the frames counted.
 //
 //   node bench/page-frames.mjs PAGE.html
 import {spawn} from 'node:child_process';
@@ -76,7 +77,8 @@ async function main() {
   const p95 = gaps.length ? gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * 0.95))] : NaN;
   const errors = await evaluate("document.body.dataset.errors || ''");
   console.log(JSON.stringify({page: process.argv[2], load_ms: Math.round(load), frame_p95_ms: Math.round(p95),
-    frames_over_100ms: gaps.filter((g) => g > 100).length, frames: gaps.length, errors}));
+    frames_over_100ms: gaps.filter((g) => g > 100).length, longest_ms: Math.round(gaps[gaps.length - 1] || 0),
+    frames: gaps.length, errors}));
 }
 
 main().catch((e) => { console.error(String(e)); process.exitCode = 1; }).finally(() => {

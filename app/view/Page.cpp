@@ -277,6 +277,8 @@ constexpr const char* kScript = R"JS(<script>
       const dashed = DASH[(st >> 8) & 255] && Math.max(wpx, hpx) >= 2 * PERIOD[(st >> 8) & 255] ? 1 : 0;
       for (let q = q0; q < q1; ++q) {
         const i = m.po[q], t = p[i], a = i + 3;
+        // Fills close their outlines themselves: closePath on a long Path2D costs time that
+        // grows with the path.
         const g = path(m.pp[q], dashed);
         if (t === SEG || t === BAND || t === DIM) {
           g.moveTo(X(p[a]), Y(p[a + 1])); g.lineTo(X(p[a + 2]), Y(p[a + 3]));
@@ -289,13 +291,11 @@ constexpr const char* kScript = R"JS(<script>
         } else if (t === POLY) {
           const cnt = p[a];
           for (let r = 0; r < cnt; ++r) (r === 0 ? g.moveTo : g.lineTo).call(g, X(p[a + 1 + 2 * r]), Y(p[a + 2 + 2 * r]));
-          g.closePath();
         } else if (t === ROUND) {
           const rk = p[a];
           if (rk === 2) { g.moveTo(X(p[a + 1]), Y(p[a + 2])); arc(g, p, a + 1, true, false); }
           else arc(g, p, a + 1, false, false);
           if (rk === 4) arc(g, p, a + 8, true, false, true);
-          g.closePath();
         } else if (t === DOT || t === MARK || t === BLOCK) {
           const x = X(p[a]), y = Y(p[a + 1]);
           if (t === DOT) { g.moveTo(x + 2.5, y); g.arc(x, y, 2.5, 0, 2 * Math.PI); }
@@ -307,7 +307,6 @@ constexpr const char* kScript = R"JS(<script>
           const ux = p[a + 2], uy = p[a + 3], l = p[a + 4], h = p[a + 5];
           g.moveTo(X(p[a]), Y(p[a + 1])); g.lineTo(X(p[a] + ux * l), Y(p[a + 1] + uy * l));
           g.lineTo(X(p[a] + ux * l - uy * h), Y(p[a + 1] + uy * l + ux * h)); g.lineTo(X(p[a] - uy * h), Y(p[a + 1] + ux * h));
-          g.closePath();
         }
       }
     }
@@ -360,12 +359,43 @@ constexpr const char* kScript = R"JS(<script>
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
   }
+  // While the view moves, each frame shows the last full drawing moved and scaled, and the
+  // drawing is made again once the view rests: a frame stays cheap at any size.
+  const snaps = canvases.map(function () { return {c: document.createElement('canvas'), s: 0, ox: 0, oy: 0}; });
+  let settle = 0, moveFrame = 0;
+  function snapshot(k) {
+    const c = canvases[k], sn = snaps[k];
+    sn.c.width = c.width; sn.c.height = c.height;
+    sn.c.getContext('2d').drawImage(c, 0, 0);
+    sn.s = s; sn.ox = ox; sn.oy = oy;
+  }
   function drawAll() {
     frame = 0;
     clampView();
-    for (let k = 0; k < models.length; ++k) draw(k);
+    for (let k = 0; k < models.length; ++k) { draw(k); snapshot(k); }
+  }
+  function sketch() {
+    moveFrame = 0;
+    clampView();
+    for (let k = 0; k < models.length; ++k) {
+      const c = canvases[k], sn = snaps[k], ctx = c.getContext('2d');
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.globalAlpha = 1;
+      ctx.clearRect(0, 0, c.width, c.height);
+      if (k === 0 || !views.classList.contains('overlay')) {
+        ctx.fillStyle = dark ? '#000' : '#fff';
+        ctx.fillRect(0, 0, c.width, c.height);
+      }
+      const f = s / sn.s;
+      ctx.drawImage(sn.c, (sn.ox - ox) * s, (oy - sn.oy) * s, sn.c.width * f, sn.c.height * f);
+    }
   }
   function later() { if (!frame) frame = requestAnimationFrame(drawAll); }
+  function moving() {
+    if (!moveFrame) moveFrame = requestAnimationFrame(sketch);
+    clearTimeout(settle);
+    settle = setTimeout(later, 150);
+  }
   window.addEventListener('resize', later);
 
   // Layers: one switch each, for the same layer in every view.
@@ -504,7 +534,7 @@ constexpr const char* kScript = R"JS(<script>
       clampView();
       ox = u - (e.clientX - r.left) / s;
       oy = v + (e.clientY - r.top) / s;
-      later();
+      moving();
     }, {passive: false});
     c.addEventListener('pointerdown', function (e) {
       drag = {x: e.clientX, y: e.clientY, ox: ox, oy: oy};
@@ -514,7 +544,7 @@ constexpr const char* kScript = R"JS(<script>
       if (drag) {
         ox = drag.ox - (e.clientX - drag.x) / s;
         oy = drag.oy + (e.clientY - drag.y) / s;
-        later();
+        moving();
         return;
       }
       pending = [c, e.clientX, e.clientY];
