@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
-#include "exchange/Fields.h"
-#include "exchange/Grammar.h"
+#include "exchange/LineWalk.h"
 #include "exchange/RecordFields.h"
 #include "exchange/TextFile.h"
 #include "exchange/Toolkit.h"
@@ -149,19 +149,15 @@ void TakeHostTables(TJGdata& answer, const TJGdata& host) {
 
 bool ForEachCommentLine(const std::u16string& file,
                         const std::function<void(int64_t, std::u16string_view)>& fn) {
-  detail::LineFields split;
-  int64_t number = 0;
+  // A visitor of the line walk, as the checker and the reader are.
+  detail::LineWalk walk;
   detail::FileLines info;
   return detail::ForEachLineOfFile(file, info, [&](std::u16string_view line) {
-    ++number;
-    if (line.find(u'#') == std::u16string_view::npos) return;  // most lines: no split
-    split.Split(line);
-    if (split.Blank()) return;
-    const detail::GrammarRow* row = detail::FindRule(split[0], split.Count());
-    if (row == nullptr || row->rule != detail::LineRule::kComment) return;
-    std::u16string_view text = line.substr(std::min(line.find_first_not_of(u" \t"), line.size()));
-    if (text.starts_with(u"h#")) text.remove_prefix(2);  // else a quote joined "h" and "#"
-    fn(number, text);
+    walk.Line(line, [&](const detail::WalkedLine& l) {
+      if (const std::optional<std::u16string_view> text = detail::CommentText(l)) {
+        fn(l.number, *text);
+      }
+    });
   });
 }
 
