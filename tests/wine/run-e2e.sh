@@ -352,6 +352,17 @@ if [ -f "$tidy" ] && [ -f "$run_exe" ]; then
     "$work/tidy.win-run"
 fi
 
+# rotate.exe, a tool on the transforms, through the POSIX kt53-run on the sample host file:
+# the POSIX build's answer, checked by hand.
+rotate="$(dirname "$exe")/../../examples/rotate.exe"
+if [ -f "$rotate" ] && [ -x "$posix_run" ]; then
+  rm -f "$work/rotate.posix-run"
+  (cd "$work" && wine_ja timeout 120 "$posix_run" "$rotate" "$sample" -o "$work/rotate.posix-run" \
+    -- 180 100 0)
+  check "rotate.exe through kt53-run answers as on POSIX" \
+    "$examples_data/rotate_sample_out.txt" "$work/rotate.posix-run"
+fi
+
 # A host file large enough for the reader's second thread (4 MiB and more): the Windows
 # kt53-dump counts what the POSIX one counts, so the threaded read works there too.
 dump_exe="$(dirname "$exe")/../dump/kt53-dump.exe"
