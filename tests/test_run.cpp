@@ -385,6 +385,10 @@ TEST(RunTest, CheckerAndPage) {
     const char* written;  // the answer file in the bench's folder; nullptr: none
   } cases[] = {
       {"findings, strict", {"-o", "a.txt", "--strict", "--", "bad"}, 117, "a.txt"},
+      {"the code page named as the option's value",
+       {"-o", "a.txt", "--code-page=932", "--strict", "--", "bad"},
+       117,
+       "a.txt"},
       {"findings", {"-o", "a.txt", "--", "bad"}, 0, "a.txt"},
       {"clean, strict", {"-o", "a.txt", "--strict", "--", "answer"}, 0, "a.txt"},
       {"an answer named like an option", {"-o", "-a.txt", "--strict", "--", "answer"}, 0, "-a.txt"},
@@ -420,6 +424,26 @@ TEST(RunTest, CheckerAndPage) {
   EXPECT_NE(html->find("answer of kt53_run_test_tool"), std::string::npos);
   EXPECT_EQ(html->find(b.tmp.string()), std::string::npos) << "the page names a scratch path";
   setenv("PATH", path.c_str(), 1);
+
+  // kt53-view refuses a page that would replace what it shows.
+  const std::string view = std::string(KT53_VIEW_DIR) + "/kt53-view";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{b.host.string(), "-o", b.host.string()},
+        {b.host.string(), "--answer", b.secret.string(), "-o", b.secret.string()}}) {
+    SCOPED_TRACE(args.size());
+    std::vector<std::string> text{view};
+    text.insert(text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(Wait(pid), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names an input"), std::string::npos);
+    EXPECT_EQ(ReadBytes(U16(b.host.string())), kHost);
+    EXPECT_EQ(ReadBytes(U16(b.secret.string())), "secret\r\n");
+  }
 }
 #endif
 

@@ -90,15 +90,11 @@ void Say(const std::string& text) { std::fputs(("kt53-run: " + text + "\n").c_st
 
 std::string Utf8(const fs::path& p) { return kt53::ToUtf8(TextOf(p)); }
 
-// A code page is a number from 1 to 65535.
-bool ValidCodePage(const std::u16string& text) {
-  if (text.empty() || text.size() > 5) return false;
-  int32_t n = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    n = n * 10 + (c - u'0');
-  }
-  return n >= 1 && n <= 65535;
+// A code page the library can convert, as --code-page and KT53_CODE_PAGE take it; else a
+// message in error.
+bool ValidCodePage(const std::u16string& text, std::string& error) {
+  std::vector<std::u16string> option{u"--code-page", text};
+  return kt53::TakeCodePage(option, error);
 }
 
 std::optional<Options> Parse(const std::vector<std::u16string>& args) {
@@ -120,9 +116,13 @@ std::optional<Options> Parse(const std::vector<std::u16string>& args) {
     } else if (a == u"--timeout" && has_value) {
       o.timeout = TextToReal(args[++i]);
       if (!(o.timeout > 0)) return std::nullopt;
-    } else if (a == u"--code-page" && has_value) {
-      o.code_page = args[++i];
-      if (!ValidCodePage(o.code_page)) return std::nullopt;
+    } else if ((a == u"--code-page" && has_value) || a.starts_with(u"--code-page=")) {
+      o.code_page = a == u"--code-page" ? args[++i] : a.substr(12);
+      std::string error;
+      if (!ValidCodePage(o.code_page, error)) {
+        Say(error);
+        return std::nullopt;
+      }
     } else if (a == u"--strict") {
       o.strict = true;
     } else if (a == u"--stdin") {
@@ -535,8 +535,8 @@ int Run(const std::vector<std::u16string>& args) {
   if (o.code_page.empty()) {
     const std::optional<std::u16string> env = kt53::detail::Environment(u"KT53_CODE_PAGE");
     if (env && !env->empty()) {
-      if (!ValidCodePage(*env)) {
-        Say("KT53_CODE_PAGE is not a code page number: " + kt53::ToUtf8(*env));
+      if (std::string error; !ValidCodePage(*env, error)) {
+        Say("KT53_CODE_PAGE: " + error);
         return kUsage;
       }
       o.code_page = *env;

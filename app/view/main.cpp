@@ -8,9 +8,11 @@
 // empty; 1 the page could not be written. The page is written whole or not at all.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/view/Page.h"
@@ -89,6 +91,16 @@ int Run(const std::vector<std::u16string>& given) {
   if (file.empty() || page.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  // The page must never replace a file it shows.
+  for (const std::u16string* input : {&file, &answer}) {
+    std::error_code ec;
+    if (!input->empty() && std::filesystem::equivalent(std::filesystem::path(*input),
+                                                       std::filesystem::path(page), ec)) {
+      std::fprintf(stderr, "kt53-view: -o names an input (%s): the page may not replace it\n",
+                   kt53::ToUtf8(page).c_str());
+      return 2;
+    }
   }
   try {
     TJGdata host, tool;
