@@ -39,18 +39,20 @@ TextEncoding EncodingOf(std::string_view bytes) {
 
 DecodedText DecodeText(std::string_view bytes) {
   DecodedText result;
-  if (StartsWith(bytes, kUtf8Mark)) {
-    result.encoding = TextEncoding::Utf8;
-    result.valid = DecodeUtf8(bytes.substr(3), result.text);
-  } else if (StartsWith(bytes, "\xFF\xFE")) {
-    result.encoding = TextEncoding::Utf16LE;
-    DecodeUtf16(bytes.substr(2), true, result.text);
-  } else if (StartsWith(bytes, "\xFE\xFF")) {
-    result.encoding = TextEncoding::Utf16BE;
-    DecodeUtf16(bytes.substr(2), false, result.text);
-  } else {
-    result.encoding = TextEncoding::Ansi;
-    result.text = CurrentServices().AnsiDecode(bytes);
+  result.encoding = EncodingOf(bytes);
+  switch (result.encoding) {
+    case TextEncoding::Utf8:
+      result.valid = DecodeUtf8(bytes.substr(kUtf8Mark.size()), result.text);
+      break;
+    case TextEncoding::Utf16LE:
+      DecodeUtf16(bytes.substr(2), true, result.text);
+      break;
+    case TextEncoding::Utf16BE:
+      DecodeUtf16(bytes.substr(2), false, result.text);
+      break;
+    case TextEncoding::Ansi:
+      result.text = CurrentServices().AnsiDecode(bytes);
+      break;
   }
   return result;
 }
