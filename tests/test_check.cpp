@@ -443,4 +443,20 @@ TEST(Check, AnswersOfEveryWriterAreClean) {
   }
 }
 
+// An answer's text checks as its bytes in UTF-8 with the mark do.
+TEST(Check, TextAndBytesOfAnAnswerCheckAlike) {
+  const char* const answers[] = {
+      "zz\r\nlc1\r\n",
+      "pl\r\n0 0 1 1\r\nlc3\r\n\r\nci 0 0 1e999\r\n",
+      "msg\r\n0 0 1 1\r\n",
+      "",
+  };
+  for (const char* a : answers) {
+    SCOPED_TRACE(a);
+    EXPECT_EQ(Describe(kt53::CheckAnswerText(testing_support::U16(a))),
+              Describe(CheckAnswer("\xEF\xBB\xBF" + std::string(a))));
+    EXPECT_NE(Describe(kt53::CheckAnswerText(testing_support::U16(a))), "");
+  }
+}
+
 }  // namespace
