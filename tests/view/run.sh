@@ -245,6 +245,32 @@ else
   bad "pointing in the answer's view gives the answer's circle" "$(grep -o '<pre id="info">[^<]*' "$out/probe-answer.dom")"
 fi
 
+# The examples' answers in the change view, screenshots kept: every entity counted as the tool
+# means it. tidy (sample host): the point, the short line and the block go (3 of 0-0), the
+# other 7 of 0-0 move to 0-F and the 4 of 1-0 to 1-F (each removed and added), 0-3 stays, and
+# a frame of 4 segments is added on 0-0. rotate: all 16 sent turned, the block not sent back.
+while read -r name host answer counts; do
+  "$view" "$host" --answer "$answer" -o "$out/example-$name.html"
+  load "example-$name" "$out/example-$name.html#changes"
+  shot "example-$name" "$out/example-$name.html#changes"
+  got=$(for c in unchanged added removed; do
+    sed -n "s/.*id=\"total-$c\">\([0-9]*\)<.*/\1/p" "$out/example-$name.dom"; done | paste -sd/)
+  if [ "$got" = "$counts" ]; then
+    ok "example $name: unchanged/added/removed $counts"
+  else
+    bad "example $name: unchanged/added/removed $counts" "got $got"
+  fi
+done <<CASES
+tidy $src/share/sample_host.txt $src/examples/testdata/tidy_out.txt 3/15/14
+rotate $src/share/sample_host.txt $src/examples/testdata/rotate_sample_out.txt 0/16/17
+CASES
+for c in 0-0:0/4/10 0-F:0/7/0 1-0:0/0/4 1-F:0/4/0 0-3:3/0/0; do
+  id=${c%%:*} want=${c#*:}
+  got=$(for k in 0 1 2; do
+    sed -n "s/.*data-count=\"$id-$k\">\([0-9]*\)<.*/\1/p" "$out/example-tidy.dom"; done | paste -sd/)
+  if [ "$got" = "$want" ]; then ok "example tidy: layer $id $want"; else bad "example tidy: layer $id $want" "got $got"; fi
+done
+
 # Texts and names of the file stay text: nothing of them runs or becomes markup.
 "$view" hostile.txt -o "$out/hostile.html"
 load hostile "$out/hostile.html"
