@@ -48,11 +48,6 @@ Json Fields(const R& rec, bool withAtt) {
   return out;
 }
 
-template <typename T>
-const T* Slot(const std::vector<T>& v, int32_t i) {
-  return i >= 0 && static_cast<size_t>(i) < v.size() ? &v[static_cast<size_t>(i)] : nullptr;
-}
-
 Json Settings(const TJGdata& jg) {
   Json s;
   s["drawingFile"] = U8(jg.ZumenFile);
@@ -77,16 +72,16 @@ Json Settings(const TJGdata& jg) {
   // Only the groups and layers the host named or gave a state; the rest are blank and 0.
   s["groups"] = Json::array();
   for (int32_t g = 0; g < 16; ++g) {
-    const std::u16string* name = Slot(jg.LGrpName, g);
-    const int32_t* state = Slot(jg.LGrpStat, g);
+    const std::u16string* name = EntryAt(jg.LGrpName, g);
+    const int32_t* state = EntryAt(jg.LGrpStat, g);
     if ((name == nullptr || name->empty()) && (state == nullptr || *state == 0)) continue;
     s["groups"].push_back(Json{
         {"group", g}, {"name", name ? U8(*name) : std::string()}, {"state", state ? *state : 0}});
   }
   s["layers"] = Json::array();
   for (int32_t i = 0; i < 256; ++i) {
-    const std::u16string* name = Slot(jg.LayName, i);
-    const int32_t* state = Slot(jg.LayStat, i);
+    const std::u16string* name = EntryAt(jg.LayName, i);
+    const int32_t* state = EntryAt(jg.LayStat, i);
     if ((name == nullptr || name->empty()) && (state == nullptr || *state == 0)) continue;
     s["layers"].push_back(Json{{"layer", LayerName(i / 16, i % 16)},
                                {"name", name ? U8(*name) : std::string()},

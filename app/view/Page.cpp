@@ -710,16 +710,11 @@ std::string LayerId(size_t i) {
   return {kHex[i / 16], '-', kHex[i % 16]};
 }
 
-template <typename T>
-const T* Slot(const std::vector<T>& v, size_t i) {
-  return i < v.size() ? &v[i] : nullptr;
-}
-
 // "group name / layer name" from the first view that names either.
 std::string LayerLabel(const std::vector<const TJGdata*>& views, size_t i) {
   for (const TJGdata* jg : views) {
-    const std::u16string* g = Slot(jg->LGrpName, i / 16);
-    const std::u16string* l = Slot(jg->LayName, i);
+    const std::u16string* g = EntryAt(jg->LGrpName, i / 16);
+    const std::u16string* l = EntryAt(jg->LayName, i);
     if ((g == nullptr || g->empty()) && (l == nullptr || l->empty())) continue;
     std::string out;
     if (g != nullptr) Html(out, *g);

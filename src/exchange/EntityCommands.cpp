@@ -34,9 +34,9 @@ std::u16string RealLine(std::u16string_view keyword, std::initializer_list<doubl
 
 // The keyword and reals of an entity line, written into a buffer on the stack, so that the
 // stored line is one allocation of its own length.
-class RealText {
+class StackLine {
  public:
-  RealText(std::u16string_view keyword, std::initializer_list<double> values) {
+  StackLine(std::u16string_view keyword, std::initializer_list<double> values) {
     // Keywords have two units and lines at most eight reals; the buffer holds no more.
     const std::size_t k = std::min(keyword.size(), std::size_t{2});
     std::copy_n(keyword.data(), k, buf_);
@@ -64,7 +64,7 @@ class RealText {
 // Sends the one line of an entity: keyword and reals, then the integer code if there is one.
 void SendReals(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values) {
   kt53::detail::Sending(d, [&] {
-    const RealText t(keyword, values);
+    const StackLine t(keyword, values);
     kt53::detail::BufferMark::Store(d, std::u16string(t.View()));
   });
 }
@@ -72,7 +72,7 @@ void SendReals(TJGdata& d, std::u16string_view keyword, std::initializer_list<do
 void SendRealsAndCode(TJGdata& d, std::u16string_view keyword, std::initializer_list<double> values,
                       int32_t code) {
   kt53::detail::Sending(d, [&] {
-    RealText t(keyword, values);
+    StackLine t(keyword, values);
     t.AppendCode(code);
     kt53::detail::BufferMark::Store(d, std::u16string(t.View()));
   });
@@ -164,7 +164,7 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
   if (IsZero(x2) && IsZero(y2)) return;
   kt53::detail::Sending(*this, [&] {
     if (StripBlanks(m).empty()) return;
-    const RealText reals(TextKeyword(no), {x1, y1, x2, y2});
+    const StackLine reals(TextKeyword(no), {x1, y1, x2, y2});
     std::u16string s;
     s.reserve(reals.View().size() + 2 + m.size());
     s.append(reals.View());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "exchange/ToolkitTypes.h"
@@ -45,6 +46,16 @@ size_t FolderLength(std::u16string_view path, bool windows_path = kWindowsPaths)
 // The folder of the running executable followed by JWC_TEMP.TXT; empty when the
 // executable's path is unknown.
 std::u16string ExchangeFilePath();
+
+// Entry i of one of the drawing's tables (LGrpName, LayStat, ...), or nullptr where i lies
+// outside it: a tool may have stored shorter tables than the host's.
+template <class T, class Index>
+const T* EntryAt(const std::vector<T>& table, Index i) noexcept {
+  if constexpr (std::is_signed_v<Index>) {
+    if (i < 0) return nullptr;
+  }
+  return static_cast<size_t>(i) < table.size() ? &table[static_cast<size_t>(i)] : nullptr;
+}
 
 // Takes a leading "--file PATH" off args and gives PATH, else ExchangeFilePath(): tools
 // answer the host beside their executable and take another file for tests.
