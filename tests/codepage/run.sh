@@ -119,9 +119,11 @@ else
   else
     bad "the page loads in Chromium and its script runs" "$(grep -o '<body[^>]*>' page.dom)"
   fi
-  # The page's own words go between tags; a text of the drawing is a text node of its own.
-  for text in "会議室 Ａ" "表示：ｶﾅ・全角＆記号①" "変換済み：会議室" "一階 平面 / 寸法・注記" "壁"; do
-    if grep -q ">[^<]*$text[^<]*<" page.dom; then
+  # The page's data and text after its script ran, whatever its layout: the drawings' texts
+  # and the layer names.
+  for text in '"会議室 Ａ"' '"表示：ｶﾅ・全角＆記号①"' '"変換済み：会議室"' ">一階 平面 / 寸法・注記<" \
+    ">一階 平面 / 壁<"; do
+    if grep -qF "$text" page.dom; then
       ok "the page shows \"$text\""
     else
       bad "the page shows \"$text\""

@@ -454,9 +454,10 @@ if [ -f "$dump_exe" ] && [ -f "$check_exe" ] && [ -f "$view_exe" ]; then
   done
   wine_in C.UTF-8 "$view_exe" --code-page 932 host.txt --answer answer.txt -o page.html
   cp "$cp_dir/page.html" "$artifacts/page-codepage.html" 2>/dev/null
-  if grep -q '>会議室 Ａ</text>' "$cp_dir/page.html" &&
-    grep -q '>変換済み：会議室</text>' "$cp_dir/page.html" &&
-    grep -q '一階 平面 / 寸法・注記' "$cp_dir/page.html" &&
+  # The page's data, not its layout: the texts of both drawings and the layer names.
+  if grep -qF '"会議室 Ａ"' "$cp_dir/page.html" &&
+    grep -qF '"変換済み：会議室"' "$cp_dir/page.html" &&
+    grep -qF '一階 平面 / 寸法・注記' "$cp_dir/page.html" &&
     ! grep -q $'\xef\xbf\xbd' "$cp_dir/page.html"; then
     pass "kt53-view.exe --code-page 932 in another code page shows the Japanese texts"
   else

@@ -1,7 +1,9 @@
 // The Win32 clipboard of the program: CF_UNICODETEXT, or CF_TEXT in the ANSI code page.
 #include <windows.h>
 
-#include "platform/Platform.h"
+#include <climits>
+#include <string>
+
 #include "platform/Program.h"
 #include "platform/win32/Win32Path.h"
 
@@ -45,6 +47,18 @@ std::basic_string<Char> ReadGlobalText(HANDLE data) {
   return text;
 }
 
+// CF_TEXT is in the system's ANSI code page, whatever code page host files were said to be in.
+std::u16string FromSystemCodePage(const std::string& text) {
+  if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
+  const int in = static_cast<int>(text.size());
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), in, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  const int done = ::MultiByteToWideChar(CP_ACP, 0, text.data(), in, out.data(), n);
+  out.resize(done > 0 ? static_cast<size_t>(done) : 0);
+  return ToU16(out);
+}
+
 class Win32Clipboard final : public Clipboard {
  public:
   std::optional<std::u16string> Text() override {
@@ -60,7 +74,7 @@ class Win32Clipboard final : public Clipboard {
       }
       if (::IsClipboardFormatAvailable(CF_TEXT)) {
         if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-          return NativeServices().AnsiDecode(ReadGlobalText<char>(data));
+          return FromSystemCodePage(ReadGlobalText<char>(data));
         }
       }
       return std::nullopt;
