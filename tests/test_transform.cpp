@@ -256,6 +256,41 @@ TEST(TransformTest, FactoriesMapPointsAsComputedByHand) {
   EXPECT_FALSE((Affine{2, 0, 0, 0, 1, 0}).IsSimilarity());
 }
 
+// Any affine map that does not flatten the plane: a shear, a stretch, both with a mirror.
+TEST(TransformTest, GeneralMapsKeepEllipsesAndCornerShapesAndRefuseTheRest) {
+  Records gen(11);
+  for (int round = 0; round < 40; ++round) {
+    const Affine m{gen.U(-2, 2), gen.U(-2, 2), gen.U(-50, 50),
+                   gen.U(-2, 2), gen.U(-2, 2), gen.U(-50, 50)};
+    if (std::fabs(m.a * m.e - m.b * m.d) < 0.1 || m.IsSimilarity()) continue;
+    kt53::ForEachKind([&](auto k) {
+      using R = kt53::Record<k.value>;
+      SCOPED_TRACE(std::string(kt53::KindTraits<k.value>::name) + " round " +
+                   std::to_string(round));
+      R rec{};
+      gen.Fill(rec);
+      R mapped = rec;
+      const TransformStatus s = kt53::TransformRecord(mapped, m);
+      constexpr bool kHeld = std::is_same_v<R, TJwwEntLine> || std::is_same_v<R, TJwwEntArc> ||
+                             std::is_same_v<R, TJwwEntPnt> || std::is_same_v<R, TJwwEntSld2> ||
+                             std::is_same_v<R, TJwwEntSld3> || std::is_same_v<R, TJwwEntSld4> ||
+                             std::is_same_v<R, TJwwEntSldC> || std::is_same_v<R, TJwwEntSldD>;
+      if constexpr (std::is_same_v<R, TJwwEntBlk>) {
+        EXPECT_EQ(s, TransformStatus::BlockTurned);
+      } else if constexpr (!kHeld) {
+        EXPECT_EQ(s, TransformStatus::NotSimilar);
+        ExpectSameRecord(mapped, rec);
+      } else {
+        ASSERT_EQ(s, TransformStatus::Done);
+        const kt53::Shapes before = kt53::ShapesOf(rec), after = kt53::ShapesOf(mapped);
+        for (const Point p : Samples(before)) EXPECT_TRUE(OnShapes(after, m.Apply(p)));
+        const Affine inverse = m.Inverse();
+        for (const Point q : Samples(after)) EXPECT_TRUE(OnShapes(before, inverse.Apply(q)));
+      }
+    });
+  }
+}
+
 TEST(TransformTest, MappedShapesAreTheShapesOfTheMappedRecord) {
   Records gen(2027);
   for (int round = 0; round < 40; ++round) {
@@ -325,9 +360,14 @@ TEST(TransformTest, WhatARecordCannotHoldIsReported) {
   const TJwwEntText text_before = text;
   EXPECT_EQ(kt53::TransformRecord(text, stretch), TransformStatus::NotSimilar);
   ExpectSameRecord(text, text_before);
+  // A circle cannot become the ellipse a stretch makes of it; an arc can.
+  TJwwEntCircle circle{{}, 0, 0, 5};
+  EXPECT_EQ(kt53::TransformRecord(circle, stretch), TransformStatus::NotSimilar);
+  EXPECT_EQ(circle.cr, 5);
   TJwwEntArc arc{{}, 0, 0, 5, 0, 90, 1, 0};
-  EXPECT_EQ(kt53::TransformRecord(arc, stretch), TransformStatus::NotSimilar);
-  EXPECT_EQ(arc.cr, 5);
+  EXPECT_EQ(kt53::TransformRecord(arc, stretch), TransformStatus::Done);
+  EXPECT_NEAR(arc.cr, 10, 1e-12);
+  EXPECT_NEAR(arc.he, 0.5, 1e-12);
   // Lines and solids of corner points take any affine map.
   TJwwEntSld3 tri{{}, 0, 1, 1, 2, 1, 1, 2};
   EXPECT_EQ(kt53::TransformRecord(tri, stretch), TransformStatus::Done);

@@ -71,10 +71,49 @@ TransformStatus MapPoints(const Affine& m, std::initializer_list<double*> xy) {
   return TransformStatus::Done;
 }
 
-// The round kinds' common values; ri is null for those without an inner radius.
-TransformStatus MapRound(const Affine& m, double& cx, double& cy, double& cr, double& ka,
-                         double& sa, double& ea, double* ri) {
-  if (!m.IsSimilarity()) return TransformStatus::NotSimilar;
+// The general map of an ellipse arc. Its point c + A (cos t, sin t), A = Rot(ka) diag(r, he r),
+// becomes c' + B (cos t, sin t) with B = L A; B = Rot(phi) diag(s1, s2) Rot(theta) (a closed
+// form of the 2x2 singular value decomposition, s2 negative when B mirrors), so the image is
+// the ellipse of half-axes s1 and |s2| tilted phi, at parameter t + theta, or at
+// -(t + theta) when it mirrors.
+TransformStatus MapEllipse(const Affine& m, double& cx, double& cy, double& cr, double& he,
+                           double& ka, double& sa, double& ea, double* ri) {
+  double sk = 0, ck = 1;
+  SinCos(ka, sk, ck);
+  // A's columns: the first half-axis r (cos ka, sin ka), the second he r (-sin ka, cos ka).
+  const Point u = m.ApplyVector(cr * ck, cr * sk), v = m.ApplyVector(-he * cr * sk, he * cr * ck);
+  const double p = u.x, q = v.x, s = u.y, w = v.y;
+  const double e = (p + w) / 2, f = (p - w) / 2, g = (s + q) / 2, h = (s - q) / 2;
+  const double big = std::hypot(e, h), small = std::hypot(f, g);
+  const double s1 = big + small, s2 = big - small;
+  if (!(s1 > 0.0) || !std::isfinite(s1)) return TransformStatus::NotSimilar;
+  const double a1 = std::atan2(g, f), a2 = std::atan2(h, e);
+  const double theta = (a2 - a1) / 2 / kDegree, phi = (a2 + a1) / 2 / kDegree;
+  const Point c = m.Apply({cx, cy});
+  const bool mirror = s2 < 0.0;
+  const double s0 = mirror ? -(ea + theta) : sa + theta, e0 = mirror ? -(sa + theta) : ea + theta;
+  const double inner = ri == nullptr ? 0.0 : *ri / cr * s1;
+  const double flat = std::fabs(s2) / s1;
+  if (!Finite({c.x, c.y, s1, flat, phi, s0, e0, inner})) return TransformStatus::NotFinite;
+  cx = c.x;
+  cy = c.y;
+  cr = s1;
+  he = flat;
+  ka = phi;
+  sa = s0;
+  ea = e0;
+  if (ri != nullptr) *ri = inner;
+  return TransformStatus::Done;
+}
+
+// The round kinds' common values; ri is null for those without an inner radius, he for a
+// circle, which cannot become an ellipse.
+TransformStatus MapRound(const Affine& m, double& cx, double& cy, double& cr, double* he,
+                         double& ka, double& sa, double& ea, double* ri) {
+  if (!m.IsSimilarity()) {
+    if (he == nullptr) return TransformStatus::NotSimilar;
+    return MapEllipse(m, cx, cy, cr, *he, ka, sa, ea, ri);
+  }
   const Similarity g = Decompose(m);
   const Point c = m.Apply({cx, cy});
   const double r = Unscaled(g.s) ? cr : cr * g.s;
@@ -185,11 +224,11 @@ TransformStatus TransformRecord(TJwwEntLine& e, const Affine& m) noexcept {
 
 TransformStatus TransformRecord(TJwwEntCircle& e, const Affine& m) noexcept {
   double ka = 0, sa = 0, ea = 0;
-  return MapRound(m, e.cx, e.cy, e.cr, ka, sa, ea, nullptr);
+  return MapRound(m, e.cx, e.cy, e.cr, nullptr, ka, sa, ea, nullptr);
 }
 
 TransformStatus TransformRecord(TJwwEntArc& e, const Affine& m) noexcept {
-  return MapRound(m, e.cx, e.cy, e.cr, e.ka, e.sa, e.ea, nullptr);
+  return MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.ea, nullptr);
 }
 
 TransformStatus TransformRecord(TJwwEntText& e, const Affine& m) noexcept { return MapText(m, e); }
@@ -238,11 +277,11 @@ TransformStatus TransformRecord(TJwwEntSld4& e, const Affine& m) noexcept {
 }
 
 TransformStatus TransformRecord(TJwwEntSldC& e, const Affine& m) noexcept {
-  return MapRound(m, e.cx, e.cy, e.cr, e.ka, e.sa, e.da, nullptr);
+  return MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.da, nullptr);
 }
 
 TransformStatus TransformRecord(TJwwEntSldD& e, const Affine& m) noexcept {
-  return MapRound(m, e.cx, e.cy, e.cr, e.ka, e.sa, e.da, &e.ri);
+  return MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.da, &e.ri);
 }
 
 void detail::Count(TransformReport& r, TransformStatus s, int32_t index) {

@@ -49,13 +49,15 @@ struct Affine {
 // What became of one record.
 enum class TransformStatus : uint8_t {
   Done,         // mapped exactly
-  NotSimilar,   // the map distorts a round shape, a text or a mark: the record is unchanged
+  NotSimilar,   // the record cannot hold what the map makes of it: it is unchanged
   BlockTurned,  // a block placement moved with its point; its turn, scale or mirror is lost
   NotFinite,    // a value would not be finite (or already was not): the record is unchanged
 };
 
 // Each kind's record mapped by m. Lines, points and solids of corner points take any affine
-// map; circles, arcs, round solids, texts, marks and dimensions a similarity. Under a mirror
+// map, arcs and round solids any that does not flatten the plane (the image of an ellipse is
+// an ellipse, with its own tilt and flattening); circles, texts, marks and dimensions take a
+// similarity. Under a mirror
 // an arc or round solid keeps its outline with its angles swapped and negated (it still runs
 // counter-clockwise), a text stays readable with its base line where its box's top edge was,
 // and a mark's angle is mirrored. A text or dimension text scaled takes the free style (cn 0)
