@@ -318,6 +318,19 @@ TEST(Check, CommentsAreListedWithTheirLines) {
     EXPECT_EQ(cs[2].line, 7);
     EXPECT_EQ(cs[2].text, u"inside");
   }
+  // A tool's comments read back from its answer, as a test of the tool reads them.
+  TJGdata jg;
+  jg.S_Init();
+  jg.S_Comment(u"tidy: 2 lines");
+  jg.S_Line(0, 0, 1, 1);
+  jg.S_Comment(u"日本語  と\tタブ");
+  const std::vector<kt53::AnswerComment> back =
+      kt53::AnswerComments(jg.AnswerBytes(kt53::AnswerEncoding::Utf8WithMark));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].line, 1);
+  EXPECT_EQ(back[0].text, u"tidy: 2 lines");
+  EXPECT_EQ(back[1].line, 3);
+  EXPECT_EQ(back[1].text, u"日本語  と\tタブ");
 }
 
 // A file is read in pieces of 1 MiB: a line longer than a piece, and a CR LF that a piece
