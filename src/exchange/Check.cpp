@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <initializer_list>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -21,7 +21,6 @@
 #include "exchange/Grammar.h"
 #include "exchange/LineWalk.h"
 #include "exchange/TextFile.h"
-#include "exchange/ToolSupport.h"
 #include "platform/Platform.h"
 #include "util/NumberText.h"
 #include "util/Unicode.h"
