@@ -52,6 +52,8 @@ const TJwwEntLine* LineAt(const TJGdata& d, int32_t i) {
 void CloseBlockBefore(TJGdata& d, int32_t from) {
   const auto end = std::min(static_cast<std::size_t>(d.t_MemN), d.t_Mem.size());
   std::vector<std::u16string> lines;
+  // Room first, so that running out of memory moves no line (the buffer is then marked lost).
+  lines.reserve(end - std::min(end, static_cast<std::size_t>(from)));
   for (auto i = static_cast<std::size_t>(from); i < end; ++i)
     lines.push_back(std::move(d.t_Mem[i]));
   kt53::detail::DropFrom(d, from);
