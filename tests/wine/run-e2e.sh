@@ -352,8 +352,8 @@ if [ -f "$tidy" ] && [ -f "$run_exe" ]; then
     "$work/tidy.win-run"
 fi
 
-# rotate.exe, a tool on the transforms, through the POSIX kt53-run on the sample host file:
-# the POSIX build's answer, checked by hand.
+# rotate.exe, a tool on the transforms, through the POSIX kt53-run and through kt53-run.exe
+# under Wine on the sample host file: the POSIX build's answer, checked by hand.
 rotate="$(dirname "$exe")/../../examples/rotate.exe"
 if [ -f "$rotate" ] && [ -x "$posix_run" ]; then
   rm -f "$work/rotate.posix-run"
@@ -361,6 +361,15 @@ if [ -f "$rotate" ] && [ -x "$posix_run" ]; then
     -- 180 100 0)
   check "rotate.exe through kt53-run answers as on POSIX" \
     "$examples_data/rotate_sample_out.txt" "$work/rotate.posix-run"
+fi
+if [ -f "$rotate" ] && [ -f "$run_exe" ]; then
+  cp "$sample" "$work/sample_host.txt"
+  cp "$rotate" "$work/rotate.exe"
+  rm -f "$work/rotate.win-run"
+  (cd "$work" && wine_ja timeout 120 "$wine" "$run_exe" rotate.exe sample_host.txt \
+    -o rotate.win-run -- 180 100 0)
+  check "rotate.exe through kt53-run.exe answers as on POSIX" \
+    "$examples_data/rotate_sample_out.txt" "$work/rotate.win-run"
 fi
 
 # A host file large enough for the reader's second thread (4 MiB and more): the Windows
