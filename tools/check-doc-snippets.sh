@@ -20,6 +20,8 @@
 #       - when EXPECTED/NAME.stdout exists, as a plain program in an empty folder: its
 #         standard output must be exactly NAME.stdout;
 #       - a whole program with neither file fails: every one is run;
+#   - a GoogleTest test: the block holds TEST(, TEST_P( or TEST_F(. It is compiled as it
+#     stands, linked with GoogleTest's main, and run: every test in it must pass;
 #   - a fragment: statements that are placed in the body of
 #       void Snippet(TJGdata& jg)
 #     after the library headers (Check.h, JwwGaibu.h, Toolkit.h, Transform.h, ToolSupport.h, MyFunc.h) and a few
@@ -74,13 +76,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Writes each block of the file given as $1 to $work/NNN.cpp, wrapping fragments; a whole
-# program also gets $work/NNN.whole.
+# program also gets $work/NNN.whole, a GoogleTest test $work/NNN.test.
 extract() {
   awk -v out="$work" -v md="$1" -v start="$(find "$work" -name '*.cpp' | wc -l)" '
-    function flush(   f, i, whole) {
+    function flush(   f, i, whole, test) {
       whole = (body ~ /(^|\n)[ \t]*int[ \t]+main[ \t]*\(/)
+      test = (body ~ /(^|\n)[ \t]*TEST(_P|_F)?[ \t]*\(/)
       f = sprintf("%s/%03d.cpp", out, start + count)
-      if (whole) {
+      if (test) {
+        printf "#line %d \"%s\"\n%s", first, md, body > f
+        printf "" > sprintf("%s/%03d.test", out, start + count)
+      } else if (whole) {
         printf "#line %d \"%s\"\n%s", first, md, body > f
         printf "" > sprintf("%s/%03d.whole", out, start + count)
       } else {
@@ -169,6 +175,11 @@ run_whole() {
   fi
 }
 
+# run_test SRC EXE WHERE: runs a GoogleTest test; its report when a test fails.
+run_test() {
+  (cd "$work" && "$2" </dev/null)
+}
+
 compiled=0
 ran=0
 failed=0
@@ -176,15 +187,25 @@ for src in "$work"/*.cpp; do
   [ -e "$src" ] || continue
   where=$(sed -n 's/^#line \([0-9]*\) "\(.*\)"$/\2:\1/p' "$src" | head -n1)
   where=${where#"$root/"}
-  if ! "$cxx" "${flags[@]}" "$src" "$lib" "${extra[@]}" -o "${src%.cpp}" 2>"$work/log"; then
+  links=("$lib" "${extra[@]}")
+  if [ -e "${src%.cpp}.test" ]; then
+    links=("$lib" -lgtest_main -lgtest "${extra[@]}")
+  fi
+  if ! "$cxx" "${flags[@]}" "$src" "${links[@]}" -o "${src%.cpp}" 2>"$work/log"; then
     echo "FAIL snippet at $where"
     cat "$work/log"
     failed=$((failed + 1))
     continue
   fi
   compiled=$((compiled + 1))
-  [ -e "${src%.cpp}.whole" ] || continue
-  if run_whole "$src" "${src%.cpp}" "$where" >"$work/why"; then
+  if [ -e "${src%.cpp}.test" ]; then
+    how=run_test
+  elif [ -e "${src%.cpp}.whole" ]; then
+    how=run_whole
+  else
+    continue
+  fi
+  if "$how" "$src" "${src%.cpp}" "$where" >"$work/why" 2>&1; then
     ran=$((ran + 1))
   else
     echo "FAIL snippet at $where"
@@ -192,5 +213,6 @@ for src in "$work"/*.cpp; do
     failed=$((failed + 1))
   fi
 done
-echo "$compiled snippets compiled and linked, $ran of them run as whole programs, $failed failed"
+echo "$compiled snippets compiled and linked, $ran of them run as whole programs or tests," \
+  "$failed failed"
 [ "$compiled" -gt 0 ] && [ "$failed" -eq 0 ]

@@ -19,7 +19,7 @@ while IFS='|' read -r md expected status says; do
     failed=1
   fi
 done <<CASES
-kept_line.md|$here/expected|0|1 of them run as whole programs, 0 failed
+kept_line.md|$here/expected|0|1 of them run as whole programs or tests, 0 failed
 dropped_line.md|$here/expected|1|the answer differs from
 kept_line.md|$empty|1|no $empty/two_lines.answer
 CASES

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Installs the library into temporary prefixes and builds, from the installed package alone,
-# the consumer and the example tools: natively, where the examples then answer the
-# hand-written host files of examples/testdata, and in the mingw-w64 cross build.
+# the consumer and the example tools: natively and in the mingw-w64 cross build. In both the
+# examples' tests, added by the package's kt53_add_tool_test, answer the hand-written host
+# files of examples/testdata through kt53-run: the cross-built ones under Wine, through the
+# Windows package's kt53-run.exe.
 set -euo pipefail
 src=$(readlink -f "$1")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+cleanup() {
+  if [ -d "$work/wineprefix" ]; then
+    WINEPREFIX="$work/wineprefix" "$wineserver" -k >/dev/null 2>&1
+    WINEPREFIX="$work/wineprefix" "$wineserver" -w >/dev/null 2>&1
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 passed=0
 failed=0
 check() {  # check NAME COMMAND...: runs a check and counts it
@@ -37,11 +48,13 @@ only_installed_built() { [ ! -e "$work/build/kt53" ]; }
 check "an install builds no program it does not install" only_installed_built
 kit_installed() {
   local f
-  for f in bin/kt53-run share/kt53/sample_host.txt share/kt53/mingw-w64-x86_64.cmake; do
+  for f in bin/kt53-run share/kt53/sample_host.txt share/kt53/mingw-w64-x86_64.cmake \
+    lib/cmake/kt53/kt53Testing.cmake lib/cmake/kt53/kt53RunTool.cmake; do
     [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; return 1; }
   done
 }
-check "kt53-run, the sample host file and the toolchain file installed" kit_installed
+check "kt53-run, the sample host file, the toolchain file and the test functions installed" \
+  kit_installed
 # Every installed header compiles on its own: none may need a file left in the source tree.
 headers_stand_alone() {
   local h ok=0
@@ -70,12 +83,22 @@ consumer_prints() {
 check "the consumer's commands" consumer_prints
 
 # The examples as a tool author builds them: their own CMake project on the installed
-# package, warnings as errors; their tests compare answers with the hand-checked ones.
+# package, warnings as errors; their tests (the package's kt53_add_tool_test, and GoogleTest
+# tests of dimlines and offset on drawings in memory) compare answers with the hand-checked
+# ones.
 cmake -S "$src/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$work/prefix" \
-  -DKT53_WERROR=ON -DKT53_CHECK="$work/prefix/bin/kt53-check" >/dev/null
+  -DKT53_WERROR=ON >/dev/null
 check "examples built from the installed package" cmake --build "$work/examples" -j2 >/dev/null
-examples_answer() { (cd "$work/examples" && ctest --output-on-failure >/dev/null); }
+examples_answer() { (cd "$work/examples" && ctest -j2 --output-on-failure >"$work/ctest.log") ||
+  { cat "$work/ctest.log"; return 1; }; }
 check "examples answer the hand-written host files" examples_answer
+tool_tests_listed() {
+  local t
+  for t in example_dimlines example_offset example_tidy DimLinesArguments OffsetArguments; do
+    grep -q "$t" <(cd "$work/examples" && ctest -N) || { echo "no test $t"; return 1; }
+  done
+}
+check "the examples' tool tests and GoogleTest tests are there" tool_tests_listed
 dump_runs() {
   # Read whole before matching: grep -q would end the pipe early and the dump die of SIGPIPE.
   local out
@@ -99,12 +122,37 @@ check "cross-built examples" wcmake "$src/examples" "$work/wexamples" -DKT53_WER
 cross_files() {
   local f
   for f in wconsumer/consumer.exe wexamples/move_all.exe wexamples/layer_report.exe \
-    wexamples/circles_to_polylines.exe wexamples/tidy.exe wprefix/bin/kt53-dump.exe \
-    wprefix/bin/kt53-run.exe; do
+    wexamples/circles_to_polylines.exe wexamples/tidy.exe wexamples/dimlines.exe \
+    wexamples/offset.exe wprefix/bin/kt53-dump.exe wprefix/bin/kt53-view.exe \
+    wprefix/bin/kt53-check.exe wprefix/bin/kt53-run.exe; do
     [ -f "$work/$f" ] || { echo "missing $f"; return 1; }
   done
 }
 check "cross-built executables present" cross_files
+# A Release build through the package's toolchain file ships no debug sections.
+no_debug_sections() {
+  local f bad=0
+  for f in "$work"/wexamples/*.exe "$work"/wprefix/bin/*.exe; do
+    if x86_64-w64-mingw32-objdump -h "$f" | grep -q ' \.debug'; then
+      echo "debug sections in $f"
+      bad=1
+    fi
+  done
+  return $bad
+}
+check "cross-built Release executables stripped" no_debug_sections
+# The cross-built examples' tool tests run under Wine, in a prefix of their own made once.
+cross_examples_answer() {
+  export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+  "$wineserver" -p >/dev/null 2>&1
+  timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
+  (cd "$work/wexamples" && ctest -j2 --output-on-failure >"$work/wctest.log") ||
+    { cat "$work/wctest.log"; return 1; }
+  grep -q "example_dimlines" <(cd "$work/wexamples" && ctest -N) ||
+    { echo "no tool tests in the cross build (is Wine installed?)"; return 1; }
+}
+check "cross-built examples answer the hand-written host files under Wine" \
+  cross_examples_answer
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

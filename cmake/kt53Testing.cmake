@@ -1,0 +1,87 @@
+# Golden tests of a tool built on the package: the tool runs through kt53-run on a host file,
+# as the host runs it, its answer must equal a file checked by hand, byte for byte, and
+# kt53-check must find it clean. kt53Config.cmake includes this file; inside the kt53 tree the
+# examples include it directly.
+#
+#   kt53_add_tool_test(<name> TOOL <target or path> HOST_FILE <file> ANSWER <file>
+#                      [ARGS <arg>...] [EXIT_CODE <n>] [STDOUT <file>])
+#
+# TOOL is the tool's target (or its executable), HOST_FILE the file the host would write
+# (KT53_SAMPLE_HOST_FILE is one), ANSWER the expected answer. ARGS go to the tool, EXIT_CODE
+# is the status it must end with (default 0), STDOUT a file its standard output must equal
+# (CR LF and LF taken as one line break).
+# The test runs KT53_RUN_EXECUTABLE and KT53_CHECK_EXECUTABLE, the package's programs unless
+# set before. In a build for Windows on another system a Windows program runs under Wine:
+# CMAKE_CROSSCOMPILING_EMULATOR when set, else KT53_WINE (found as /usr/lib/wine/wine64,
+# wine64 or wine); the package's kt53-run.exe then starts the tool's .exe inside Wine.
+#
+# kt53_tool_tests_available(<out-var>): true when kt53_add_tool_test can run here (the
+# programs are there, and Wine where it is needed).
+include_guard(GLOBAL)
+
+set(KT53_TOOL_TEST_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/kt53RunTool.cmake"
+    CACHE INTERNAL "the script that runs one tool test")
+
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32 AND CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(KT53_WINE "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  else()
+    find_program(KT53_WINE NAMES wine64 wine PATHS /usr/lib/wine
+                 DOC "Wine, to run the Windows tools and programs of the tests"
+                 NO_CMAKE_FIND_ROOT_PATH)
+  endif()
+endif()
+
+function(kt53_tool_tests_available out)
+  set(ok TRUE)
+  if(NOT KT53_RUN_EXECUTABLE OR NOT KT53_CHECK_EXECUTABLE)
+    set(ok FALSE)
+  endif()
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32 AND CMAKE_SYSTEM_NAME STREQUAL "Windows"
+     AND NOT KT53_WINE)
+    set(ok FALSE)
+  endif()
+  set(${out} ${ok} PARENT_SCOPE)
+endfunction()
+
+function(kt53_add_tool_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOL;HOST_FILE;ANSWER;EXIT_CODE;STDOUT" "ARGS")
+  foreach(required TOOL HOST_FILE ANSWER)
+    if(NOT arg_${required})
+      message(FATAL_ERROR "kt53_add_tool_test(${name}): ${required} not given")
+    endif()
+  endforeach()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kt53_add_tool_test(${name}): unknown ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  kt53_tool_tests_available(available)
+  if(NOT available)
+    message(FATAL_ERROR "kt53_add_tool_test(${name}): needs kt53-run and kt53-check "
+                        "(KT53_RUN_EXECUTABLE, KT53_CHECK_EXECUTABLE), and Wine for a Windows "
+                        "build (KT53_WINE)")
+  endif()
+  if(TARGET ${arg_TOOL})
+    set(tool $<TARGET_FILE:${arg_TOOL}>)
+  else()
+    set(tool ${arg_TOOL})
+  endif()
+  get_filename_component(host "${arg_HOST_FILE}" ABSOLUTE)
+  get_filename_component(answer "${arg_ANSWER}" ABSOLUTE)
+  set(options -DRUNNER=${KT53_RUN_EXECUTABLE} -DCHECK=${KT53_CHECK_EXECUTABLE})
+  if(KT53_WINE)
+    list(APPEND options -DWINE=${KT53_WINE})
+  endif()
+  if(DEFINED arg_EXIT_CODE)
+    list(APPEND options -DEXPECT_RC=${arg_EXIT_CODE})
+  endif()
+  if(arg_STDOUT)
+    get_filename_component(stdout "${arg_STDOUT}" ABSOLUTE)
+    list(APPEND options -DEXPECTED_STDOUT=${stdout})
+  endif()
+  # The arguments go over as one list; $<SEMICOLON> keeps them apart through add_test.
+  string(REPLACE ";" "$<SEMICOLON>" tool_args "${arg_ARGS}")
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DEXE=${tool} -DINPUT=${host} -DEXPECTED=${answer}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/kt53-tool-tests/${name} ${options}
+                   "-DARGS=${tool_args}" -P ${KT53_TOOL_TEST_SCRIPT})
+endfunction()

@@ -1,0 +1,84 @@
+// dimlines: a dimension beside every line of the drawing. The tool's work on a drawing that
+// is already read, apart from its files, so that a test can run it on a drawing in memory;
+// dimlines.cpp is the tool around it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "exchange/Toolkit.h"
+#include "util/MyFunc.h"
+
+namespace dimlines {
+
+// Drawing units between a line and its dimension when no OFFSET is given.
+inline constexpr double kDefaultOffset = 5.0;
+// How much further out than its dimension line a dimension's text starts.
+inline constexpr double kTextGap = 1.0;
+
+// The offset of the arguments [OFFSET]: kDefaultOffset without one; nothing when there are
+// more, or when it is not a finite distance other than 0.
+inline std::optional<double> ParseOffset(const std::vector<std::u16string>& args) {
+  if (args.empty()) return kDefaultOffset;
+  if (args.size() > 1) return std::nullopt;
+  const double offset = TextToReal(args[0]);
+  if (!std::isfinite(offset) || offset == 0.0) return std::nullopt;
+  return offset;
+}
+
+// Adds a dimension beside every line of jg (the segments of polylines too): its dimension
+// line parallel to the line, offset to its left (to its right for a negative offset), its
+// text the measured length, starting at the middle of the dimension line kTextGap further
+// out and running along the line. Each dimension goes on its line's layer group and layer,
+// in the drawing's current colour, line type and text style (A_Current: call it after
+// S_Init). The number of dimensions added.
+inline int32_t AddDimensions(TJGdata& jg, double offset) {
+  // Copied first: the builders add to the lists that a view would walk.
+  const auto view = kt53::Entities<kt53::EntityKind::Line>(jg);
+  const std::vector<TJwwEntLine> lines(view.begin(), view.end());
+  jg.A_Current();
+  TJwwEntAttr current;
+  jg.SetEntAttr(current);
+  const double side = offset > 0 ? 1.0 : -1.0;
+  const int32_t before = jg.EntDimN;
+  for (const TJwwEntLine& l : lines) {
+    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, length = std::hypot(dx, dy);
+    if (!(length > 0) || !std::isfinite(length)) continue;
+    const double ux = dx / length, uy = dy / length;  // along the line
+    const double nx = -uy, ny = ux;                   // its left
+    const double ox = nx * offset, oy = ny * offset;
+    TJwwEntAttr at = current;
+    at.LGrp = l.att.LGrp;
+    at.Lay = l.att.Lay;
+    const double tx = (l.x1 + l.x2) / 2 + ox + nx * side * kTextGap;
+    const double ty = (l.y1 + l.y2) / 2 + oy + ny * side * kTextGap;
+    jg.A_Dim(at, l.x1 + ox, l.y1 + oy, l.x2 + ox, l.y2 + oy, tx, ty, ux, uy, u"");
+  }
+  return jg.EntDimN - before;
+}
+
+// The whole answer for the drawing read into jg with the tool's arguments: every entity back
+// as it was and a dimension beside every line, polylines kept as polylines. False, with jg
+// holding only a comment that says why, when the arguments are wrong or Escape stopped it.
+inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
+  const std::optional<double> offset = ParseOffset(args);
+  jg.S_Init();
+  if (!offset) {
+    jg.S_Comment(u"usage: dimlines [OFFSET]: OFFSET a distance other than 0 (default 5)");
+    return false;
+  }
+  const int32_t added = AddDimensions(jg, *offset);
+  if (!jg.S_EntAllp(kt53::EntOverrides{})) {
+    jg.StopJwwGaibu();
+    jg.S_Comment(u"dimlines: stopped by Escape");
+    return false;
+  }
+  jg.S_Comment(u"dimlines: " + IntToText(added) + u" dimensions");
+  return true;
+}
+
+}  // namespace dimlines
