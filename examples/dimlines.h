@@ -17,8 +17,6 @@ namespace dimlines {
 
 // Drawing units between a line and its dimension when no OFFSET is given.
 inline constexpr double kDefaultOffset = 5.0;
-// How much further out than its dimension line a dimension's text starts.
-inline constexpr double kTextGap = 1.0;
 
 // The offset of the arguments [OFFSET]: kDefaultOffset without one; nothing when there are
 // more, or when it is not a finite distance other than 0.
@@ -30,12 +28,11 @@ inline std::optional<double> ParseOffset(const std::vector<std::u16string>& args
   return offset;
 }
 
-// Adds a dimension beside every line of jg (the segments of polylines too): its dimension
-// line parallel to the line, offset to its left (to its right for a negative offset), its
-// text the measured length, starting at the middle of the dimension line kTextGap further
-// out and running along the line. Each dimension goes on its line's layer group and layer,
-// in the drawing's current colour, line type and text style (A_Current: call it after
-// S_Init). The number of dimensions added.
+// Adds a dimension beside every line of jg (the segments of polylines too) with A_DimOffset:
+// its dimension line parallel to the line, offset to its left (to its right for a negative
+// offset), its text the measured length at the middle of the dimension line. Each dimension
+// goes on its line's layer group and layer, in the drawing's current colour, line type and
+// text style (A_Current: call it after S_Init). The number of dimensions added.
 inline int32_t AddDimensions(TJGdata& jg, double offset) {
   // Copied first: the builders add to the lists that a view would walk.
   const auto view = kt53::Entities<kt53::EntityKind::Line>(jg);
@@ -43,20 +40,12 @@ inline int32_t AddDimensions(TJGdata& jg, double offset) {
   jg.A_Current();
   TJwwEntAttr current;
   jg.SetEntAttr(current);
-  const double side = offset > 0 ? 1.0 : -1.0;
   const int32_t before = jg.EntDimN;
   for (const TJwwEntLine& l : lines) {
-    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, length = std::hypot(dx, dy);
-    if (!(length > 0) || !std::isfinite(length)) continue;
-    const double ux = dx / length, uy = dy / length;  // along the line
-    const double nx = -uy, ny = ux;                   // its left
-    const double ox = nx * offset, oy = ny * offset;
     TJwwEntAttr at = current;
     at.LGrp = l.att.LGrp;
     at.Lay = l.att.Lay;
-    const double tx = (l.x1 + l.x2) / 2 + ox + nx * side * kTextGap;
-    const double ty = (l.y1 + l.y2) / 2 + oy + ny * side * kTextGap;
-    jg.A_Dim(at, l.x1 + ox, l.y1 + oy, l.x2 + ox, l.y2 + oy, tx, ty, ux, uy, u"");
+    jg.A_DimOffset(at, l.x1, l.y1, l.x2, l.y2, offset);  // a line of no length adds none
   }
   return jg.EntDimN - before;
 }

@@ -1,5 +1,5 @@
-// dimlines on a drawing in memory: the host's file as bytes, the answer as bytes, read back as
-// the host will read it.
+// dimlines on a drawing in memory: the host's file as bytes, the answer as bytes, checked and
+// read back as the host will read it.
 #include "dimlines.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/Check.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/Toolkit.h"
 
@@ -37,18 +38,18 @@ struct Case {
 };
 
 // Each dimension line is the line moved by the offset along its left normal; the text
-// starts at its middle, one unit further out, and reads the line's length.
+// stands at its middle and reads the line's length.
 const Case kCases[] = {
     {"DefaultOffsetToTheLeft",
      {},
-     {{-4, 3, 26, 43, 10.2, 23.6, 0.6, 0.8, u"50", 0, 1},
-      {0, 5, 10, 5, 5, 6, 1, 0, u"10", 2, 3},
-      {5, 0, 5, 5, 4, 2.5, 0, 1, u"5", 2, 3}}},
+     {{-4, 3, 26, 43, 11, 23, 0.6, 0.8, u"50", 0, 1},
+      {0, 5, 10, 5, 5, 5, 1, 0, u"10", 2, 3},
+      {5, 0, 5, 5, 5, 2.5, 0, 1, u"5", 2, 3}}},
     {"NegativeOffsetToTheRight",
      {u"-2"},
-     {{1.6, -1.2, 31.6, 38.8, 17.4, 18.2, 0.6, 0.8, u"50", 0, 1},
-      {0, -2, 10, -2, 5, -3, 1, 0, u"10", 2, 3},
-      {12, 0, 12, 5, 13, 2.5, 0, 1, u"5", 2, 3}}},
+     {{1.6, -1.2, 31.6, 38.8, 16.6, 18.8, 0.6, 0.8, u"50", 0, 1},
+      {0, -2, 10, -2, 5, -2, 1, 0, u"10", 2, 3},
+      {12, 0, 12, 5, 12, 2.5, 0, 1, u"5", 2, 3}}},
 };
 
 // Named by its case in test output.
@@ -62,6 +63,10 @@ TEST_P(DimLines, AddsADimensionBesideEveryLineAndSendsTheRestBack) {
   ASSERT_TRUE(jg.OpenTempBytes(kHost).ok());
   ASSERT_TRUE(dimlines::Answer(jg, c.args));
   const std::string answer = jg.AnswerBytes();
+  EXPECT_TRUE(kt53::CheckAnswer(answer).empty());
+  const std::vector<kt53::AnswerComment> comments = kt53::AnswerComments(answer);
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0].text, u"dimlines: 3 dimensions");
 
   TJGdata back;
   ASSERT_TRUE(back.OpenTempBytes(answer).ok());

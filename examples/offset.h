@@ -18,8 +18,8 @@ namespace offset {
 
 // What Offset added, and what it left as it was.
 struct Counts {
-  int32_t lines = 0;      // plain lines, and polylines of one segment
-  int32_t polylines = 0;  // polylines of two segments or more
+  int32_t lines = 0;  // plain lines, and the segments of a polyline that does not join
+  int32_t polylines = 0;
   int32_t circles = 0;
   int32_t arcs = 0;
   int32_t left = 0;  // circles and arcs with no offset: elliptical, or the radius used up
@@ -36,21 +36,14 @@ inline std::optional<double> ParseDistance(const std::vector<std::u16string>& ar
 
 namespace detail {
 
-// Points closer than this are one joint of a polyline.
-inline constexpr double kJoin = 1e-9;
-
-inline bool Same(kt53::Point p, kt53::Point q) {
-  return std::abs(p.x - q.x) < kJoin && std::abs(p.y - q.y) < kJoin;
-}
-
-// A segment moved by d to the left of its direction (a, b).
+// A segment moved by d to the left of its direction, from a to b.
 struct Shifted {
   kt53::Point a, b;
 };
-inline Shifted Shift(const TJwwEntLine& l, double d) {
-  const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, length = std::hypot(dx, dy);
+inline Shifted Shift(kt53::Point a, kt53::Point b, double d) {
+  const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
   const double ox = -dy / length * d, oy = dx / length * d;
-  return {{l.x1 + ox, l.y1 + oy}, {l.x2 + ox, l.y2 + oy}};
+  return {{a.x + ox, a.y + oy}, {b.x + ox, b.y + oy}};
 }
 
 // Where the lines through s and t meet: the joint of two shifted neighbours. The end of s
@@ -64,30 +57,35 @@ inline kt53::Point Join(const Shifted& s, const Shifted& t) {
   return {s.a.x + rx * u, s.a.y + ry * u};
 }
 
-inline bool HasLength(const TJwwEntLine& l) {
-  const double length = std::hypot(l.x2 - l.x1, l.y2 - l.y1);
+inline bool HasLength(kt53::Point a, kt53::Point b) {
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
   return length > 0 && std::isfinite(length);
 }
 
-// Adds the offset of a run of segments, each starting where the one before ends: one line,
-// or a polyline through the joints of the shifted segments, closed when the run ends where
-// it starts.
-inline void OffsetRun(TJGdata& jg, const std::vector<TJwwEntLine>& run, double d, Counts& n) {
-  if (run.size() == 1) {
-    const Shifted s = Shift(run[0], d);
-    jg.A_Line(run[0].att, s.a.x, s.a.y, s.b.x, s.b.y);
-    ++n.lines;
-    return;
-  }
-  std::vector<Shifted> shifted;
-  for (const TJwwEntLine& l : run) shifted.push_back(Shift(l, d));
-  const size_t last = shifted.size() - 1;
-  const bool closed = run.size() >= 3 && Same({run[last].x2, run[last].y2}, {run[0].x1, run[0].y1});
+// Adds the offset of a polyline through points (closed: back to the first) as a polyline
+// through the joints of its shifted segments, with the attributes at.
+inline bool OffsetPolyline(TJGdata& jg, const TJwwEntAttr& at, const kt53::Polyline& p, double d) {
+  // A segment of no length has no direction to move along: its neighbours meet instead.
   std::vector<kt53::Point> points;
-  points.push_back(closed ? Join(shifted[last], shifted[0]) : shifted[0].a);
-  for (size_t i = 0; i < last; ++i) points.push_back(Join(shifted[i], shifted[i + 1]));
-  if (!closed) points.push_back(shifted[last].b);
-  if (jg.A_PLine(run[0].att, points, closed) != 0) ++n.polylines;
+  for (const kt53::Point& q : p.points) {
+    if (points.empty() || HasLength(points.back(), q)) points.push_back(q);
+  }
+  if (p.closed && points.size() > 1 && !HasLength(points.back(), points.front())) {
+    points.pop_back();
+  }
+  const bool closed = p.closed && points.size() >= 3;
+  std::vector<Shifted> shifted;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    shifted.push_back(Shift(points[i], points[i + 1], d));
+  }
+  if (closed) shifted.push_back(Shift(points.back(), points.front(), d));
+  if (shifted.empty()) return false;
+  const size_t last = shifted.size() - 1;
+  std::vector<kt53::Point> moved;
+  moved.push_back(closed ? Join(shifted[last], shifted[0]) : shifted[0].a);
+  for (size_t i = 0; i < last; ++i) moved.push_back(Join(shifted[i], shifted[i + 1]));
+  if (!closed) moved.push_back(shifted[last].b);
+  return jg.A_PLine(at, moved, closed) != 0;
 }
 
 }  // namespace detail
@@ -109,23 +107,25 @@ inline Counts Offset(TJGdata& jg, double d) {
   const auto arc_view = kt53::Entities<kt53::EntityKind::Arc>(jg);
   const std::vector<TJwwEntArc> arcs(arc_view.begin(), arc_view.end());
 
-  // The segments of each polyline in drawing order, cut into runs where a gap opens.
-  std::map<int32_t, std::vector<std::vector<TJwwEntLine>>> curves;
+  // Each polyline whole, as the points kt53::PolylineOf reads back, taken before anything is
+  // added; one whose segments do not join has none, and its segments go as plain lines.
+  std::map<int32_t, TJwwEntAttr> curves;  // each curve number with its first segment's
   for (const TJwwEntLine& l : lines) {
-    if (!detail::HasLength(l)) continue;
-    if (l.CrvNo <= 0) {
-      detail::OffsetRun(jg, {l}, d, n);
-      continue;
-    }
-    std::vector<std::vector<TJwwEntLine>>& runs = curves[l.CrvNo];
-    if (runs.empty() ||
-        !detail::Same({runs.back().back().x2, runs.back().back().y2}, {l.x1, l.y1})) {
-      runs.emplace_back();
-    }
-    runs.back().push_back(l);
+    if (l.CrvNo > 0) curves.emplace(l.CrvNo, l.att);
   }
-  for (const auto& [crv, runs] : curves) {
-    for (const std::vector<TJwwEntLine>& run : runs) detail::OffsetRun(jg, run, d, n);
+  std::map<int32_t, kt53::Polyline> joined;
+  for (const auto& [crv, att] : curves) joined[crv] = kt53::PolylineOf(jg, crv);
+  for (const TJwwEntLine& l : lines) {
+    const kt53::Point a{l.x1, l.y1}, b{l.x2, l.y2};
+    if (l.CrvNo > 0 && !joined[l.CrvNo].points.empty()) continue;
+    if (!detail::HasLength(a, b)) continue;
+    const detail::Shifted s = detail::Shift(a, b, d);
+    jg.A_Line(l.att, s.a.x, s.a.y, s.b.x, s.b.y);
+    ++n.lines;
+  }
+  for (const auto& [crv, att] : curves) {
+    const kt53::Polyline& p = joined[crv];
+    if (!p.points.empty() && detail::OffsetPolyline(jg, att, p, d)) ++n.polylines;
   }
 
   for (const TJwwEntCircle& c : circles) {

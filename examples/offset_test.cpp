@@ -1,5 +1,5 @@
-// offset on a drawing in memory: the host's file as bytes, the answer as bytes, read back as
-// the host will read it.
+// offset on a drawing in memory: the host's file as bytes, the answer as bytes, checked and
+// read back as the host will read it.
 #include "offset.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/Check.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/Toolkit.h"
 
@@ -28,26 +29,24 @@ constexpr char kHost[] =
     "ci 90 0 5 0 90 0.5 0\r\n"
     "ci 110 0 0.5\r\n";
 
-using Points = std::vector<kt53::Point>;
-
-// The polylines of a drawing read back, each as its points (closed: back to the first).
-std::vector<Points> Polylines(const TJGdata& jg) {
-  std::map<int32_t, Points> curves;
+// The polylines of a drawing read back, as kt53::PolylineOf gives them.
+std::vector<kt53::Polyline> Polylines(const TJGdata& jg) {
+  std::map<int32_t, kt53::Polyline> curves;
   for (const TJwwEntLine& l : kt53::Entities<kt53::EntityKind::Line>(jg)) {
-    if (l.CrvNo <= 0) continue;
-    Points& p = curves[l.CrvNo];
-    if (p.empty()) p.push_back({l.x1, l.y1});
-    p.push_back({l.x2, l.y2});
+    if (l.CrvNo > 0 && !curves.contains(l.CrvNo)) curves[l.CrvNo] = kt53::PolylineOf(jg, l.CrvNo);
   }
-  std::vector<Points> all;
-  for (const auto& [crv, points] : curves) all.push_back(points);
+  std::vector<kt53::Polyline> all;
+  for (const auto& [crv, p] : curves) all.push_back(p);
   return all;
 }
 
-bool Same(const Points& a, const Points& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::abs(a[i].x - b[i].x) > 1e-9 || std::abs(a[i].y - b[i].y) > 1e-9) return false;
+bool Same(const kt53::Polyline& got, const kt53::Polyline& want) {
+  if (got.closed != want.closed || got.points.size() != want.points.size()) return false;
+  for (size_t i = 0; i < got.points.size(); ++i) {
+    if (std::abs(got.points[i].x - want.points[i].x) > 1e-9 ||
+        std::abs(got.points[i].y - want.points[i].y) > 1e-9) {
+      return false;
+    }
   }
   return true;
 }
@@ -55,34 +54,39 @@ bool Same(const Points& a, const Points& b) {
 struct Case {
   const char* name;
   std::u16string distance;
-  std::vector<Points> copies;  // the polylines the copies add
-  kt53::Point line_start;      // the copy of the line (0, 0)-(0, 10)
-  double circle_radius;        // of the copy of the circle of radius 5
-  double arc_radius;           // of the copy of the circular arc
-  int32_t circles;             // circles in the answer
+  std::vector<kt53::Polyline> copies;  // the polylines the copies add
+  kt53::Point line_start;              // the copy of the line (0, 0)-(0, 10)
+  double circle_radius;                // of the copy of the circle of radius 5
+  double arc_radius;                   // of the copy of the circular arc
+  int32_t circles;                     // circles in the answer
+  std::u16string comment;              // the answer's comment, which counts the copies
 };
+
+// Named by its case in test output.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // To the left of the way each is drawn: the upward line moves to x -1, the square and the
 // round ones shrink, and the polylines meet again where their moved segments cross.
 const Case kCases[] = {
     {"Left",
      u"1",
-     {{{0, 1}, {9, 1}, {9, 10}}, {{21, 1}, {29, 1}, {29, 9}, {21, 9}, {21, 1}}},
+     {{{{0, 1}, {9, 1}, {9, 10}}, false}, {{{21, 1}, {29, 1}, {29, 9}, {21, 9}}, true}},
      {-1, 0},
      4,
      4,
-     3},  // the circle of radius 0.5 has no copy
+     3,  // the circle of radius 0.5 has no copy
+     u"offset: 1 lines, 2 polylines, 1 circles, 1 arcs; 2 circles and arcs left without a "
+     u"copy"},
     {"Right",
      u"-1",
-     {{{0, -1}, {11, -1}, {11, 10}}, {{19, -1}, {31, -1}, {31, 11}, {19, 11}, {19, -1}}},
+     {{{{0, -1}, {11, -1}, {11, 10}}, false}, {{{19, -1}, {31, -1}, {31, 11}, {19, 11}}, true}},
      {1, 0},
      6,
      6,
-     4},
+     4,
+     u"offset: 1 lines, 2 polylines, 2 circles, 1 arcs; 1 circles and arcs left without a "
+     u"copy"},
 };
-
-// Named by its case in test output.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Offset : public testing::TestWithParam<Case> {};
 
@@ -91,18 +95,23 @@ TEST_P(Offset, CopiesLinesCirclesAndArcsAndKeepsPolylinesJoined) {
   TJGdata jg;
   ASSERT_TRUE(jg.OpenTempBytes(kHost).ok());
   ASSERT_TRUE(offset::Answer(jg, {c.distance}));
+  const std::string answer = jg.AnswerBytes();
+  EXPECT_TRUE(kt53::CheckAnswer(answer).empty());
+  const std::vector<kt53::AnswerComment> comments = kt53::AnswerComments(answer);
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0].text, c.comment);
 
   TJGdata back;
-  ASSERT_TRUE(back.OpenTempBytes(jg.AnswerBytes()).ok());
+  ASSERT_TRUE(back.OpenTempBytes(answer).ok());
   // The host's seven lines come back, and seven copies.
   ASSERT_EQ(back.EntLineN, 14);
-  const std::vector<Points> polylines = Polylines(back);
+  const std::vector<kt53::Polyline> polylines = Polylines(back);
   ASSERT_EQ(polylines.size(), 4u);  // the host's two and their copies
-  for (const Points& want : c.copies) {
+  for (const kt53::Polyline& want : c.copies) {
     bool found = false;
-    for (const Points& got : polylines) found = found || Same(got, want);
-    EXPECT_TRUE(found) << "no polyline through " << want.size() << " points from (" << want[0].x
-                       << ", " << want[0].y << ")";
+    for (const kt53::Polyline& got : polylines) found = found || Same(got, want);
+    EXPECT_TRUE(found) << "no polyline through " << want.points.size() << " points from ("
+                       << want.points[0].x << ", " << want.points[0].y << ")";
   }
   bool line_found = false;
   for (const TJwwEntLine& l : kt53::Entities<kt53::EntityKind::Line>(back)) {
