@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The guides' snippet check on hand-written guides: a tool that sends what it builds passes,
-# one that builds a line after sending fails on its answer, and a whole program with no
-# expected result fails rather than going unrun.   run.sh BUILD_DIR
+# one that builds a line after sending fails on its answer, one that opens JWC_TEMP.TXT in
+# the current folder instead of beside itself fails through kt53-run, and a whole program
+# with no expected result fails rather than going unrun.   run.sh BUILD_DIR
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
 build=$1
@@ -21,6 +22,7 @@ while IFS='|' read -r md expected status says; do
 done <<CASES
 kept_line.md|$here/expected|0|1 of them run as whole programs or tests, 0 failed
 dropped_line.md|$here/expected|1|the answer differs from
+wrong_file.md|$here/expected|1|two_lines through kt53-run exited with
 kept_line.md|$empty|1|no $empty/two_lines.answer
 CASES
 exit $failed
