@@ -61,7 +61,7 @@ struct Finding {
   int64_t line = 0;  // from 1, blank lines counted
   CheckRule rule = CheckRule::Count;
   Severity severity = Severity::Error;
-  std::string reason;  // UTF-8; control characters of the answer escaped as \n, \u001b, ...
+  std::string reason;  // UTF-8; control characters of the answer escaped as `\n`, `\u001b`, ...
 };
 
 // Checks the bytes of an answer file: the encoding by its byte-order mark (UTF-8 or UTF-16
