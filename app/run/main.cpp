@@ -416,8 +416,10 @@ int RunChecked(const Options& o) {
       return kStopped;
     case ProcessEnd::How::Crashed:
       if (LoaderFailure(end.code, false)) {
-        Say("cannot run the tool: Windows could not load it (status " +
-            kt53::ToUtf8(IntToText(end.code)) + "; a DLL it needs is missing?)");
+        char status[16];
+        std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(end.code));
+        Say(std::string("cannot run the tool: Windows could not load it (status ") + status +
+            "; a DLL it needs is missing?)");
         return kCannotRun;
       }
       Say("the tool crashed (" + std::to_string(end.code) + ")");

@@ -176,5 +176,24 @@ fi
 
 # Every answer of a drawing passes kt53-check (the latin1 and nul cases hold odd text on purpose).
 if "$(dirname "$exe")/app/check/kt53-check" "$work"/{headless,crlf,nofinal,japanese,large,blanks,picture}/JWC_TEMP.TXT; then echo "ok   kt53-check finds the answers clean"; passed=$((passed + 1)); else echo "FAIL kt53-check"; failed=$((failed + 1)); fi
+# kt53-run streams an answer much larger than the memory it may use (a 1 GiB sparse file,
+# 256 MiB of address space): every byte comes out, and the scratch folder goes.
+run="$(dirname "$exe")/app/run/kt53-run"
+if [ -x "$run" ]; then
+  big_dir="$work/run-big"
+  mkdir -p "$big_dir/tmp"
+  printf '#!/bin/sh\ntruncate -s 1G "$(dirname "$0")/JWC_TEMP.TXT"\n' >"$big_dir/big.sh"
+  printf '%shk 0\r\n' "$bom" >"$big_dir/host.txt"
+  bytes=$( (ulimit -v 262144 && cd "$big_dir" && TMPDIR=tmp "$run" ./big.sh host.txt 2>"$big_dir/err") |
+    wc -c)
+  if [ "$bytes" -eq $((1 << 30)) ] && [ -z "$(ls -A "$big_dir/tmp")" ]; then
+    echo "ok   kt53-run streams a 1 GiB answer in 256 MiB and removes its scratch folder"
+    passed=$((passed + 1))
+  else
+    echo "FAIL kt53-run and a 1 GiB answer: $bytes bytes, left: $(ls -A "$big_dir/tmp")"
+    head -c 300 "$big_dir/err"
+    failed=$((failed + 1))
+  fi
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -372,6 +372,55 @@ if [ -f "$rotate" ] && [ -f "$run_exe" ]; then
     "$examples_data/rotate_sample_out.txt" "$work/rotate.win-run"
 fi
 
+# kt53-run and a Windows tool with a DLL of its own beside it (tests/run/dll_tool.c): both
+# kt53-runs bring the DLL along; without it, Wine's or Windows' failure to load the tool is
+# "cannot run" (121), said without Wine's own noise; --code-page 932 runs the tool under Wine
+# in code page 932 whatever the caller's locale.
+run_src="$(dirname "$(readlink -f "$0")")/../run"
+mingw_gcc=$(command -v x86_64-w64-mingw32-gcc || true)
+if [ -n "$mingw_gcc" ] && [ -x "$posix_run" ]; then
+  dll_dir="$work/dll-tool"
+  mkdir -p "$dll_dir/alone"
+  "$mingw_gcc" -shared -o "$dll_dir/dll_lib.dll" "$run_src/dll_lib.c" \
+    -Wl,--out-implib,"$dll_dir/libdll_lib.a" &&
+    "$mingw_gcc" -municode -o "$dll_dir/dll_tool.exe" "$run_src/dll_tool.c" -L"$dll_dir" -ldll_lib
+  cp "$dll_dir/dll_tool.exe" "$dll_dir/alone/"
+  cp "$sample" "$dll_dir/host.txt"
+  printf 'h#from the DLL\r\n' >"$dll_dir/expected"
+  (cd "$dll_dir" && timeout 120 "$posix_run" dll_tool.exe host.txt -o posix.txt \
+    </dev/null 2>>"$work/wine.log")
+  check "a tool with its DLL beside it through kt53-run" "$dll_dir/expected" "$dll_dir/posix.txt"
+  rc=0
+  (cd "$dll_dir" && env -u WINEDEBUG timeout 120 "$posix_run" alone/dll_tool.exe host.txt \
+    -o alone.txt </dev/null 2>"$dll_dir/alone.err") || rc=$?
+  if [ "$rc" -eq 121 ] && grep -q "Wine could not start it" "$dll_dir/alone.err" &&
+    ! grep -q "err:" "$dll_dir/alone.err" && [ ! -e "$dll_dir/alone.txt" ]; then
+    pass "a tool without its DLL: kt53-run says Wine cannot run it (121), Wine kept quiet"
+  else
+    fail "a tool without its DLL through kt53-run" "exit $rc" "$(head -c 400 "$dll_dir/alone.err")"
+  fi
+  printf 'h#acp 932\r\n' >"$dll_dir/acp.expected"
+  (cd "$dll_dir" && LANG=C LC_ALL=C timeout 120 "$posix_run" dll_tool.exe host.txt \
+    --code-page 932 -o acp.txt -- acp </dev/null 2>>"$work/wine.log")
+  check "kt53-run --code-page 932 runs a Windows tool in code page 932" \
+    "$dll_dir/acp.expected" "$dll_dir/acp.txt"
+  if [ -f "$run_exe" ]; then
+    (cd "$dll_dir" && wine_ja timeout 120 "$wine" "$run_exe" dll_tool.exe host.txt -o win.txt)
+    check "a tool with its DLL beside it through kt53-run.exe" "$dll_dir/expected" \
+      "$dll_dir/win.txt"
+    rc=0
+    (cd "$dll_dir" && timeout 120 "$wine" "$run_exe" alone/dll_tool.exe host.txt \
+      -o alone-win.txt </dev/null >"$dll_dir/alone-win.err" 2>&1) || rc=$?
+    if [ "$rc" -eq 121 ] && grep -q "Windows could not load it (status 0xC0000135" \
+      "$dll_dir/alone-win.err"; then
+      pass "a tool without its DLL: kt53-run.exe says Windows cannot load it (121)"
+    else
+      fail "a tool without its DLL through kt53-run.exe" "exit $rc" \
+        "$(head -c 400 "$dll_dir/alone-win.err")"
+    fi
+  fi
+fi
+
 # A host file large enough for the reader's second thread (4 MiB and more): the Windows
 # kt53-dump counts what the POSIX one counts, so the threaded read works there too.
 dump_exe="$(dirname "$exe")/../dump/kt53-dump.exe"

@@ -1,0 +1,25 @@
+/* A Windows tool for kt53-run's Wine test that needs a DLL of its own beside it (dll_lib.c):
+   it answers the host's file beside its executable with the DLL's comment, or with "acp"
+   as its first argument with the ANSI code page it runs in. */
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+#include <windows.h>
+
+__declspec(dllimport) const char* dll_lib_answer(void);
+
+int wmain(int argc, wchar_t** argv) {
+  wchar_t path[MAX_PATH + 16];
+  DWORD n = GetModuleFileNameW(NULL, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return 9;
+  wchar_t* slash = wcsrchr(path, L'\\');
+  wcscpy(slash != NULL ? slash + 1 : path, L"JWC_TEMP.TXT");
+  FILE* f = _wfopen(path, L"wb");
+  if (f == NULL) return 8;
+  if (argc > 1 && wcscmp(argv[1], L"acp") == 0) {
+    fprintf(f, "h#acp %u\r\n", GetACP());
+  } else {
+    fputs(dll_lib_answer(), f);
+  }
+  return fclose(f) == 0 ? 0 : 7;
+}
