@@ -2,6 +2,7 @@
 // the library's own writer and the example tools produce, which must check clean.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #endif
 
 #include "exchange/Check.h"
@@ -471,5 +473,48 @@ TEST(Check, TextAndBytesOfAnAnswerCheckAlike) {
     EXPECT_NE(Describe(kt53::CheckAnswerText(testing_support::U16(a))), "");
   }
 }
+
+#if defined(KT53_CHECK_EXE) && !defined(_WIN32)
+// kt53-check under an address-space limit below the answer's size: a long answer of short
+// lines checks in full, one line longer than the limit ends in the out-of-memory exit.
+TEST(CheckProgram, MemoryFollowsTheLongestLineNotTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than this limit";
+#else
+  testing_support::TempDir dir;
+  constexpr size_t kSize = size_t{48} << 20;
+  std::string many;
+  many.reserve(kSize + 16);
+  while (many.size() < kSize) many += "0 0 10 20\r\n";
+  testing_support::WriteBytes(dir.File(u"many.txt"), "\xEF\xBB\xBF" + many);
+  testing_support::WriteBytes(dir.File(u"long.txt"),
+                              "\xEF\xBB\xBFh#" + std::string(kSize, 'a') + "\r\nlc1\r\n");
+  const struct {
+    const char* file;
+    int rc;
+    const char* output;
+  } cases[] = {
+      {"many.txt", 0, ""},
+      {"long.txt", 6, "long.txt: out of memory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string cmd = "cd '" + dir.path().string() + "' && ulimit -v " +
+                            std::to_string(24 * 1024) + " && exec '" KT53_CHECK_EXE "' " + c.file +
+                            " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), c.rc) << out;
+    EXPECT_EQ(out, std::string(c.rc == 0 ? "" : "kt53-check: ") + c.output);
+  }
+#endif
+}
+#endif
 
 }  // namespace
