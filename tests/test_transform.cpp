@@ -223,6 +223,19 @@ void ExpectSameRecord(const R& got, const R& want) {
   EXPECT_EQ(g.texts, w.texts);
 }
 
+// Points sampled on rec's shapes, mapped by m, lie on mapped's shapes, and back.
+template <typename R>
+void ExpectShapesMapped(const R& rec, const R& mapped, const Affine& m) {
+  const kt53::Shapes before = kt53::ShapesOf(rec), after = kt53::ShapesOf(mapped);
+  ASSERT_TRUE(before.drawable && after.drawable);
+  for (const Point p : Samples(before)) {
+    const Point q = m.Apply(p);
+    EXPECT_TRUE(OnShapes(after, q)) << p.x << " " << p.y << " -> " << q.x << " " << q.y;
+  }
+  const Affine inverse = m.Inverse();
+  for (const Point q : Samples(after)) EXPECT_TRUE(OnShapes(before, inverse.Apply(q)));
+}
+
 TEST(TransformTest, FactoriesMapPointsAsComputedByHand) {
   struct Case {
     const char* name;
@@ -282,10 +295,7 @@ TEST(TransformTest, GeneralMapsKeepEllipsesAndCornerShapesAndRefuseTheRest) {
         ExpectSameRecord(mapped, rec);
       } else {
         ASSERT_EQ(s, TransformStatus::Done);
-        const kt53::Shapes before = kt53::ShapesOf(rec), after = kt53::ShapesOf(mapped);
-        for (const Point p : Samples(before)) EXPECT_TRUE(OnShapes(after, m.Apply(p)));
-        const Affine inverse = m.Inverse();
-        for (const Point q : Samples(after)) EXPECT_TRUE(OnShapes(before, inverse.Apply(q)));
+        ExpectShapesMapped(rec, mapped, m);
       }
     });
   }
@@ -308,15 +318,7 @@ TEST(TransformTest, MappedShapesAreTheShapesOfTheMappedRecord) {
       } else {
         ASSERT_EQ(s, TransformStatus::Done);
       }
-      const kt53::Shapes before = kt53::ShapesOf(rec), after = kt53::ShapesOf(mapped);
-      ASSERT_TRUE(before.drawable && after.drawable);
-      for (const Point p : Samples(before)) {
-        const Point q = m.Apply(p);
-        EXPECT_TRUE(OnShapes(after, q)) << p.x << " " << p.y << " -> " << q.x << " " << q.y;
-      }
-      // And back: the mapped record's points lie on the record's shapes.
-      const Affine inverse = m.Inverse();
-      for (const Point q : Samples(after)) EXPECT_TRUE(OnShapes(before, inverse.Apply(q)));
+      ExpectShapesMapped(rec, mapped, m);
       if constexpr (std::is_same_v<R, TJwwEntMark>) {
         // The mark's direction turns with the map.
         const Point d = m.ApplyVector(std::cos(rec.ang * kDeg), std::sin(rec.ang * kDeg));

@@ -5,13 +5,14 @@
 
 #include <array>
 #include <cmath>
-#include <numbers>
+
+#include "exchange/Geometry.h"
 
 namespace kt53 {
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+using detail::kDegree;
 
 void AddArc(Box& box, const EllipseArc& a) {
   const auto add = [&box](Point p) { box.Add(p.x, p.y); };

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <numbers>
 
 #include "util/MyFunc.h"
 
@@ -32,6 +33,9 @@ inline bool Coincide(double xa, double ya, double xb, double yb) {
 }
 
 inline bool IsZero(double v) { return std::fabs(v) <= kEps; }
+
+// Degrees to radians.
+constexpr double kDegree = std::numbers::pi / 180.0;
 
 // Signed, so a negative radius is unusable; written so that a NaN radius is unusable too.
 inline bool UsableRadius(double r) { return r > kEps; }

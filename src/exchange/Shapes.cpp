@@ -5,22 +5,17 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <numbers>
 
+#include "exchange/Geometry.h"
 #include "util/MyFunc.h"
 
 namespace kt53 {
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+using detail::kDegree;
 
-bool Finite(std::initializer_list<double> values) {
-  for (const double v : values) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
+bool Finite(std::initializer_list<double> values) { return detail::AllFinite(values); }
 
 // t in [0, 360), exactly for any finite t.
 double Turn(double t) {

@@ -7,20 +7,16 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
-#include <numbers>
+
+#include "exchange/Geometry.h"
 
 namespace kt53 {
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+using detail::kDegree;
 
-bool Finite(std::initializer_list<double> values) {
-  for (const double v : values) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
+bool Finite(std::initializer_list<double> values) { return detail::AllFinite(values); }
 
 // sin and cos of an angle in degrees, exact at multiples of 90.
 void SinCos(double degrees, double& s, double& c) {
