@@ -2,11 +2,14 @@
 // intended order, and the rows' effects on the open polyline are the intended ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "exchange/Diff.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
@@ -242,6 +245,47 @@ TEST(LineWalk, PreparesTheNextEntityAndNumbersPolylines) {
   walk.Line(u"0 0 1 1", none);
   EXPECT_EQ(walk.State().attrBits, 0);
   EXPECT_EQ(walk.State().pointNo, 0);
+}
+
+// The fields the table says an entity line's reader takes are the ones it takes: changing one
+// of them changes the entity, and a field after the last one it takes changes nothing. The
+// answer checker flags that field as dropped by this column.
+TEST(Grammar, EntityRowsTakeTheFieldsTheirValuesColumnNames) {
+  using A = TJGdataTestAccess;
+  const auto entity = [](const std::vector<std::u16string>& fields) {
+    std::u16string line;
+    for (const std::u16string& f : fields) line += (line.empty() ? u"" : u" ") + f;
+    auto d = std::make_unique<TJGdata>();
+    A::ReadTempLine(*d, line);
+    return d;
+  };
+  const auto same = [](const TJGdata& a, const TJGdata& b) {
+    return kt53::CompareDrawings(a, b).total[static_cast<size_t>(kt53::Change::Unchanged)] == 1;
+  };
+  for (const GrammarRow& r : kGrammar) {
+    if (r.adds == 0 || r.writer != kt53::detail::Writer::kTool) continue;
+    SCOPED_TRACE(Narrow(FieldOf(r)));
+    const int32_t last = kt53::detail::LastFieldTaken(r.values);
+    ASSERT_EQ(last, r.minFields - 1);
+    std::vector<std::u16string> fields = {FieldOf(r)};
+    for (int32_t k = 1; k < r.minFields; ++k) {
+      const std::string v = std::to_string(k * 3 + 1);
+      fields.emplace_back(v.begin(), v.end());
+    }
+    const auto base = entity(fields);
+    ASSERT_EQ(base->EntN, 1);
+    for (int32_t k = std::max(r.values.first, 1); k <= last; ++k) {
+      SCOPED_TRACE(k);
+      std::vector<std::u16string> changed = fields;
+      changed[static_cast<size_t>(k)] += u"7";
+      EXPECT_FALSE(same(*base, *entity(changed)));
+    }
+    if (r.maxFields == kt53::detail::kAnyCount) {
+      std::vector<std::u16string> longer = fields;
+      longer.emplace_back(u"99");
+      EXPECT_TRUE(same(*base, *entity(longer)));
+    }
+  }
 }
 
 }  // namespace
