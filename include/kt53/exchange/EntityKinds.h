@@ -2,7 +2,8 @@
 // its list and count in TJGdata, its name, its entity command and the attribute lines the
 // whole-drawing output sends before it. Everything that handles entities by kind (reading,
 // building, output, the life cycle, checks) goes through this table, so that a kind's code
-// and its list cannot be paired wrongly. The fields of each record: exchange/RecordFields.h.
+// and its list cannot be paired wrongly. The fields of each record: exchange/RecordFields.h;
+// what the names mean: docs/glossary.md.
 #pragma once
 
 #include <array>
