@@ -271,6 +271,17 @@ for c in 0-0:0/4/10 0-F:0/7/0 1-0:0/0/4 1-F:0/4/0 0-3:3/0/0; do
   if [ "$got" = "$want" ]; then ok "example tidy: layer $id $want"; else bad "example tidy: layer $id $want" "got $got"; fi
 done
 
+# An arc of negative flattening, (10 cos t, -5 sin t) for t from 0 to 90, is drawn below the
+# x axis, where the library's bounds put it (y -5 to 0), not mirrored above it.
+"$view" negative_flattening.txt -o "$out/negative_flattening.html"
+load negative_flattening "$out/negative_flattening.html"
+shot negative_flattening "$out/negative_flattening.html"
+flat="$out/negative_flattening.png"
+expect negative_flattening "$flat" 0 7.0711 -3.5355 "0 0 255" \
+  "negatively flattened arc: drawn at t = 45 below the axis"
+expect negative_flattening "$flat" 0 7.0711 3.5355 "0 0 255" \
+  "negatively flattened arc: nothing mirrored above the axis" absent
+
 # Texts and names of the file stay text: nothing of them runs or becomes markup.
 "$view" hostile.txt -o "$out/hostile.html"
 load hostile "$out/hostile.html"
