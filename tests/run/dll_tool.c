@@ -1,6 +1,7 @@
 /* A Windows tool for kt53-run's Wine test that needs a DLL of its own beside it (dll_lib.c):
    it answers the host's file beside its executable with the DLL's comment, or with "acp"
-   as its first argument with the ANSI code page it runs in. */
+   as its first argument with the ANSI code page it runs in; with "enter" it first waits
+   for a line on its standard input, as a console tool that asks for Enter does. */
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
@@ -14,6 +15,10 @@ int wmain(int argc, wchar_t** argv) {
   if (n == 0 || n >= MAX_PATH) return 9;
   wchar_t* slash = wcsrchr(path, L'\\');
   wcscpy(slash != NULL ? slash + 1 : path, L"JWC_TEMP.TXT");
+  if (argc > 1 && wcscmp(argv[1], L"enter") == 0) {
+    char line[80];
+    if (fgets(line, sizeof line, stdin) != NULL) return 6; /* only the null device is right */
+  }
   FILE* f = _wfopen(path, L"wb");
   if (f == NULL) return 8;
   if (argc > 1 && wcscmp(argv[1], L"acp") == 0) {

@@ -404,7 +404,18 @@ if [ -n "$mingw_gcc" ] && [ -x "$posix_run" ]; then
     --code-page 932 -o acp.txt -- acp </dev/null 2>>"$work/wine.log")
   check "kt53-run --code-page 932 runs a Windows tool in code page 932" \
     "$dll_dir/acp.expected" "$dll_dir/acp.txt"
+  # Standard input that never ends (a FIFO opened for both ends): a tool that waits for Enter
+  # must read the null device instead, or it would wait out the time limit.
+  mkfifo "$dll_dir/never"
+  (cd "$dll_dir" && timeout 120 "$posix_run" dll_tool.exe host.txt --timeout 60 -o enter.txt \
+    -- enter <>"$dll_dir/never" 2>>"$work/wine.log")
+  check "a Windows tool that waits for Enter reads the null device under kt53-run" \
+    "$dll_dir/expected" "$dll_dir/enter.txt"
   if [ -f "$run_exe" ]; then
+    (cd "$dll_dir" && timeout 120 "$wine" "$run_exe" dll_tool.exe host.txt --timeout 60 \
+      -o enter-win.txt -- enter <>"$dll_dir/never" >>"$work/wine.log" 2>&1)
+    check "a Windows tool that waits for Enter reads the null device under kt53-run.exe" \
+      "$dll_dir/expected" "$dll_dir/enter-win.txt"
     (cd "$dll_dir" && wine_ja timeout 120 "$wine" "$run_exe" dll_tool.exe host.txt -o win.txt)
     check "a tool with its DLL beside it through kt53-run.exe" "$dll_dir/expected" \
       "$dll_dir/win.txt"
