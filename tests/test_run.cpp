@@ -359,13 +359,15 @@ TEST(RunTest, HelpCodePageAndOutputsThatAreInputs) {
       {{"--view", b.host.string()}, "--view names the host file"},
       {{"-o", page, "--view", page}, "--view and -o name the same file"},
       {{"-o", (b.dir.path() / "." / "host.txt").string()}, "-o names the host file"},
+      {{"-o", "/dev/null"}, "is not a regular file"},
+      {{"-o", b.tmp.string()}, "is not a regular file"},
   };
   for (const Clash& c : clashes) {
     SCOPED_TRACE(c.said);
     std::vector<std::string> args{KT53_RUN_TEST_TOOL, b.host.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const auto [rc, said] = RunCaptured(args, b.tmp);
-    EXPECT_EQ(rc, 121);
+    EXPECT_EQ(rc, std::string(c.said).starts_with("is not") ? 125 : 121);
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(ReadBytes(U16(b.host.string())), kHost);
     EXPECT_FALSE(fs::exists(page));

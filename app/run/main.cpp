@@ -333,6 +333,15 @@ int RunChecked(const Options& o) {
     }
   }
 
+  // The answer replaces a file by renaming over it: never a device, a FIFO or a folder.
+  if (!o.answer.empty()) {
+    const fs::file_status st = fs::status(PathOf(o.answer), ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+      Say("the answer would not be written: " + kt53::ToUtf8(o.answer) +
+          " is not a regular file, and kt53-run replaces only files");
+      return kNotWritten;
+    }
+  }
   const bool windows_tool = HasExtension(tool, u".exe");
   fs::path program;
   std::vector<std::u16string> program_args;
