@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "exchange/Check.h"
 #include "exchange/JwwGaibu.h"
 #include "fuzz/Checks.h"
 #include "fuzz/MemoryServices.h"
@@ -61,6 +64,21 @@ inline std::string FuzzExchangeFile(const uint8_t* data, size_t size) {
   d.OpenTempFile(name);
   std::string e = CheckObject(d);
   if (!e.empty()) return "after reading: " + e;
+
+  // The answer checker takes any bytes: its findings come in line order, each of a kind of
+  // its table and with that kind's severity.
+  const std::vector<kt53::Finding> findings =
+      kt53::CheckAnswer(std::string_view(reinterpret_cast<const char*>(data), size));
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const kt53::Finding& f = findings[i];
+    if (f.line < 1 || (i > 0 && f.line < findings[i - 1].line)) {
+      return Fail("a finding out of line order", f.line, i > 0 ? findings[i - 1].line : 0);
+    }
+    const auto rule = static_cast<size_t>(f.rule);
+    if (rule >= kt53::CheckRules().size() || kt53::CheckRules()[rule].severity != f.severity) {
+      return Fail("a finding of no kind of the table", static_cast<int64_t>(rule), 0);
+    }
+  }
 
   const std::u16string answer[3] = {u"/kt53/answer1.txt", u"/kt53/answer2.txt",
                                     u"/kt53/answer3.txt"};
