@@ -3,12 +3,17 @@
 // text boxes from their style; what cannot be drawn; and the boxes made from the shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <string>
 
 #include "exchange/Bounds.h"
+#include "exchange/RecordFields.h"
 #include "exchange/Shapes.h"
+#include "support/HostileValues.h"
 
 namespace {
 
@@ -245,6 +250,75 @@ TEST(ShapesTest, DrawnBoundsCountTextBoxes) {
   jg.A_Text(0, -7, 40, 1, 0, u"label");
   ExpectBox(kt53::Bounds(jg), -7, 0, 10, 40);
   ExpectBox(kt53::DrawnBounds(jg), -7, 0, 10, 44);
+}
+
+}  // namespace
+
+namespace {
+
+bool Finite(std::initializer_list<double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+// An arc in its normal form whose every point is finite (sampled at its ends, its middle and
+// its half-axes).
+bool FiniteArc(const kt53::EllipseArc& a) {
+  bool ok = Finite({a.cx, a.cy, a.rx, a.ry, a.tilt, a.start, a.sweep}) && a.rx >= 0 && a.ry >= 0 &&
+            a.sweep > 0 && a.sweep <= 360;
+  for (const double t :
+       {a.start, a.start + a.sweep / 2, a.start + a.sweep, 0.0, 90.0, 180.0, 270.0}) {
+    const kt53::Point p = kt53::PointAt(a, t);
+    ok = ok && Finite({p.x, p.y});
+  }
+  return ok;
+}
+
+// Every number of s is finite, every arc in its normal form.
+bool FiniteShapes(const kt53::Shapes& s) {
+  bool ok = true;
+  if (s.segment) ok = ok && Finite({s.segment->x1, s.segment->y1, s.segment->x2, s.segment->y2});
+  if (s.arc) ok = ok && FiniteArc(*s.arc);
+  if (s.region) {
+    const kt53::Region& g = *s.region;
+    if (g.kind == kt53::RegionKind::Polygon) {
+      for (int32_t k = 0; k < g.count; ++k) {
+        ok = ok &&
+             Finite({g.corners[static_cast<size_t>(k)].x, g.corners[static_cast<size_t>(k)].y});
+      }
+    } else {
+      ok = ok && FiniteArc(g.outer) && (g.kind != kt53::RegionKind::Ring || FiniteArc(g.inner));
+    }
+  }
+  if (s.text) {
+    for (int32_t k = 0; k < 4; ++k) ok = ok && Finite({s.text->Corner(k).x, s.text->Corner(k).y});
+  }
+  if (s.dot) ok = ok && Finite({s.dot->x, s.dot->y});
+  if (s.mark) ok = ok && Finite({s.mark->x, s.mark->y, s.mark->scale, s.mark->angle});
+  if (s.insert) ok = ok && Finite({s.insert->x, s.insert->y});
+  return ok;
+}
+
+TEST(ShapesTest, HostileValuesGiveFiniteShapesOrNone) {
+  std::mt19937 rng(25);
+  for (int round = 0; round < 400; ++round) {
+    kt53::ForEachKind([&](auto k) {
+      using R = kt53::Record<k.value>;
+      R rec{};
+      if constexpr (requires { rec.st; }) rec.st = u"ab";
+      testing_support::FillHostile(rec, rng);
+      const kt53::Shapes s = kt53::ShapesOf(rec);
+      const kt53::Box box = kt53::BoundsOf(s);
+      SCOPED_TRACE(std::string(kt53::KindTraits<k.value>::name) + " round " +
+                   std::to_string(round));
+      if (s.drawable) {
+        EXPECT_TRUE(FiniteShapes(s));
+        ASSERT_FALSE(box.empty());
+        EXPECT_TRUE(Finite({box.x1, box.y1, box.x2, box.y2}));
+      } else {
+        EXPECT_TRUE(box.empty());
+      }
+    });
+  }
 }
 
 }  // namespace

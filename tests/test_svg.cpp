@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/svg/Svg.h"
+#include "exchange/Toolkit.h"
+#include "support/HostileValues.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -151,6 +154,34 @@ TEST(SvgTest, NegativelyFlattenedArcIsDrawnWhereTheLibraryBoxesIt) {
   EXPECT_NEAR(d.extent.y2, want.y2, 1e-12);
   EXPECT_NEAR(want.y1, -5, 1e-12);
   EXPECT_NEAR(want.y2, 0, 1e-12);
+}
+
+// Records of every kind holding any of the values that break arithmetic: the document stays
+// XML and finite, and what has no shapes is counted.
+TEST(SvgTest, HostileRecordsOfEveryKind) {
+  std::mt19937 rng(23);
+  TJGdata jg;
+  int64_t undrawable = 0;
+  for (int round = 0; round < 200; ++round) {
+    kt53::ForEachKind([&](auto k) {
+      auto* rec = kt53::AddRecord<k.value>(jg);
+      ASSERT_NE(rec, nullptr);
+      if constexpr (requires { rec->st; }) rec->st = u"ab";
+      testing_support::FillHostile(*rec, rng);
+      if (!kt53::ShapesOf(*rec).drawable) ++undrawable;
+    });
+  }
+  const std::string svg = kt53::view::BareSvg(jg);
+  EXPECT_TRUE(XmlParses(svg));
+  for (const char* bad : {"nan", "inf", "NaN", "INF"}) EXPECT_EQ(svg.find(bad), std::string::npos);
+  const std::vector<double> box = ViewBox(svg);
+  ASSERT_EQ(box.size(), 4u);
+  for (const double v : {box[0], box[1], box[0] + box[2], box[1] + box[3]}) {
+    EXPECT_TRUE(std::isfinite(v) && std::fabs(v) < 3.4e38) << v;
+  }
+  // Beyond what has no shapes, what lies past the drawable square is left out too.
+  EXPECT_GE(Undrawn(svg), undrawable);
+  EXPECT_LT(Undrawn(svg), 200 * kt53::kEntityKindCount);
 }
 
 }  // namespace
