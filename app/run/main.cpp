@@ -27,6 +27,8 @@
 // killed; 125 the answer was not written (to ANSWER, or to standard output); 128 + N when
 // signal N interrupted the run.
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "exchange/ToolSupport.h"
@@ -186,14 +189,28 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return !ec && ca == cb;
 }
 
-// Removes the scratch folder whatever happens after it was made.
+// The scratch folder of this run, for the terminate handler; set while it exists.
+const fs::path* g_scratch = nullptr;
+
+// Removes the scratch folder whatever happens after it was made: a return, an exception, and
+// a terminate (the runtime out of memory for the exception itself) too.
 struct Scratch {
   fs::path dir;
+  explicit Scratch(fs::path d) : dir(std::move(d)) {
+    if (!dir.empty()) g_scratch = &dir;
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
   ~Scratch() {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
+    g_scratch = nullptr;
+    if (!dir.empty()) kt53::detail::RemoveTree(dir);
   }
 };
+
+[[noreturn]] void OnTerminate() {
+  if (g_scratch != nullptr) kt53::detail::RemoveTree(*g_scratch);
+  std::abort();
+}
 
 // What the tool left under the name JWC_TEMP.TXT, as a phrase for a message; empty for a
 // file the answer may be read from (a regular file that is no link).
@@ -364,7 +381,7 @@ int RunChecked(const Options& o) {
   }
 #endif
 
-  Scratch scratch{kt53::detail::MakeScratchFolder()};
+  Scratch scratch(kt53::detail::MakeScratchFolder());
   if (scratch.dir.empty()) {
     Say("cannot make a scratch folder in the temporary folder");
     return kCannotRun;
@@ -531,6 +548,7 @@ int RunChecked(const Options& o) {
 }
 
 int Run(const std::vector<std::u16string>& args) {
+  std::set_terminate(OnTerminate);
   kt53::detail::GuardStandardStreams();
   const std::optional<Options> parsed = Parse(args);
   if (!parsed) {

@@ -53,6 +53,10 @@ int CaughtInterrupt();
 // absolute path (a relative TMPDIR included); empty path on failure.
 std::filesystem::path MakeScratchFolder();
 
+// Removes folder and all it holds without allocating memory where the system allows it
+// (Linux), so that even a process out of memory, or one about to abort, leaves nothing.
+bool RemoveTree(const std::filesystem::path& folder) noexcept;
+
 // A path given as UTF-16 (as kt53::Arguments gives it) as a file-system path, and back.
 std::filesystem::path PathOf(const std::u16string& text);
 std::u16string TextOf(const std::filesystem::path& path);

@@ -194,6 +194,23 @@ if [ -x "$run" ]; then
     head -c 300 "$big_dir/err"
     failed=$((failed + 1))
   fi
+  # Address space cut from too little to start to enough: whatever the outcome (the loader
+  # fails, a spawn fails, out of memory, the runtime aborts, or an answer), no scratch folder
+  # stays. The limits that give each outcome vary by machine; the folder never does.
+  printf '#!/bin/sh\nprintf "h#ok\\r\\n" >"$(dirname "$0")/JWC_TEMP.TXT"\n' >"$big_dir/small.sh"
+  codes=
+  for kib in $(seq 4000 40 9000); do
+    rc=$( (ulimit -v "$kib" && cd "$big_dir" && TMPDIR=tmp "$run" ./small.sh host.txt \
+      >/dev/null 2>&1; echo $?) 2>/dev/null)
+    case " $codes " in *" $rc "*) ;; *) codes="$codes $rc" ;; esac
+  done
+  if [ -z "$(ls -A "$big_dir/tmp")" ]; then
+    echo "ok   kt53-run leaves no scratch folder under any memory limit (exits:$codes)"
+    passed=$((passed + 1))
+  else
+    echo "FAIL kt53-run left scratch folders under memory limits: $(ls -A "$big_dir/tmp")"
+    failed=$((failed + 1))
+  fi
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

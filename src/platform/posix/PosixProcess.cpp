@@ -10,7 +10,9 @@
 #include <stdlib.h>
 #ifdef __linux__
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -253,6 +256,70 @@ std::filesystem::path MakeScratchFolder() {
   std::string name = (base / "kt53-run-XXXXXX").string();
   if (mkdtemp(name.data()) == nullptr) return {};
   return name;
+}
+
+#ifdef __linux__
+namespace {
+
+// The entries of the folder open as fd go, read with a buffer on the stack; false when one
+// stays. Deeper folders than a tool could mean in earnest are left to the caller.
+bool EmptyFolder(int fd, int depth) {
+  struct Entry {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+  };
+  alignas(8) char buffer[2048];
+  for (int pass = 0; pass < 1000; ++pass) {
+    lseek(fd, 0, SEEK_SET);
+    bool removed = false, left = false;
+    for (;;) {
+      const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const Entry*>(buffer + at);
+        at += e->reclen;
+        const char* name = e->name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (unlinkat(fd, name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        const int sub = depth < 64 ? openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW) : -1;
+        if (sub >= 0) {
+          EmptyFolder(sub, depth + 1);
+          close(sub);
+        }
+        if (unlinkat(fd, name, AT_REMOVEDIR) == 0) {
+          removed = true;
+        } else {
+          left = true;
+        }
+      }
+    }
+    if (!left) return true;
+    if (!removed) return false;
+  }
+  return false;
+}
+
+}  // namespace
+#endif
+
+bool RemoveTree(const std::filesystem::path& folder) noexcept {
+#ifdef __linux__
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd >= 0) {
+    EmptyFolder(fd, 0);
+    close(fd);
+    if (rmdir(folder.c_str()) == 0) return true;
+  }
+#endif
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return !ec;
 }
 
 std::filesystem::path PathOf(const std::u16string& text) {

@@ -188,6 +188,12 @@ std::filesystem::path MakeScratchFolder() {
   return {};
 }
 
+bool RemoveTree(const std::filesystem::path& folder) noexcept {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return !ec;
+}
+
 std::filesystem::path PathOf(const std::u16string& text) {
   return std::filesystem::path(Wide(text));
 }
