@@ -3,7 +3,7 @@
 # a test that runs this script; it can also be run by hand:
 #   cmake -DEXE=tool -DINPUT=host.txt -DEXPECTED=answer.txt -DWORK=folder
 #         [-DRUNNER=kt53-run] [-DCHECK=kt53-check] [-DWINE=wine64] [-DARGS=a;b]
-#         [-DEXPECT_RC=n] [-DEXPECTED_STDOUT=file (line breaks compared as LF)]
+#         [-DEXPECT_RC=n] [-DEXPECTED_STDOUT=file (line breaks compared as LF)] [-DCODE_PAGE=n]
 #         [-DFILE=name] [-DPASS_PATH=ON] [-DFILE_OPTION=ON] [-DNO_INPUT=ON]
 #         -P kt53RunTool.cmake
 # With RUNNER the tool runs through kt53-run, as the host runs it: beside the host file as
@@ -12,7 +12,8 @@
 # it follows --file, otherwise the tool finds it in its current folder; NO_INPUT leaves the
 # folder empty. ARGS follow. A program whose name ends in .exe runs under WINE on a system
 # that is not Windows (Wine stays quiet unless WINEDEBUG is set). Everything runs in the C
-# locale, so that an answer in the code page does not depend on the caller's.
+# locale, so that an answer in the code page does not depend on the caller's; CODE_PAGE names
+# the code page of mark-less files to kt53-run (which passes it to the tool) and kt53-check.
 foreach(var EXE INPUT EXPECTED WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} not given")
@@ -50,7 +51,11 @@ set(args "")
 if(DEFINED RUNNER)
   set(answer "${WORK}/answer.txt")
   kt53_command(run "${RUNNER}")
-  set(command ${run} "${EXE}" "${INPUT}" -o "${answer}" --)
+  set(command ${run} "${EXE}" "${INPUT}" -o "${answer}")
+  if(DEFINED CODE_PAGE)
+    list(APPEND command --code-page ${CODE_PAGE})
+  endif()
+  list(APPEND command --)
 else()
   set(answer "${WORK}/${FILE}")
   if(NOT NO_INPUT)
@@ -93,6 +98,9 @@ if(NOT diff EQUAL 0)
 endif()
 if(CHECK)
   kt53_command(check "${CHECK}")
+  if(DEFINED CODE_PAGE)
+    list(APPEND check --code-page ${CODE_PAGE})
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${check} "${answer}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE found ERROR_VARIABLE found)
   if(NOT rc EQUAL 0)

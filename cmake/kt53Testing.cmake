@@ -4,12 +4,15 @@
 # examples include it directly.
 #
 #   kt53_add_tool_test(<name> TOOL <target or path> HOST_FILE <file> ANSWER <file>
-#                      [ARGS <arg>...] [EXIT_CODE <n>] [STDOUT <file>])
+#                      [ARGS <arg>...] [EXIT_CODE <n>] [STDOUT <file>] [CODE_PAGE <n>])
 #
 # TOOL is the tool's target (or its executable), HOST_FILE the file the host would write
 # (KT53_SAMPLE_HOST_FILE is one), ANSWER the expected answer. ARGS go to the tool, EXIT_CODE
 # is the status it must end with (default 0), STDOUT a file its standard output must equal
-# (CR LF and LF taken as one line break).
+# (CR LF and LF taken as one line break). CODE_PAGE is the code page of files without a
+# byte-order mark (932 for a host on a Japanese system): kt53-run passes it to the tool (as
+# KT53_CODE_PAGE, which the tool's kt53::TakeCodePage takes), and kt53-check reads the
+# answer in it.
 # The test runs KT53_RUN_EXECUTABLE and KT53_CHECK_EXECUTABLE, the package's programs unless
 # set before. In a build for Windows on another system a Windows program runs under Wine:
 # CMAKE_CROSSCOMPILING_EMULATOR when set, else KT53_WINE (found as /usr/lib/wine/wine64,
@@ -45,7 +48,8 @@ function(kt53_tool_tests_available out)
 endfunction()
 
 function(kt53_add_tool_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOL;HOST_FILE;ANSWER;EXIT_CODE;STDOUT" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOL;HOST_FILE;ANSWER;EXIT_CODE;STDOUT;CODE_PAGE"
+                        "ARGS")
   foreach(required TOOL HOST_FILE ANSWER)
     if(NOT arg_${required})
       message(FATAL_ERROR "kt53_add_tool_test(${name}): ${required} not given")
@@ -73,6 +77,9 @@ function(kt53_add_tool_test name)
   endif()
   if(DEFINED arg_EXIT_CODE)
     list(APPEND options -DEXPECT_RC=${arg_EXIT_CODE})
+  endif()
+  if(arg_CODE_PAGE)
+    list(APPEND options -DCODE_PAGE=${arg_CODE_PAGE})
   endif()
   if(arg_STDOUT)
     get_filename_component(stdout "${arg_STDOUT}" ABSOLUTE)

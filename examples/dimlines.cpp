@@ -1,7 +1,7 @@
 // dimlines: sends every entity the host handed over back, with a dimension beside every line
 // (the segments of polylines too), offset to its left and labelled with its length.
 //
-//   dimlines [--file PATH] [OFFSET]
+//   dimlines [--code-page N] [--file PATH] [OFFSET]
 //
 // OFFSET defaults to 5 drawing units; a negative one puts the dimensions on the right. Exit
 // code 0 when the answer was written, 1 when a failure answer was written instead, 2 when not

@@ -2,7 +2,7 @@
 // circular arc at DISTANCE to the left of the way it is drawn (circles and arcs run
 // counter-clockwise: a positive DISTANCE copies them smaller); polylines stay joined.
 //
-//   offset [--file PATH] DISTANCE
+//   offset [--code-page N] [--file PATH] DISTANCE
 //
 // Exit code 0 when the answer was written, 1 when a failure answer was written instead, 2
 // when not even that could be written.
