@@ -1,8 +1,8 @@
 // Opens a kt53-view page in Debian's Chromium (headless, software rendering) over the
 // DevTools pipe, waits until the page is ready, then zooms and drags it with real input
 // events while the page counts its frames with requestAnimationFrame. Prints one JSON line:
-// load time (navigation to data-ready), frame p95, frames over 100 ms, the longest frame (the
-// full drawing once the view rests) and the frames counted.
+// load time (navigation to data-ready), frame p95, frames over 100 ms, the longest frame, the
+// frames counted, and the time of one full drawing with its raster (as after the view rests).
 //
 //   node bench/page-frames.mjs PAGE.html
 import {spawn} from 'node:child_process';
@@ -71,13 +71,22 @@ async function main() {
   await input('mouseReleased', 800, 200, {button: 'left', clickCount: 1});
   await sleep(200);
   const frames = await evaluate('window.__frames');
+  // One full drawing as the view rests: from the frame that asks for it until its pixels can
+  // be read back (which waits for the raster).
+  const full = await evaluate(`new Promise((ok) => requestAnimationFrame((t0) => {
+    window.dispatchEvent(new Event('resize'));
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      for (const c of document.querySelectorAll('canvas')) c.getContext('2d').getImageData(0, 0, 1, 1);
+      ok(performance.now() - t0);
+    }));
+  }))`);
   const gaps = [];
   for (let i = 1; i < frames.length; ++i) gaps.push(frames[i] - frames[i - 1]);
   gaps.sort((a, b) => a - b);
   const p95 = gaps.length ? gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * 0.95))] : NaN;
   const errors = await evaluate("document.body.dataset.errors || ''");
   console.log(JSON.stringify({page: process.argv[2], load_ms: Math.round(load), frame_p95_ms: Math.round(p95),
-    frames_over_100ms: gaps.filter((g) => g > 100).length, longest_ms: Math.round(gaps[gaps.length - 1] || 0),
+    frames_over_100ms: gaps.filter((g) => g > 100).length, longest_ms: Math.round(gaps[gaps.length - 1] || 0), full_draw_ms: Math.round(full),
     frames: gaps.length, errors}));
 }
 

@@ -3,7 +3,8 @@
 # entities, for 100 000 texts and for the 10 MB file, each opened in Debian's Chromium
 # (headless, software rendering) and zoomed and dragged by real input events while the page
 # times its frames (bench/page-frames.mjs). Prints a table: entities, host file, page, load,
-# frame p95, frames over 100 ms, the longest frame; and the machine's load average.
+# frame p95, frames over 100 ms, the longest frame, one full drawing; and the machine's load
+# average.
 #
 #   bench/page-frames.sh KT53_VIEW KT53_BENCH_DRIVER DATA_DIR [SIZES...]
 #
@@ -16,7 +17,7 @@ sizes=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
-printf '| %-9s | %9s | %9s | %8s | %9s | %10s | %9s | %6s |\n' entities file page load "frame p95" "over 100ms" longest frames
+printf '| %-9s | %9s | %9s | %8s | %9s | %10s | %9s | %9s | %6s |\n' entities file page load "frame p95" "over 100ms" longest "full draw" frames
 for size in "${sizes[@]}"; do
   file="$dir/$size.txt"
   if [ ! -s "$file" ]; then
@@ -33,9 +34,9 @@ for size in "${sizes[@]}"; do
   r=$(node "$here/page-frames.mjs" "$dir/$size.html")
   n=$("$driver" read "$file" | sed -n 's/.*: \([0-9]*\) entities.*/\1/p')
   get() { echo "$r" | sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p"; }
-  printf '| %9s | %8.1fM | %8.1fM | %6s ms | %6s ms | %10s | %6s ms | %6s |\n' "$n" \
+  printf '| %9s | %8.1fM | %8.1fM | %6s ms | %6s ms | %10s | %6s ms | %6s ms | %6s |\n' "$n" \
     "$(echo "$(stat -c %s "$file") / 1048576" | bc -l)" "$(echo "$(stat -c %s "$dir/$size.html") / 1048576" | bc -l)" \
-    "$(get load_ms)" "$(get frame_p95_ms)" "$(get frames_over_100ms)" "$(get longest_ms)" "$(get frames)"
+    "$(get load_ms)" "$(get frame_p95_ms)" "$(get frames_over_100ms)" "$(get longest_ms)" "$(get full_draw_ms)" "$(get frames)"
   echo "$r" | grep -q '"errors":""' || echo "  page errors: $r"
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

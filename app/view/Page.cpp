@@ -75,11 +75,47 @@ constexpr const char* kScript = R"JS(<script>
   for (const k in DASH) PERIOD[k] = DASH[k].reduce(function (a, b) { return a + b; }, 0);
   const ADDED = '#00a000', REMOVED = '#e00020';
 
-  function bytes(b64) {
-    const s = atob(b64), a = new Uint8Array(s.length);
-    for (let i = 0; i < s.length; ++i) a[i] = s.charCodeAt(i);
-    return a.buffer;
+  // The page's arrays and lines come deflated with the fixed codes: [base64, size].
+  const LBASE = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258];
+  const LEXT = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0];
+  const DBASE = [1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577];
+  const DEXT = [0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13];
+  // Nine bits as they come (lowest first) give the symbol and its length.
+  const LIT = new Int32Array(512), DIST = new Int32Array(32);
+  (function () {
+    const rev = function (c, n) { let r = 0; for (let i = 0; i < n; ++i) r = (r << 1) | ((c >> i) & 1); return r; };
+    const put = function (sym, code, n) { const r = rev(code, n); for (let f = 0; f < 1 << (9 - n); ++f) LIT[r | (f << n)] = sym | (n << 16); };
+    for (let s = 0; s < 144; ++s) put(s, 0x30 + s, 8);
+    for (let s = 144; s < 256; ++s) put(s, 0x190 + s - 144, 9);
+    for (let s = 256; s < 280; ++s) put(s, s - 256, 7);
+    for (let s = 280; s < 288; ++s) put(s, 0xC0 + s - 280, 8);
+    for (let d = 0; d < 32; ++d) DIST[rev(d, 5)] = d;
+  })();
+  function unpack(packed) {
+    const s = atob(packed[0]), src = new Uint8Array(s.length + 8);
+    for (let i = 0; i < s.length; ++i) src[i] = s.charCodeAt(i);
+    const out = new Uint8Array(packed[1] + 4 - packed[1] % 4);
+    let pos = 0, acc = 0, n = 0, o = 0;
+    const need = function (k) { while (n < k) { acc |= src[pos++] << n; n += 8; } };
+    const take = function (k) { need(k); const v = acc & ((1 << k) - 1); acc >>>= k; n -= k; return v; };
+    take(3);
+    for (;;) {
+      need(9);
+      const e = LIT[acc & 511], sym = e & 0xFFFF;
+      acc >>>= e >> 16; n -= e >> 16;
+      if (sym < 256) { out[o++] = sym; continue; }
+      if (sym === 256 || o >= out.length) break;
+      const len = LBASE[sym - 257] + take(LEXT[sym - 257]);
+      const dc = DIST[take(5)], dist = DBASE[dc] + take(DEXT[dc]);
+      for (let i = 0; i < len; ++i, ++o) out[o] = out[o - dist];
+    }
+    return out.subarray(0, packed[1]);
   }
+  function bytes(packed) {
+    const u = unpack(packed);
+    return u.buffer.slice(u.byteOffset, u.byteOffset + u.byteLength);
+  }
+  const utf8 = new TextDecoder();
 
   // A view's arrays: its primitives, each entity's primitives, box and paint, and a grid of
   // cells over the drawing for pointing and for drawing only what is in view.
@@ -95,6 +131,7 @@ constexpr const char* kScript = R"JS(<script>
     return id;
   }
   function model(v) {
+    v.texts = JSON.parse(utf8.decode(unpack(v.texts)));
     const p = new Float32Array(bytes(v.prims));
     const st = new Int32Array(bytes(v.styles));
     const n = st.length;
@@ -482,7 +519,7 @@ constexpr const char* kScript = R"JS(<script>
   // An entity's line of kt53-dump: its frame's pieces with its values between them.
   function line(m, k, e) {
     if (!m.lines) {
-      const text = document.getElementById('info' + k).textContent, starts = [0];
+      const text = utf8.decode(unpack(JSON.parse(document.getElementById('info' + k).textContent))), starts = [0];
       for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
       m.lines = {text: text, starts: starts};
     }
@@ -884,32 +921,154 @@ class Emitter {
   float entity_ = 0;
 };
 
-// Little-endian bytes of v as base64, for a typed array in the page.
-template <class T>
-void Base64(std::string& out, const std::vector<T>& v) {
-  static constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  static_assert(std::endian::native == std::endian::little, "the page reads little-endian");
-  const auto* p = reinterpret_cast<const unsigned char*>(v.data());
-  const size_t n = v.size() * sizeof(T);
-  out.reserve(out.size() + (n + 2) / 3 * 4 + 2);
-  out += '"';
-  size_t i = 0;
-  for (; i + 2 < n; i += 3) {
-    const uint32_t w = uint32_t{p[i]} << 16 | uint32_t{p[i + 1]} << 8 | p[i + 2];
-    out += kB64[w >> 18];
-    out += kB64[(w >> 12) & 63];
-    out += kB64[(w >> 6) & 63];
-    out += kB64[w & 63];
+// Bytes packed for the page: deflated (fixed codes, matches found through a hash of three
+// bytes) and written as base64, so that the arrays and lines cost a fraction of their size;
+// the page's script inflates them. Appends ["base64", size before packing].
+class Packer {
+ public:
+  static void Append(std::string& out, std::string_view bytes) {
+    std::string deflated;
+    Deflate(bytes, deflated);
+    out += "[\"";
+    Base64(out, deflated);
+    out += "\",";
+    out += std::to_string(bytes.size());
+    out += ']';
   }
-  if (i < n) {
-    const uint32_t w = uint32_t{p[i]} << 16 | (i + 1 < n ? uint32_t{p[i + 1]} << 8 : 0);
-    out += kB64[w >> 18];
-    out += kB64[(w >> 12) & 63];
-    out += i + 1 < n ? kB64[(w >> 6) & 63] : '=';
-    out += '=';
+  template <class T>
+  static void Append(std::string& out, const std::vector<T>& v) {
+    static_assert(std::endian::native == std::endian::little, "the page reads little-endian");
+    Append(out, std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T)));
   }
-  out += '"';
-}
+
+ private:
+  struct Bits {
+    std::string& out;
+    uint64_t acc = 0;
+    int n = 0;
+    void Put(uint32_t bits, int count) {
+      acc |= uint64_t{bits} << n;
+      n += count;
+      while (n >= 8) {
+        out += static_cast<char>(acc & 255);
+        acc >>= 8;
+        n -= 8;
+      }
+    }
+    // A code of the fixed tables goes out from its highest bit.
+    void Code(uint32_t code, int count) {
+      uint32_t r = 0;
+      for (int i = 0; i < count; ++i) r = (r << 1) | ((code >> i) & 1);
+      Put(r, count);
+    }
+    void Symbol(int sym) {
+      if (sym < 144) {
+        Code(static_cast<uint32_t>(0x30 + sym), 8);
+      } else if (sym < 256) {
+        Code(static_cast<uint32_t>(0x190 + sym - 144), 9);
+      } else if (sym < 280) {
+        Code(static_cast<uint32_t>(sym - 256), 7);
+      } else {
+        Code(static_cast<uint32_t>(0xC0 + sym - 280), 8);
+      }
+    }
+  };
+
+  static constexpr int kLenBase[] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                     15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                     67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr int kLenExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static constexpr int kDistBase[] = {
+      1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static constexpr int kDistExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+  static void Deflate(std::string_view in, std::string& out) {
+    out.reserve(in.size() / 3 + 16);
+    Bits w{out};
+    w.Put(1, 1);  // the last block
+    w.Put(1, 2);  // fixed codes
+    constexpr size_t kWindow = 32768, kHash = 1 << 16;
+    std::vector<int32_t> head(kHash, -1), prev(kWindow, -1);
+    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
+    const size_t n = in.size();
+    const auto hash = [&](size_t i) {
+      return static_cast<size_t>((uint32_t{b[i]} << 10) ^ (uint32_t{b[i + 1]} << 5) ^ b[i + 2]) &
+             (kHash - 1);
+    };
+    const auto insert = [&](size_t i) {
+      if (i + 2 >= n) return;
+      const size_t h = hash(i);
+      prev[i & (kWindow - 1)] = head[h];
+      head[h] = static_cast<int32_t>(i);
+    };
+    size_t i = 0;
+    while (i < n) {
+      size_t best = 0, dist = 0;
+      if (i + 2 < n) {
+        int32_t c = head[hash(i)];
+        for (int tries = 0; c >= 0 && tries < 8; ++tries) {
+          const size_t at = static_cast<size_t>(c);
+          if (i - at > kWindow - 1) break;
+          size_t l = 0;
+          const size_t max = std::min<size_t>(258, n - i);
+          while (l < max && b[at + l] == b[i + l]) ++l;
+          if (l > best) {
+            best = l;
+            dist = i - at;
+            if (l == max) break;
+          }
+          const int32_t next = prev[at & (kWindow - 1)];
+          if (next >= c) break;  // the slot was reused by a later position
+          c = next;
+        }
+      }
+      if (best >= 3) {
+        int lc = 28;
+        while (kLenBase[lc] > static_cast<int>(best)) --lc;
+        w.Symbol(257 + lc);
+        w.Put(static_cast<uint32_t>(static_cast<int>(best) - kLenBase[lc]), kLenExtra[lc]);
+        int dc = 29;
+        while (kDistBase[dc] > static_cast<int>(dist)) --dc;
+        w.Code(static_cast<uint32_t>(dc), 5);
+        w.Put(static_cast<uint32_t>(static_cast<int>(dist) - kDistBase[dc]), kDistExtra[dc]);
+        for (size_t k = 0; k < best; ++k) insert(i + k);
+        i += best;
+      } else {
+        w.Symbol(b[i]);
+        insert(i);
+        ++i;
+      }
+    }
+    w.Symbol(256);
+    if (w.n > 0) out += static_cast<char>(w.acc & 255);
+  }
+
+  static void Base64(std::string& out, std::string_view bytes) {
+    static constexpr char kB64[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    out.reserve(out.size() + (n + 2) / 3 * 4 + 2);
+    size_t i = 0;
+    for (; i + 2 < n; i += 3) {
+      const uint32_t w = uint32_t{p[i]} << 16 | uint32_t{p[i + 1]} << 8 | p[i + 2];
+      out += kB64[w >> 18];
+      out += kB64[(w >> 12) & 63];
+      out += kB64[(w >> 6) & 63];
+      out += kB64[w & 63];
+    }
+    if (i < n) {
+      const uint32_t w = uint32_t{p[i]} << 16 | (i + 1 < n ? uint32_t{p[i + 1]} << 8 : 0);
+      out += kB64[w >> 18];
+      out += kB64[(w >> 12) & 63];
+      out += i + 1 < n ? kB64[(w >> 6) & 63] : '=';
+      out += '=';
+    }
+  }
+};
 
 }  // namespace
 
@@ -1036,14 +1195,16 @@ std::string Page(const Source& host, const Source& answer) {
         "</div><canvas class=\"drawing\" data-view=\"" + std::to_string(k) + "\"></canvas></div>\n";
   }
   out += "</main>\n";
-  // Each entity's line of the dump, one a line, parsed only when it is pointed at.
+  // Each entity's line of the dump, one a line, unpacked and parsed only when pointed at.
   Lines lines;
   for (size_t k = 0; k < jgs.size(); ++k) {
-    out += "<script type=\"text/plain\" id=\"info" + std::to_string(k) + "\">";
+    std::string text;
     for (const int32_t index : drawn[k].indices) {
-      lines.Add(out, *jgs[k], index);
-      out += '\n';
+      lines.Add(text, *jgs[k], index);
+      text += '\n';
     }
+    out += "<script type=\"application/json\" id=\"info" + std::to_string(k) + "\">";
+    Packer::Append(out, text);
     out += "</script>\n";
   }
   out += "<script type=\"application/json\" id=\"kt53-data\">{\"norm\":[";
@@ -1059,16 +1220,19 @@ std::string Page(const Source& host, const Source& answer) {
     out += "{\"label\":\"";
     out += labels[k];
     out += "\",\"prims\":";
-    Base64(out, d.prims);
+    Packer::Append(out, d.prims);
     std::vector<float>().swap(d.prims);
     out += ",\"styles\":";
-    Base64(out, d.styles);
-    out += ",\"texts\":[";
+    Packer::Append(out, d.styles);
+    std::string texts = "[";
     for (size_t i = 0; i < d.texts.size(); ++i) {
-      if (i != 0) out += ',';
-      JsonString(out, d.texts[i]);
+      if (i != 0) texts += ',';
+      JsonString(texts, d.texts[i]);
     }
-    out += "]}";
+    texts += ']';
+    out += ",\"texts\":";
+    Packer::Append(out, texts);
+    out += '}';
   }
   out += "],\"frames\":";
   lines.WriteFrames(out);

@@ -120,12 +120,12 @@ expect every_kind "$png" 0 80 25 "0 255 255" "ring solid: its hole stays empty" 
 expect every_kind "$png" 0 80 43 "255 128 128" "filled ring arc: the upper half"
 expect every_kind "$png" 0 80 37 "255 128 128" "filled ring arc: no lower half" absent
 expect every_kind "$png" 0 85 45 "0 128 128" "block: its insertion point marked"
-if grep -q '"日本語テキスト"' "$out/every_kind.dom" &&
-  grep -q '>平面 / 外形 Outline<' "$out/every_kind.dom" &&
+# (The text itself travels packed: pointing at it below gives its string as the dump does.)
+if grep -q '>平面 / 外形 Outline<' "$out/every_kind.dom" &&
   grep -q 'Hatch &amp; &lt;fill&gt;' "$out/every_kind.dom"; then
-  ok "Japanese text and names from the file, escaped"
+  ok "Japanese names from the file, escaped"
 else
-  bad "Japanese text and names from the file, escaped"
+  bad "Japanese names from the file, escaped"
 fi
 expect every_kind "$png" 0 14 47.5 "192 0 192" "Japanese text drawn in its style's colour" 8
 
