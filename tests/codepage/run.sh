@@ -119,16 +119,27 @@ else
   else
     bad "the page loads in Chromium and its script runs" "$(grep -o '<body[^>]*>' page.dom)"
   fi
-  # The page's data and text after its script ran, whatever its layout: the drawings' texts
-  # and the layer names.
-  for text in '"会議室 Ａ"' '"表示：ｶﾅ・全角＆記号①"' '"変換済み：会議室"' ">一階 平面 / 寸法・注記<" \
-    ">一階 平面 / 壁<"; do
+  # The page's text after its script ran, whatever its layout: the layer names, and the
+  # drawings' texts as pointing at each one's point describes it (they travel packed).
+  for text in ">一階 平面 / 寸法・注記<" ">一階 平面 / 壁<"; do
     if grep -qF "$text" page.dom; then
       ok "the page shows \"$text\""
     else
       bad "the page shows \"$text\""
     fi
   done
+  while read -r at text; do
+    browse --dump-dom "file://$out/page.html#probe=$at" >probe.dom
+    if grep -qF "$text" probe.dom; then
+      ok "the page shows $text"
+    else
+      bad "the page shows $text" "$(grep -o '<pre id="info">[^<]*' probe.dom)"
+    fi
+  done <<'CASES'
+10,20 "会議室 Ａ"
+10,30 "表示：ｶﾅ・全角＆記号①"
+0,0 "変換済み：会議室"
+CASES
   if grep -q $'\xef\xbf\xbd' page.dom; then
     bad "no character of the page is U+FFFD"
   else
