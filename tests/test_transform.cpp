@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "exchange/RecordFields.h"
 #include "exchange/Shapes.h"
 #include "exchange/Transform.h"
+#include "support/HostileValues.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -474,6 +476,53 @@ TEST(TransformTest, TheAnswerReadsBackAsTheMappedRecords) {
       for (const Point p : Samples(a)) EXPECT_TRUE(OnShapes(b, p));
     }
   });
+}
+
+// The bits of every double of rec, so that NaN compares too.
+template <typename R>
+void Bits(const R& rec, std::vector<uint64_t>& out) {
+  kt53::ForEachField(rec, [&](std::string_view, const auto& v) {
+    using V = std::decay_t<decltype(v)>;
+    if constexpr (kt53::kDescribed<V>) {
+      Bits(v, out);
+    } else if constexpr (std::is_same_v<V, double>) {
+      uint64_t b = 0;
+      std::memcpy(&b, &v, sizeof b);
+      out.push_back(b);
+    }
+  });
+}
+
+// Records holding values that break arithmetic: a record mapped is finite throughout, and
+// one that is not mapped is left exactly as it was.
+TEST(TransformTest, HostileRecordsAreMappedFiniteOrLeftAlone) {
+  std::mt19937 rng(3);
+  const Affine maps[] = {Affine::Rotate(37, 1, 2), Affine::Mirror(0, 0, 1, 3), Affine::Scale(3),
+                         Affine::Translate(1e300, 0), Affine{2, 1, 0, 0, 1, 0}};
+  for (int round = 0; round < 300; ++round) {
+    const Affine& m = maps[static_cast<size_t>(round) % std::size(maps)];
+    kt53::ForEachKind([&](auto k) {
+      using R = kt53::Record<k.value>;
+      SCOPED_TRACE(std::string(kt53::KindTraits<k.value>::name) + " round " +
+                   std::to_string(round));
+      R rec{};
+      testing_support::FillHostile(rec, rng);
+      R mapped = rec;
+      const TransformStatus s = kt53::TransformRecord(mapped, m);
+      std::vector<uint64_t> before, after;
+      Bits(rec, before);
+      Bits(mapped, after);
+      if (s == TransformStatus::Done || s == TransformStatus::BlockTurned) {
+        for (size_t i = 0; i < after.size(); ++i) {
+          double v = 0;
+          std::memcpy(&v, &after[i], sizeof v);
+          EXPECT_TRUE(std::isfinite(v)) << "field " << i;
+        }
+      } else {
+        EXPECT_EQ(after, before);
+      }
+    });
+  }
 }
 
 }  // namespace

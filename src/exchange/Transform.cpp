@@ -106,6 +106,9 @@ TransformStatus MapEllipse(const Affine& m, double& cx, double& cy, double& cr, 
 // circle, which cannot become an ellipse.
 TransformStatus MapRound(const Affine& m, double& cx, double& cy, double& cr, double* he,
                          double& ka, double& sa, double& ea, double* ri) {
+  if (!Finite({cx, cy, cr, ka, sa, ea, he == nullptr ? 0.0 : *he, ri == nullptr ? 0.0 : *ri})) {
+    return TransformStatus::NotFinite;
+  }
   if (!m.IsSimilarity()) {
     if (he == nullptr) return TransformStatus::NotSimilar;
     return MapEllipse(m, cx, cy, cr, *he, ka, sa, ea, ri);
