@@ -36,6 +36,34 @@ TEST(ToolSupport, ExchangeFileBesideTheExecutable) {
   }
 }
 
+// A file of nothing but its byte-order mark is empty to the programs; a broken mark or one
+// byte more is not.
+TEST(ToolSupport, OnlyAMarkIsAnEmptyFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool empty;
+  };
+  const Case cases[] = {
+      {"nothing", "", true},
+      {"UTF-8 mark", "\xEF\xBB\xBF", true},
+      {"UTF-16LE mark", "\xFF\xFE", true},
+      {"UTF-16BE mark", "\xFE\xFF", true},
+      {"UTF-8 mark and a line break", "\xEF\xBB\xBF\n", false},
+      {"UTF-16LE mark and half a unit", "\xFF\xFE\x20", false},
+      {"two bytes of the UTF-8 mark", "\xEF\xBB", false},
+      {"one blank", " ", false},
+      {"a line", "ci 0 0 5\r\n", false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+    testing_support::WriteBytes(file, c.bytes);
+    EXPECT_EQ(kt53::HoldsOnlyAMark(file), c.empty);
+  }
+}
+
 // One folder rule for the tool and its helpers: in a Windows path the backslash and the
 // drive colon end a folder too; elsewhere both are part of a file name.
 TEST(ToolSupport, FolderLengthByTheRulesOfEachSystem) {

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <new>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -35,16 +34,6 @@ constexpr const char* kUsage =
 
 constexpr int kEmpty = 7;
 
-// True when the file holds nothing but, at most, a byte-order mark.
-bool Empty(const std::u16string& file) {
-  std::string head;
-  kt53::CurrentServices().ReadFileInPieces(file, 4, [&](std::string_view piece) {
-    head.append(piece);
-    return head.size() < 4;
-  });
-  return head.empty() || head == "\xEF\xBB\xBF" || head == "\xFF\xFE" || head == "\xFE\xFF";
-}
-
 // Reads file into jg; 0, or the exit code after a message on stderr.
 int Read(TJGdata& jg, const std::u16string& file) {
   const kt53::OpenResult opened = jg.OpenTempFileEx(file);
@@ -54,7 +43,7 @@ int Read(TJGdata& jg, const std::u16string& file) {
                  std::string(kt53::OpenStatusText(opened.status)).c_str());
     return kt53::ExitCodeOf(opened.status);
   }
-  if (Empty(file)) {
+  if (kt53::HoldsOnlyAMark(file)) {
     std::fprintf(stderr, "kt53-view: %s: the file is empty\n", name.c_str());
     return kEmpty;
   }

@@ -14,6 +14,7 @@
 
 #include "exchange/JwwGaibu.h"
 #include "exchange/RecordFields.h"
+#include "exchange/TextFile.h"
 #include "exchange/Toolkit.h"
 #include "platform/Platform.h"
 #include "util/RealText.h"
@@ -130,6 +131,27 @@ std::string_view OpenStatusText(OpenStatus status) noexcept {
       return "not a regular file";
   }
   return "unknown";
+}
+
+bool HoldsOnlyAMark(const std::u16string& file) {
+  std::string head;
+  CurrentServices().ReadFileInPieces(file, 4, [&](std::string_view piece) {
+    head.append(piece);
+    return head.size() < 4;
+  });
+  size_t mark = 0;
+  switch (detail::EncodingOf(head)) {
+    case TextEncoding::Utf8:
+      mark = 3;
+      break;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+      mark = 2;
+      break;
+    case TextEncoding::Ansi:
+      break;
+  }
+  return head.size() == mark;
 }
 
 int ExitCodeOf(OpenStatus status) noexcept {

@@ -74,6 +74,11 @@ bool TakeCodePage(std::vector<std::u16string>& args, std::string& error);
 // A short English phrase for status, such as "no such file" or "invalid UTF-8".
 std::string_view OpenStatusText(OpenStatus status) noexcept;
 
+// Whether file holds no byte beyond, at most, a byte-order mark: a file the programs for tool
+// authors call empty. Reads at most the first four bytes; a file that cannot be read counts
+// as empty.
+bool HoldsOnlyAMark(const std::u16string& file);
+
 // The exit code the programs for tool authors give for a file that could not be opened: 0 read,
 // 3 missing, 4 unreadable or not a regular file, 5 invalid UTF-8, 6 out of memory.
 int ExitCodeOf(OpenStatus status) noexcept;
