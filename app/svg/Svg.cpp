@@ -449,8 +449,11 @@ void WithPrepared(const TJGdata& jg, const Preparer& prep, int32_t index, F&& f)
 // Three walks over the entities keep memory to a few bytes an entity beside the output: the
 // first finds each layer's paints and the extent, the second orders the entities by layer
 // and paint, the third writes each paint's path from its entities.
-Drawing WriteLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits,
-                    LayerCounts& counts) {
+namespace {
+
+// WriteLayers, calling head with what the first walk found before anything is written.
+Drawing DrawLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits, LayerCounts& counts,
+                   const std::function<void(const Drawing&)>& head) {
   const Preparer prep(jg);
   Drawing drawing;
   // (layer, paint) -> how many parts; then the first slot of each in the order.
@@ -472,6 +475,7 @@ Drawing WriteLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits,
       hits->push_back(h);
     }
   });
+  head(drawing);
   size_t total = 0;
   for (auto& [key, n] : groups) total += std::exchange(n, total);
   std::vector<int32_t> order(total);
@@ -521,6 +525,13 @@ Drawing WriteLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits,
   return drawing;
 }
 
+}  // namespace
+
+Drawing WriteLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits,
+                    LayerCounts& counts) {
+  return DrawLayers(jg, sink, hits, counts, [](const Drawing&) {});
+}
+
 Box WriteLayers(const TJGdata& jg, std::string& out, std::vector<Hit>* hits, LayerCounts& counts) {
   return WriteLayers(
              jg, [&out](std::string_view s) { out += s; }, hits, counts)
@@ -542,32 +553,30 @@ Frame FrameOf(Box box) {
 
 void WriteBareSvg(const TJGdata& jg, const Sink& sink) {
   LayerCounts counts{};
-  // The extent comes first in the document: a walk that writes nothing finds it.
-  const Drawing found = WriteLayers(
-      jg, [](std::string_view) {}, nullptr, counts);
-  const Frame f = FrameOf(found.extent);
-  std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
-  for (const double v : {f.x, f.y, f.w, f.h}) {
-    AppendNumber(head, v);
-    head += ' ';
-  }
-  head.back() = '"';
-  head += " font-family=\"IPAGothic, 'Noto Sans CJK JP', sans-serif\" data-undrawn=\"";
-  head += std::to_string(found.undrawn);
-  head += "\">\n<style>.blk{font-size:";
-  AppendNumber(head, f.label);
-  head += "px}</style>\n";
-  if (found.undrawn != 0) {
-    head += "<desc id=\"undrawn\">";
+  // The extent comes first in the document: the first walk finds it before the layers go out.
+  DrawLayers(jg, sink, nullptr, counts, [&sink](const Drawing& found) {
+    const Frame f = FrameOf(found.extent);
+    std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
+    for (const double v : {f.x, f.y, f.w, f.h}) {
+      AppendNumber(head, v);
+      head += ' ';
+    }
+    head.back() = '"';
+    head += " font-family=\"IPAGothic, 'Noto Sans CJK JP', sans-serif\" data-undrawn=\"";
     head += std::to_string(found.undrawn);
-    head += " entities cannot be drawn; index positions:";
-    for (const int32_t i : found.undrawn_first) head += ' ' + std::to_string(i);
-    if (found.undrawn > static_cast<int64_t>(found.undrawn_first.size())) head += " ...";
-    head += "</desc>\n";
-  }
-  sink(head);
-  counts = {};
-  WriteLayers(jg, sink, nullptr, counts);
+    head += "\">\n<style>.blk{font-size:";
+    AppendNumber(head, f.label);
+    head += "px}</style>\n";
+    if (found.undrawn != 0) {
+      head += "<desc id=\"undrawn\">";
+      head += std::to_string(found.undrawn);
+      head += " entities cannot be drawn; index positions:";
+      for (const int32_t i : found.undrawn_first) head += ' ' + std::to_string(i);
+      if (found.undrawn > static_cast<int64_t>(found.undrawn_first.size())) head += " ...";
+      head += "</desc>\n";
+    }
+    sink(head);
+  });
   sink("</svg>\n");
 }
 
