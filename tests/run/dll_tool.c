@@ -1,7 +1,8 @@
 /* A Windows tool for kt53-run's Wine test that needs a DLL of its own beside it (dll_lib.c):
    it answers the host's file beside its executable with the DLL's comment, or with "acp"
    as its first argument with the ANSI code page it runs in; with "enter" it first waits
-   for a line on its standard input, as a console tool that asks for Enter does. */
+   for a line on its standard input, as a console tool that asks for Enter does; with
+   "spawn" it leaves a copy of itself running ("sleep": it never ends), detached. */
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
@@ -15,6 +16,22 @@ int wmain(int argc, wchar_t** argv) {
   if (n == 0 || n >= MAX_PATH) return 9;
   wchar_t* slash = wcsrchr(path, L'\\');
   wcscpy(slash != NULL ? slash + 1 : path, L"JWC_TEMP.TXT");
+  if (argc > 1 && wcscmp(argv[1], L"sleep") == 0) {
+    Sleep(INFINITE);
+  }
+  if (argc > 1 && wcscmp(argv[1], L"spawn") == 0) {
+    wchar_t self[MAX_PATH + 16], line[MAX_PATH + 32];
+    GetModuleFileNameW(NULL, self, MAX_PATH);
+    swprintf(line, MAX_PATH + 32, L"\"%ls\" sleep", self);
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi;
+    /* Breaking away from the job is refused; a detached child is the next best escape. */
+    if (!CreateProcessW(self, line, NULL, NULL, FALSE, CREATE_BREAKAWAY_FROM_JOB | DETACHED_PROCESS,
+                        NULL, NULL, &si, &pi) &&
+        !CreateProcessW(self, line, NULL, NULL, FALSE, DETACHED_PROCESS, NULL, NULL, &si, &pi)) {
+      return 5;
+    }
+  }
   if (argc > 1 && wcscmp(argv[1], L"enter") == 0) {
     char line[80];
     if (fgets(line, sizeof line, stdin) != NULL) return 6; /* only the null device is right */

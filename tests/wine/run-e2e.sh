@@ -411,7 +411,45 @@ if [ -n "$mingw_gcc" ] && [ -x "$posix_run" ]; then
     -- enter <>"$dll_dir/never" 2>>"$work/wine.log")
   check "a Windows tool that waits for Enter reads the null device under kt53-run" \
     "$dll_dir/expected" "$dll_dir/enter.txt"
+  # A detached child left running by the tool (it cannot break away from a job) is ended
+  # with the run, under both kt53-runs.
+  sleepers() { ps -eo stat=,args= | awk '$1 !~ /^Z/ && /dll_tool\.exe sleep/' | wc -l; }
+  (cd "$dll_dir" && timeout 120 "$posix_run" dll_tool.exe host.txt -o spawn.txt -- spawn \
+    </dev/null 2>>"$work/wine.log")
+  if [ -s "$dll_dir/spawn.txt" ] && [ "$(sleepers)" -eq 0 ]; then
+    pass "nothing a Windows tool started outlives kt53-run"
+  else
+    fail "nothing a Windows tool started outlives kt53-run" "$(sleepers) left running"
+  fi
   if [ -f "$run_exe" ]; then
+    (cd "$dll_dir" && wine_ja timeout 120 "$wine" "$run_exe" dll_tool.exe host.txt \
+      -o spawn-win.txt -- spawn)
+    if [ -s "$dll_dir/spawn-win.txt" ] && [ "$(sleepers)" -eq 0 ]; then
+      pass "nothing a Windows tool started outlives kt53-run.exe (its job)"
+    else
+      fail "nothing a Windows tool started outlives kt53-run.exe" "$(sleepers) left running"
+    fi
+    # Closed and failing standard streams: the answer still printed with standard error
+    # closed; a closed or full standard output is "not written" (125).
+    (cd "$dll_dir" && timeout 120 "$wine" "$run_exe" dll_tool.exe host.txt </dev/null \
+      2>&- >"$dll_dir/no-stderr.txt")
+    check "kt53-run.exe with standard error closed prints the answer" "$dll_dir/expected" \
+      "$dll_dir/no-stderr.txt"
+    for out in closed full; do
+      rc=0
+      if [ $out = closed ]; then
+        (cd "$dll_dir" && timeout 120 "$wine" "$run_exe" dll_tool.exe host.txt </dev/null \
+          >&- 2>>"$work/wine.log") || rc=$?
+      else
+        (cd "$dll_dir" && timeout 120 "$wine" "$run_exe" dll_tool.exe host.txt </dev/null \
+          >/dev/full 2>>"$work/wine.log") || rc=$?
+      fi
+      if [ "$rc" -eq 125 ]; then
+        pass "kt53-run.exe with standard output $out: the answer was not written (125)"
+      else
+        fail "kt53-run.exe with standard output $out" "exit $rc, want 125"
+      fi
+    done
     (cd "$dll_dir" && timeout 120 "$wine" "$run_exe" dll_tool.exe host.txt --timeout 60 \
       -o enter-win.txt -- enter <>"$dll_dir/never" >>"$work/wine.log" 2>&1)
     check "a Windows tool that waits for Enter reads the null device under kt53-run.exe" \
