@@ -344,8 +344,7 @@ int RunChecked(const Options& o) {
   for (const Clash& c : clashes) {
     if (!c.out.empty() && !c.in.empty() && SameFile(PathOf(c.out), PathOf(c.in))) {
       Say(std::string(c.what) + " (" + kt53::ToUtf8(c.out) +
-          "): an output may not replace an "
-          "input");
+          "): an output may not replace an input");
       return kCannotRun;
     }
   }
