@@ -439,7 +439,7 @@ class AnswerLines {
     utf16_ = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE;
     // The mark stays at the front of the pending bytes, so that every stretch after it is
     // decoded as the first was, without a copy.
-    mark_ = encoding_ == TextEncoding::Utf8 ? 3 : utf16_ ? 2 : 0;
+    mark_ = detail::MarkLength(encoding_);
   }
 
   // The pending bytes after the mark.

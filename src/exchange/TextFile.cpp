@@ -40,18 +40,19 @@ TextEncoding EncodingOf(std::string_view bytes) {
 DecodedText DecodeText(std::string_view bytes) {
   DecodedText result;
   result.encoding = EncodingOf(bytes);
+  const std::string_view body = bytes.substr(MarkLength(result.encoding));
   switch (result.encoding) {
     case TextEncoding::Utf8:
-      result.valid = DecodeUtf8(bytes.substr(kUtf8Mark.size()), result.text);
+      result.valid = DecodeUtf8(body, result.text);
       break;
     case TextEncoding::Utf16LE:
-      DecodeUtf16(bytes.substr(2), true, result.text);
+      DecodeUtf16(body, true, result.text);
       break;
     case TextEncoding::Utf16BE:
-      DecodeUtf16(bytes.substr(2), false, result.text);
+      DecodeUtf16(body, false, result.text);
       break;
     case TextEncoding::Ansi:
-      result.text = CurrentServices().AnsiDecode(bytes);
+      result.text = CurrentServices().AnsiDecode(body);
       break;
   }
   return result;

@@ -27,6 +27,10 @@ struct DecodedText {
 
 // The encoding the byte-order mark at the start of bytes tells.
 TextEncoding EncodingOf(std::string_view bytes);
+// The length in bytes of the mark that tells encoding (none for the ANSI code page).
+constexpr size_t MarkLength(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf8 ? 3 : encoding == TextEncoding::Ansi ? 0 : 2;
+}
 // Decides the encoding by the byte-order mark and decodes the rest.
 DecodedText DecodeText(std::string_view bytes);
 

@@ -139,19 +139,7 @@ bool HoldsOnlyAMark(const std::u16string& file) {
     head.append(piece);
     return head.size() < 4;
   });
-  size_t mark = 0;
-  switch (detail::EncodingOf(head)) {
-    case TextEncoding::Utf8:
-      mark = 3;
-      break;
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-      mark = 2;
-      break;
-    case TextEncoding::Ansi:
-      break;
-  }
-  return head.size() == mark;
+  return head.size() == detail::MarkLength(detail::EncodingOf(head));
 }
 
 int ExitCodeOf(OpenStatus status) noexcept {
