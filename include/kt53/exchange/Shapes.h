@@ -132,7 +132,7 @@ static_assert(
     [] {
       bool all = true;
       ForEachKind([&](auto k) {
-        all = all && requires(const Record<k.value>& r) {
+        all = all && requires(const Record<decltype(k)::value>& r) {
           { ShapesOf(r) } -> std::same_as<Shapes>;
         };
       });
