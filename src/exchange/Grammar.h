@@ -1,7 +1,8 @@
 // The line grammar of the exchange file as one ordered table. The first row whose keyword
 // and field count match a line handles it; a line whose keyword matches but whose count
 // does not goes on to the later rows. After its handler, each row's effect on the open
-// polyline, the dimension sequence and the next-entity values is applied in one place.
+// polyline, the dimension sequence and the next-entity values is applied by the line walk
+// (exchange/LineWalk.h), in one place for the reader and the answer checker alike.
 #pragma once
 
 #include <array>
