@@ -35,7 +35,7 @@ Drawn Draw(const std::string& lines, void (*change)(TJGdata&) = nullptr) {
   Drawn d{kt53::view::BareSvg(jg), {}};
   std::string body;
   kt53::view::LayerCounts counts{};
-  d.extent = kt53::view::WriteLayers(jg, body, nullptr, counts);
+  d.extent = kt53::view::WriteLayers(jg, body, counts);
   return d;
 }
 

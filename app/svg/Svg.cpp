@@ -196,7 +196,7 @@ bool Inside(const Box& b) {
 }
 
 // One entity ready to be written: its shapes (segments and polygons cut to the drawable
-// square), the paints of its parts, where it lies and what the page points at.
+// square), the paints of its parts and where it lies.
 struct Prepared {
   bool drawn = false;
   uint8_t layer = 0;
@@ -205,7 +205,6 @@ struct Prepared {
   int32_t parts = 0;
   std::array<Paint, 2> paint{};
   Box box;
-  Hit hit;
 };
 
 class Preparer {
@@ -216,9 +215,8 @@ class Preparer {
   Prepared Prepare(const R& rec) const {
     Prepared p;
     p.layer = static_cast<uint8_t>((rec.att.LGrp & 15) * 16 + (rec.att.Lay & 15));
-    p.hit.shape = kNotDrawn;
     p.shapes = ShapesOf(rec);
-    if (!p.shapes.drawable || !Cut(p)) return Prepared{false, p.layer, {}, {}, 0, {}, {}, p.hit};
+    if (!p.shapes.drawable || !Cut(p)) return Prepared{false, p.layer, {}, {}, 0, {}, {}};
     Paints(p, rec);
     p.drawn = true;
     return p;
@@ -231,7 +229,7 @@ class Preparer {
   }
 
   // Cuts segments and polygons to the drawable square; anything else must lie inside it.
-  // Sets the box and the hit; false when nothing of the entity can be drawn.
+  // Sets the box; false when nothing of the entity can be drawn.
   static bool Cut(Prepared& p) {
     Shapes& s = p.shapes;
     Box rest;  // what is neither a segment nor a polygon
@@ -260,20 +258,6 @@ class Preparer {
       rest = BoundsOf(others);
       if (!rest.empty() && !Inside(rest)) return false;
       p.box.Add(rest);
-    }
-    const Pt a = User(p.box.x1, p.box.y2), b = User(p.box.x2, p.box.y1);
-    if (s.segment) {
-      // A dimension points at its line rather than its text.
-      const Pt s1 = User(s.segment->x1, s.segment->y1), s2 = User(s.segment->x2, s.segment->y2);
-      p.hit = Hit{0, 0, 1, s1.x, s1.y, s2.x, s2.y};
-    } else if (s.arc) {
-      const Pt c = User(s.arc->cx, s.arc->cy);
-      p.hit = Hit{0, 0, 2, c.x, c.y, std::max(s.arc->rx, s.arc->ry), 0};
-    } else if (s.region && s.region->kind == RegionKind::Polygon && s.region->count == 2) {
-      const Pt s1 = User(p.polygon[0]), s2 = User(p.polygon[1]);
-      p.hit = Hit{0, 0, 1, s1.x, s1.y, s2.x, s2.y};
-    } else {
-      p.hit = Hit{0, 0, 0, a.x, a.y, b.x, b.y};
     }
     return true;
   }
@@ -452,7 +436,7 @@ void WithPrepared(const TJGdata& jg, const Preparer& prep, int32_t index, F&& f)
 namespace {
 
 // WriteLayers, calling head with what the first walk found before anything is written.
-Drawing DrawLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits, LayerCounts& counts,
+Drawing DrawLayers(const TJGdata& jg, const Sink& sink, LayerCounts& counts,
                    const std::function<void(const Drawing&)>& head) {
   const Preparer prep(jg);
   Drawing drawing;
@@ -467,12 +451,6 @@ Drawing DrawLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits, 
     } else {
       drawing.extent.Add(p.box);
       for (int32_t k = 0; k < p.parts; ++k) ++groups[{p.layer, p.paint[static_cast<size_t>(k)]}];
-    }
-    if (hits != nullptr) {
-      Hit h = p.hit;
-      h.index = ref.index;
-      h.layer = p.layer;
-      hits->push_back(h);
     }
   });
   head(drawing);
@@ -527,14 +505,13 @@ Drawing DrawLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits, 
 
 }  // namespace
 
-Drawing WriteLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits,
-                    LayerCounts& counts) {
-  return DrawLayers(jg, sink, hits, counts, [](const Drawing&) {});
+Drawing WriteLayers(const TJGdata& jg, const Sink& sink, LayerCounts& counts) {
+  return DrawLayers(jg, sink, counts, [](const Drawing&) {});
 }
 
-Box WriteLayers(const TJGdata& jg, std::string& out, std::vector<Hit>* hits, LayerCounts& counts) {
+Box WriteLayers(const TJGdata& jg, std::string& out, LayerCounts& counts) {
   return WriteLayers(
-             jg, [&out](std::string_view s) { out += s; }, hits, counts)
+             jg, [&out](std::string_view s) { out += s; }, counts)
       .extent;
 }
 
@@ -554,7 +531,7 @@ Frame FrameOf(Box box) {
 void WriteBareSvg(const TJGdata& jg, const Sink& sink) {
   LayerCounts counts{};
   // The extent comes first in the document: the first walk finds it before the layers go out.
-  DrawLayers(jg, sink, nullptr, counts, [&sink](const Drawing& found) {
+  DrawLayers(jg, sink, counts, [&sink](const Drawing& found) {
     const Frame f = FrameOf(found.extent);
     std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
     for (const double v : {f.x, f.y, f.w, f.h}) {

@@ -21,18 +21,6 @@ namespace kt53::view {
 // else lies beyond it is not drawn.
 inline constexpr double kDrawLimit = 1e36;
 
-// Where an entity lies, for pointing at it in the page: shape 0 a box (a, b)-(c, d), 1 a
-// segment (a, b)-(c, d), 2 an outline of centre (a, b) and radius c, 3 nothing drawn (values
-// that are not finite). User units.
-struct Hit {
-  int32_t index = 0;  // position in the entity index
-  uint8_t layer = 0;  // group * 16 + layer
-  uint8_t shape = 0;
-  double a = 0, b = 0, c = 0, d = 0;
-};
-
-inline constexpr uint8_t kNotDrawn = 3;
-
 // Entities per layer (group * 16 + layer).
 using LayerCounts = std::array<int32_t, 256>;
 
@@ -50,14 +38,12 @@ struct Drawing {
 };
 
 // Appends one <g data-ly="G-L"> per layer that holds entities: their paths and texts
-// (block names in the class "blk", sized by the page). Fills hits (when given, one per
-// entity in drawing order; kNotDrawn for what could not be drawn) and counts. Writes to sink
-// in pieces of about kSinkPiece bytes, holding a few bytes an entity besides.
+// (block names in the class "blk", sized by the page), and counts the entities of each layer.
+// Writes to sink in pieces of about kSinkPiece bytes, holding a few bytes an entity besides.
 inline constexpr size_t kSinkPiece = size_t{1} << 16;
-Drawing WriteLayers(const TJGdata& jg, const Sink& sink, std::vector<Hit>* hits,
-                    LayerCounts& counts);
+Drawing WriteLayers(const TJGdata& jg, const Sink& sink, LayerCounts& counts);
 // The same into out; the extent of what it drew.
-Box WriteLayers(const TJGdata& jg, std::string& out, std::vector<Hit>* hits, LayerCounts& counts);
+Box WriteLayers(const TJGdata& jg, std::string& out, LayerCounts& counts);
 
 // The view box around an extent, with a margin, and the height of block names in it.
 struct Frame {
