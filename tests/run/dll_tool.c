@@ -2,7 +2,8 @@
    it answers the host's file beside its executable with the DLL's comment, or with "acp"
    as its first argument with the ANSI code page it runs in; with "enter" it first waits
    for a line on its standard input, as a console tool that asks for Enter does; with
-   "spawn" it leaves a copy of itself running ("sleep": it never ends), detached. */
+   "spawn" it leaves a copy of itself running ("sleep": it never ends), detached; with "cwd"
+   it answers JWC_TEMP.TXT in its current folder, the mistake kt53-run must catch. */
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
@@ -36,7 +37,7 @@ int wmain(int argc, wchar_t** argv) {
     char line[80];
     if (fgets(line, sizeof line, stdin) != NULL) return 6; /* only the null device is right */
   }
-  FILE* f = _wfopen(path, L"wb");
+  FILE* f = _wfopen(argc > 1 && wcscmp(argv[1], L"cwd") == 0 ? L"JWC_TEMP.TXT" : path, L"wb");
   if (f == NULL) return 8;
   if (argc > 1 && wcscmp(argv[1], L"acp") == 0) {
     fprintf(f, "h#acp %u\r\n", GetACP());

@@ -411,6 +411,15 @@ if [ -n "$mingw_gcc" ] && [ -x "$posix_run" ]; then
     -- enter <>"$dll_dir/never" 2>>"$work/wine.log")
   check "a Windows tool that waits for Enter reads the null device under kt53-run" \
     "$dll_dir/expected" "$dll_dir/enter.txt"
+  # A Windows tool that answers in its current folder, not beside its executable, is caught.
+  rc=0
+  (cd "$dll_dir" && timeout 120 "$posix_run" dll_tool.exe host.txt -o cwd.txt -- cwd \
+    </dev/null 2>"$dll_dir/cwd.err") || rc=$?
+  if [ "$rc" -eq 119 ] && grep -q "in its current folder" "$dll_dir/cwd.err"; then
+    pass "a Windows tool that answers in its current folder: kt53-run says so (119)"
+  else
+    fail "a Windows tool that answers in its current folder" "exit $rc" "$(cat "$dll_dir/cwd.err")"
+  fi
   # A detached child left running by the tool (it cannot break away from a job) is ended
   # with the run, under both kt53-runs.
   sleepers() { ps -eo stat=,args= | awk '$1 !~ /^Z/ && /dll_tool\.exe sleep/' | wc -l; }
