@@ -926,22 +926,51 @@ class Emitter {
 // the page's script inflates them. Appends ["base64", size before packing].
 class Packer {
  public:
-  static void Append(std::string& out, std::string_view bytes) {
-    std::string deflated;
-    Deflate(bytes, deflated);
+  // Adds bytes. They are deflated a mebibyte at a time (each piece a block whose matches stay
+  // inside it), so that what is packed never has to be held whole.
+  void Add(std::string_view bytes) {
+    size_ += bytes.size();
+    if (!pending_.empty()) {
+      const size_t take = std::min(kPiece - pending_.size(), bytes.size());
+      pending_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (pending_.size() < kPiece) return;
+      Block(pending_, false);
+      pending_.clear();
+    }
+    for (; bytes.size() >= kPiece; bytes.remove_prefix(kPiece))
+      Block(bytes.substr(0, kPiece), false);
+    pending_.append(bytes);
+  }
+  // Appends ["base64", size before packing] of everything added.
+  void Finish(std::string& out) {
+    Block(pending_, true);
+    std::string().swap(pending_);
+    if (bits_.n > 0) deflated_ += static_cast<char>(bits_.acc & 255);
     out += "[\"";
-    Base64(out, deflated);
+    Base64(out, deflated_);
+    std::string().swap(deflated_);
     out += "\",";
-    out += std::to_string(bytes.size());
+    out += std::to_string(size_);
     out += ']';
   }
   template <class T>
   static void Append(std::string& out, const std::vector<T>& v) {
     static_assert(std::endian::native == std::endian::little, "the page reads little-endian");
-    Append(out, std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T)));
+    Packer p;
+    p.Add(std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T)));
+    p.Finish(out);
+  }
+  static void Append(std::string& out, std::string_view bytes) {
+    Packer p;
+    p.Add(bytes);
+    p.Finish(out);
   }
 
  private:
+  static constexpr size_t kPiece = 1 << 20;
+  static constexpr size_t kWindow = 32768, kHash = 1 << 16;
+
   struct Bits {
     std::string& out;
     uint64_t acc = 0;
@@ -985,13 +1014,12 @@ class Packer {
   static constexpr int kDistExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-  static void Deflate(std::string_view in, std::string& out) {
-    out.reserve(in.size() / 3 + 16);
-    Bits w{out};
-    w.Put(1, 1);  // the last block
+  // One block of fixed codes, matches found through a hash of three bytes.
+  void Block(std::string_view in, bool last) {
+    Bits& w = bits_;
+    w.Put(last ? 1 : 0, 1);
     w.Put(1, 2);  // fixed codes
-    constexpr size_t kWindow = 32768, kHash = 1 << 16;
-    std::vector<int32_t> head(kHash, -1), prev(kWindow, -1);
+    std::fill(head_.begin(), head_.end(), -1);
     const auto* b = reinterpret_cast<const unsigned char*>(in.data());
     const size_t n = in.size();
     const auto hash = [&](size_t i) {
@@ -1001,14 +1029,14 @@ class Packer {
     const auto insert = [&](size_t i) {
       if (i + 2 >= n) return;
       const size_t h = hash(i);
-      prev[i & (kWindow - 1)] = head[h];
-      head[h] = static_cast<int32_t>(i);
+      prev_[i & (kWindow - 1)] = head_[h];
+      head_[h] = static_cast<int32_t>(i);
     };
     size_t i = 0;
     while (i < n) {
       size_t best = 0, dist = 0;
       if (i + 2 < n) {
-        int32_t c = head[hash(i)];
+        int32_t c = head_[hash(i)];
         for (int tries = 0; c >= 0 && tries < 8; ++tries) {
           const size_t at = static_cast<size_t>(c);
           if (i - at > kWindow - 1) break;
@@ -1020,7 +1048,7 @@ class Packer {
             dist = i - at;
             if (l == max) break;
           }
-          const int32_t next = prev[at & (kWindow - 1)];
+          const int32_t next = prev_[at & (kWindow - 1)];
           if (next >= c) break;  // the slot was reused by a later position
           c = next;
         }
@@ -1043,8 +1071,14 @@ class Packer {
       }
     }
     w.Symbol(256);
-    if (w.n > 0) out += static_cast<char>(w.acc & 255);
   }
+
+  std::string deflated_;
+  Bits bits_{deflated_};
+  std::string pending_;
+  size_t size_ = 0;
+  std::vector<int32_t> head_ = std::vector<int32_t>(kHash, -1);
+  std::vector<int32_t> prev_ = std::vector<int32_t>(kWindow, -1);
 
   static void Base64(std::string& out, std::string_view bytes) {
     static constexpr char kB64[] =
@@ -1198,13 +1232,20 @@ std::string Page(const Source& host, const Source& answer) {
   // Each entity's line of the dump, one a line, unpacked and parsed only when pointed at.
   Lines lines;
   for (size_t k = 0; k < jgs.size(); ++k) {
+    Packer packed;
     std::string text;
     for (const int32_t index : drawn[k].indices) {
       lines.Add(text, *jgs[k], index);
       text += '\n';
+      if (text.size() >= 1 << 16) {
+        packed.Add(text);
+        text.clear();
+      }
     }
+    packed.Add(text);
+    std::vector<int32_t>().swap(drawn[k].indices);
     out += "<script type=\"application/json\" id=\"info" + std::to_string(k) + "\">";
-    Packer::Append(out, text);
+    packed.Finish(out);
     out += "</script>\n";
   }
   out += "<script type=\"application/json\" id=\"kt53-data\">{\"norm\":[";
