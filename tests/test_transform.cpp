@@ -471,8 +471,10 @@ TEST(TransformTest, TheAnswerReadsBackAsTheMappedRecords) {
     for (int32_t i = 0; i < kt53::Count<k.value>(jg); ++i) {
       const auto& want = kt53::List<k.value>(jg)[static_cast<size_t>(i)];
       const auto& got = kt53::List<k.value>(back)[static_cast<size_t>(i)];
+      // The file holds 15 significant digits: the records agree to that, and so do their
+      // shapes.
+      ExpectSameRecord(got, want);
       const kt53::Shapes a = kt53::ShapesOf(want), b = kt53::ShapesOf(got);
-      // The file holds 15 significant digits: the shapes agree to that.
       for (const Point p : Samples(a)) EXPECT_TRUE(OnShapes(b, p));
     }
   });
