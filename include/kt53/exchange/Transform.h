@@ -82,7 +82,7 @@ static_assert(
     [] {
       bool all = true;
       ForEachKind([&](auto k) {
-        all = all && requires(Record<k.value> & r, const Affine& m) {
+        all = all && requires(Record<decltype(k)::value> & r, const Affine& m) {
           { TransformRecord(r, m) } -> std::same_as<TransformStatus>;
         };
       });
