@@ -68,6 +68,8 @@ TEST(Check, EachRuleNamesTheLineAndItsReason) {
                    12),
        1, "unpaired surrogate"},
       {"NUL", std::string("lc1\r\n\0ci 0 0 5\r\n", 16), 2, "a NUL ends the text"},
+      {"invalid UTF-8 before a NUL", bom + std::string("lc1\r\nlc\xFF\r\nci\0\r\n", 15), 2,
+       "not valid UTF-8"},
       {"empty answer", "", 1, "empty answer"},
       {"mark and blank lines only", bom + "\r\n  \r\n", 2, "empty answer"},
   };

@@ -475,7 +475,8 @@ class AnswerLines {
       if (Unit(bytes, i) != 0) continue;
       const bool line_start = (i == 0 ? !started_ || after_break_ : IsBreak(Unit(bytes, i - 1)));
       Lines(bytes.substr(0, i * width));
-      sink_.Fault(lines_ + (line_start ? 1 : 0), CheckRule::Nul);
+      // An answer refused whole for its bytes has no line at which a NUL could stop it.
+      if (!refused_) sink_.Fault(lines_ + (line_start ? 1 : 0), CheckRule::Nul);
       ended_ = true;
       return;
     }
