@@ -66,7 +66,7 @@ inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
     jg.S_Comment(u"dimlines: stopped by Escape");
     return false;
   }
-  jg.S_Comment(u"dimlines: " + IntToText(added) + u" dimensions");
+  jg.S_Comment(u"dimlines: " + IntToText(added) + (added == 1 ? u" dimension" : u" dimensions"));
   return true;
 }
 

@@ -88,6 +88,12 @@ inline bool OffsetPolyline(TJGdata& jg, const TJwwEntAttr& at, const kt53::Polyl
   return jg.A_PLine(at, moved, closed) != 0;
 }
 
+// "1 line", "2 lines": a count with its word, for the answer's comment.
+inline std::u16string Many(int32_t count, const std::u16string& one, std::u16string many = u"") {
+  if (many.empty()) many = one + u"s";
+  return IntToText(count) + u" " + (count == 1 ? one : many);
+}
+
 }  // namespace detail
 
 // Adds, for every line, circle and arc of jg, a copy at distance d to the left of the
@@ -164,9 +170,10 @@ inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
     jg.S_Comment(u"offset: stopped by Escape");
     return false;
   }
-  jg.S_Comment(u"offset: " + IntToText(n.lines) + u" lines, " + IntToText(n.polylines) +
-               u" polylines, " + IntToText(n.circles) + u" circles, " + IntToText(n.arcs) +
-               u" arcs; " + IntToText(n.left) + u" circles and arcs left without a copy");
+  jg.S_Comment(u"offset: copies of " + detail::Many(n.lines, u"line") + u", " +
+               detail::Many(n.polylines, u"polyline") + u", " + detail::Many(n.circles, u"circle") +
+               u" and " + detail::Many(n.arcs, u"arc") + u"; " +
+               detail::Many(n.left, u"circle or arc", u"circles or arcs") + u" without one");
   return true;
 }
 

@@ -75,8 +75,8 @@ const Case kCases[] = {
      4,
      4,
      3,  // the circle of radius 0.5 has no copy
-     u"offset: 1 lines, 2 polylines, 1 circles, 1 arcs; 2 circles and arcs left without a "
-     u"copy"},
+     u"offset: copies of 1 line, 2 polylines, 1 circle and 1 arc; 2 circles or arcs without "
+     u"one"},
     {"Right",
      u"-1",
      {{{{0, -1}, {11, -1}, {11, 10}}, false}, {{{19, -1}, {31, -1}, {31, 11}, {19, 11}}, true}},
@@ -84,8 +84,8 @@ const Case kCases[] = {
      6,
      6,
      4,
-     u"offset: 1 lines, 2 polylines, 2 circles, 1 arcs; 1 circles and arcs left without a "
-     u"copy"},
+     u"offset: copies of 1 line, 2 polylines, 2 circles and 1 arc; 1 circle or arc without "
+     u"one"},
 };
 
 class Offset : public testing::TestWithParam<Case> {};
