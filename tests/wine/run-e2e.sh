@@ -336,6 +336,7 @@ fi
 tidy="$(dirname "$exe")/../../examples/tidy.exe"
 run_exe="$(dirname "$exe")/../run/kt53-run.exe"
 posix_run="$(dirname "$(dirname "$(dirname "$(dirname "$exe")")")")/posix/app/run/kt53-run"
+posix_view="$(dirname "$posix_run")/../view/kt53-view"
 sample="$(dirname "$(readlink -f "$0")")/../../share/sample_host.txt"
 if [ -f "$tidy" ] && [ -x "$posix_run" ]; then
   rm -f "$work/tidy.posix-run"
@@ -510,7 +511,10 @@ if [ -f "$view_exe" ]; then
     iconv -f UTF-8 -t CP932 >"$work/host-cp932.txt"
   (cd "$work" && wine_ja timeout 120 "$wine" "$view_exe" host-cp932.txt -o page.html)
   cp "$work/page.html" "$artifacts/page-cp932.html" 2>/dev/null
-  if grep -q '"日本語の文字"' "$work/page.html" && grep -q '平面 / 外形' "$work/page.html"; then
+  # The page packs its data, so it is held against the POSIX viewer's page of the same file,
+  # whose texts the POSIX page tests find in Chromium.
+  (cd "$work" && "$posix_view" --code-page 932 host-cp932.txt -o page.posix.html)
+  if [ -s "$work/page.html" ] && cmp -s "$work/page.posix.html" "$work/page.html"; then
     pass "kt53-view.exe writes the page of a CP932 host file"
   else
     fail "kt53-view.exe writes the page of a CP932 host file" "see $artifacts/page-cp932.html"
@@ -570,11 +574,9 @@ if [ -f "$dump_exe" ] && [ -f "$check_exe" ] && [ -f "$view_exe" ]; then
   done
   wine_in C.UTF-8 "$view_exe" --code-page 932 host.txt --answer answer.txt -o page.html
   cp "$cp_dir/page.html" "$artifacts/page-codepage.html" 2>/dev/null
-  # The page's data, not its layout: the texts of both drawings and the layer names.
-  if grep -qF '"会議室 Ａ"' "$cp_dir/page.html" &&
-    grep -qF '"変換済み：会議室"' "$cp_dir/page.html" &&
-    grep -qF '一階 平面 / 寸法・注記' "$cp_dir/page.html" &&
-    ! grep -q $'\xef\xbf\xbd' "$cp_dir/page.html"; then
+  # The same page as the POSIX viewer's with the code page given, texts and names included.
+  (cd "$cp_dir" && "$posix_view" --code-page 932 host.txt --answer answer.txt -o page.posix.html)
+  if [ -s "$cp_dir/page.html" ] && cmp -s "$cp_dir/page.posix.html" "$cp_dir/page.html"; then
     pass "kt53-view.exe --code-page 932 in another code page shows the Japanese texts"
   else
     fail "kt53-view.exe --code-page 932 in another code page shows the Japanese texts" \
