@@ -304,7 +304,7 @@ TEST(RunTest, ToolsNeverGetTheTerminal) {
     SCOPED_TRACE(c.mode);
     Bench b;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
+    if (master < 0) GTEST_SKIP() << "this machine has no pseudo-terminals";
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     Launch setup;
