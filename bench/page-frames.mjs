@@ -32,6 +32,12 @@ fromChrome.on('data', (chunk) => {
     }
   }
 });
+// A browser that ends early fails the run rather than leaving it waiting.
+chrome.on('exit', () => {
+  for (const {fail} of waiting.values()) fail(new Error('chromium ended'));
+  waiting.clear();
+});
+const limit = setTimeout(() => { console.error('no result within 10 minutes'); process.exit(1); }, 600000);
 function send(method, params = {}, sessionId) {
   const m = {id: ++id, method, params};
   if (sessionId) m.sessionId = sessionId;
@@ -53,6 +59,7 @@ async function main() {
   while (!ready && Date.now() - started < 600000) {
     await sleep(20);
     try { ready = await evaluate("document.body && document.body.dataset.ready === '1'"); } catch (e) {}
+    if (await evaluate("Boolean(document.body && document.body.dataset.errors)").catch(() => false)) break;
   }
   // The load: from the navigation's start to the moment the page said it was ready.
   const load = await evaluate("Number(document.body.dataset.readyAt || 0) || performance.now()");
@@ -91,6 +98,7 @@ async function main() {
 }
 
 main().catch((e) => { console.error(String(e)); process.exitCode = 1; }).finally(() => {
+  clearTimeout(limit);
   chrome.on('exit', () => rmSync(profile, {recursive: true, force: true, maxRetries: 5}));
   chrome.kill();
 });

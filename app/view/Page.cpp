@@ -98,13 +98,21 @@ constexpr const char* kScript = R"JS(<script>
     let pos = 0, acc = 0, n = 0, o = 0;
     const need = function (k) { while (n < k) { acc |= src[pos++] << n; n += 8; } };
     const take = function (k) { need(k); const v = acc & ((1 << k) - 1); acc >>>= k; n -= k; return v; };
-    take(3);
+    // Blocks follow one another until the one marked last has ended.
+    let last = take(1);
+    take(2);
     for (;;) {
       need(9);
       const e = LIT[acc & 511], sym = e & 0xFFFF;
       acc >>>= e >> 16; n -= e >> 16;
       if (sym < 256) { out[o++] = sym; continue; }
-      if (sym === 256 || o >= out.length) break;
+      if (sym === 256) {
+        if (last) break;
+        last = take(1);
+        take(2);
+        continue;
+      }
+      if (o >= out.length) break;
       const len = LBASE[sym - 257] + take(LEXT[sym - 257]);
       const dc = DIST[take(5)], dist = DBASE[dc] + take(DEXT[dc]);
       for (let i = 0; i < len; ++i, ++o) out[o] = out[o - dist];
@@ -533,10 +541,10 @@ constexpr const char* kScript = R"JS(<script>
   function nearest(k, x, y, tol) {
     const m = models[k];
     let best = -1, bd = Infinity;
-    const n = query(m, x - tol, y - tol, x + tol, y + tol, near.length >= m.n ? near : new Int32Array(m.n));
-    const found = near.length >= m.n ? near : null;
+    const found = near.length >= m.n ? near : (m.near || (m.near = new Int32Array(m.n)));
+    const n = query(m, x - tol, y - tol, x + tol, y + tol, found);
     for (let j = 0; j < n; ++j) {
-      const e = found ? found[j] : j;
+      const e = found[j];
       const st = m.st[e];
       if (hidden.has(st & 255) || (changes && !shown[(st >> 16) & 3])) continue;
       for (let q = m.first[e]; q < m.first[e + 1]; ++q) {

@@ -282,6 +282,18 @@ expect negative_flattening "$flat" 0 7.0711 -3.5355 "0 0 255" \
 expect negative_flattening "$flat" 0 7.0711 3.5355 "0 0 255" \
   "negatively flattened arc: nothing mirrored above the axis" absent
 
+# A drawing whose data fills several packed blocks: the last entity is drawn and pointed at
+# as the dump lists it.
+awk 'BEGIN { printf "\xef\xbb\xbf"; for (i = 0; i < 60000; ++i) printf "%d.25 %d.5 %d.75 %d\r\n", i, i % 300, i + 1, i % 7 }' >"$out/many.txt"
+"$view" "$out/many.txt" -o "$out/many.html"
+load many "$out/many.html#probe=59999.25,299.5"
+want=$("$dump" "$out/many.txt" | grep '^  index 59999 kind ' | sed 's/^  /host: /')
+if [ -n "$want" ] && grep -qF "<pre id=\"info\">$want</pre>" "$out/many.dom" && [ "$(stat -c %s "$out/many.html")" -gt 1500000 ]; then
+  ok "a page of several packed blocks: the last entity pointed at"
+else
+  bad "a page of several packed blocks: the last entity pointed at" "want: $want" "$(grep -o '<pre id="info">[^<]*' "$out/many.dom")"
+fi
+
 # Texts and names of the file stay text: nothing of them runs or becomes markup.
 "$view" hostile.txt -o "$out/hostile.html"
 load hostile "$out/hostile.html"
