@@ -137,7 +137,7 @@ TEST(TextFileLoad, MarksLineBreaksAndNul) {
 
 std::vector<std::u16string> LinesOneByOne(std::string_view bytes, kt53::detail::FileLines& info) {
   std::vector<std::u16string> lines;
-  info = kt53::detail::ForEachFileLine(
+  info = kt53::detail::ForEachLineOfBytes(
       bytes, [&lines](std::u16string_view line) { lines.emplace_back(line); });
   return lines;
 }
@@ -330,14 +330,14 @@ TEST(TextFileLoad, FileWithoutMarkIsReadNoFurtherThanItsFirstNul) {
     CountingServices counting;
     kt53::detail::FileLines info;
     std::vector<std::u16string> lines;
-    ASSERT_TRUE(kt53::detail::ForEachLineOfFile(
+    ASSERT_TRUE(kt53::detail::ForEachLineAtPath(
         file, info, [&lines](std::u16string_view line) { lines.emplace_back(line); }));
     EXPECT_TRUE(lines == c.lines);
     EXPECT_LE(counting.bytes_read, c.most_read);
   }
   EXPECT_FALSE([] {
     kt53::detail::FileLines info;
-    return kt53::detail::ForEachLineOfFile(u"/nonexistent/JWC_TEMP.TXT", info,
+    return kt53::detail::ForEachLineAtPath(u"/nonexistent/JWC_TEMP.TXT", info,
                                            [](std::u16string_view) {});
   }());
 }
@@ -438,7 +438,7 @@ TEST(TextFileLoad, PiecesOfAnySizeReadAsTheWholeFile) {
       }
       std::vector<std::u16string> lines;
       kt53::detail::FileLines info;
-      ASSERT_TRUE(kt53::detail::ForEachLineOfFile(
+      ASSERT_TRUE(kt53::detail::ForEachLineAtPath(
           file, info, [&lines](std::u16string_view line) { lines.emplace_back(line); }));
       EXPECT_EQ(info.valid, whole.valid);
       EXPECT_TRUE(lines == want);

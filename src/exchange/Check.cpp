@@ -505,7 +505,7 @@ class AnswerLines {
     }
     // bytes lie in the pending bytes, right after the mark.
     const std::string_view marked(bytes.data() - mark_, bytes.size() + mark_);
-    if (detail::ForEachFileLine(marked, each).valid) return;
+    if (detail::ForEachLineOfBytes(marked, each).valid) return;
     // The host reads none of an answer with invalid UTF-8: the first line that holds such a
     // sequence is named, and nothing more is read.
     int64_t line = lines_;

@@ -152,7 +152,7 @@ bool ForEachCommentLine(const std::u16string& file,
   // A visitor of the line walk, as the checker and the reader are.
   detail::LineWalk walk;
   detail::FileLines info;
-  return detail::ForEachLineOfFile(file, info, [&](std::u16string_view line) {
+  return detail::ForEachLineAtPath(file, info, [&](std::u16string_view line) {
     walk.Line(line, [&](const detail::WalkedLine& l) {
       if (const std::optional<std::u16string_view> text = detail::CommentText(l)) {
         fn(l.number, *text);

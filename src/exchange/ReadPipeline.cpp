@@ -319,7 +319,7 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
     const auto line = [this](View text) {
       if (!r_LineLost) ReadTempLine(text);
     };
-    return kt53::detail::ForEachLineOfScannedFile(file, scan, line);
+    return kt53::detail::ForEachLineAfterScan(file, scan, line);
   };
   if (utf16 || scan.bytes < settings.min_bytes) return alone();
 
@@ -349,7 +349,7 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
           pipe.Push(std::move(batch));
         }
       };
-      read = kt53::detail::ForEachLineOfScannedFile(file, scan, line);
+      read = kt53::detail::ForEachLineAfterScan(file, scan, line);
       if (batch != nullptr && !batch->counts.empty()) pipe.Push(std::move(batch));
     } catch (...) {
       error = std::current_exception();

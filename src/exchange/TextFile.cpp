@@ -185,7 +185,7 @@ void ForEachAnsiFileLine(std::string_view bytes, LineFn fn) {
 
 }  // namespace
 
-FileLines ForEachFileLine(std::string_view bytes, LineFn fn) {
+FileLines ForEachLineOfBytes(std::string_view bytes, LineFn fn) {
   FileLines result;
   result.encoding = EncodingOf(bytes);
   switch (result.encoding) {
@@ -392,7 +392,7 @@ bool ScanFile(InputFile& file, FileScan& scan, bool count_lines, LineMarksFn mar
   return true;
 }
 
-bool ForEachLineOfScannedFile(InputFile& file, const FileScan& scan, LineFn fn) {
+bool ForEachLineAfterScan(InputFile& file, const FileScan& scan, LineFn fn) {
   const TextEncoding encoding = scan.info.encoding;
   if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
     std::string bytes;
@@ -401,7 +401,7 @@ bool ForEachLineOfScannedFile(InputFile& file, const FileScan& scan, LineFn fn) 
       return true;
     });
     if (!read) return false;
-    ForEachFileLine(bytes, fn);
+    ForEachLineOfBytes(bytes, fn);
     return true;
   }
   const bool utf8 = encoding == TextEncoding::Utf8;
@@ -423,14 +423,14 @@ bool ForEachLineOfScannedFile(InputFile& file, const FileScan& scan, LineFn fn) 
   return true;
 }
 
-bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn) {
+bool ForEachLineAtPath(const std::u16string& path, FileLines& info, LineFn fn) {
   info = FileLines{};
   const OpenedFile opened = CurrentServices().OpenForReading(path);
   if (!opened.file) return false;
   FileScan scan;
   if (!ScanFile(*opened.file, scan, false)) return false;
   info = scan.info;
-  return ForEachLineOfScannedFile(*opened.file, scan, fn);
+  return ForEachLineAfterScan(*opened.file, scan, fn);
 }
 
 std::optional<TextEncoding> ReadEncoding(const std::u16string& path) {

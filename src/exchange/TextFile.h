@@ -71,7 +71,7 @@ struct FileLines {
 };
 // What a reader calls for every line; the line's storage is reused for the next one.
 using LineFn = FunctionRef<void(std::u16string_view line)>;
-FileLines ForEachFileLine(std::string_view bytes, LineFn fn);
+FileLines ForEachLineOfBytes(std::string_view bytes, LineFn fn);
 
 // Sorts a line for the first pass by its first bytes (up to three; fewer for a shorter line)
 // and its length in bytes without its line break: a mask of up to 16 marks.
@@ -106,14 +106,14 @@ std::optional<TextEncoding> ReadEncoding(const std::u16string& path);
 // The second pass: calls fn for every line of a scanned file (no line when its UTF-8 was
 // invalid). The file is the one the scan read, held open, so both passes see one file.
 // False when it cannot be read.
-bool ForEachLineOfScannedFile(InputFile& file, const FileScan& scan, LineFn fn);
+bool ForEachLineAfterScan(InputFile& file, const FileScan& scan, LineFn fn);
 
-// Reads a file in bounded pieces and calls fn for every line, as ForEachFileLine does for
+// Reads a file in bounded pieces and calls fn for every line, as ForEachLineOfBytes does for
 // its bytes. info.encoding is set before the first line, info.valid at the end. A file
 // without a mark is decoded piece by piece and read no further than its first NUL; a UTF-8
 // file is read twice in pieces (it must be valid throughout before any line counts), a
 // UTF-16 file is read whole. False when the file cannot be opened or read.
-bool ForEachLineOfFile(const std::u16string& path, FileLines& info, LineFn fn);
+bool ForEachLineAtPath(const std::u16string& path, FileLines& info, LineFn fn);
 
 // The lines of text as strings.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
