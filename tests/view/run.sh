@@ -249,6 +249,9 @@ fi
 # means it. tidy (sample host): the point, the short line and the block go (3 of 0-0), the
 # other 7 of 0-0 move to 0-F and the 4 of 1-0 to 1-F (each removed and added), 0-3 stays, and
 # a frame of 4 segments is added on 0-0. rotate: all 16 sent turned, the block not sent back.
+# dimlines: all 16 sent back as they were, a dimension added beside each of the 3 lines, the
+# block not sent. offset 2: all 16 back, a copy of the 3 lines and of the circle (the arc is
+# elliptic), the block not sent.
 while read -r name host answer counts; do
   "$view" "$host" --answer "$answer" -o "$out/example-$name.html"
   load "example-$name" "$out/example-$name.html#changes"
@@ -263,6 +266,8 @@ while read -r name host answer counts; do
 done <<CASES
 tidy $src/share/sample_host.txt $src/examples/testdata/tidy_out.txt 3/15/14
 rotate $src/share/sample_host.txt $src/examples/testdata/rotate_sample_out.txt 0/16/17
+dimlines $src/share/sample_host.txt $src/examples/testdata/dimlines_out.txt 16/3/1
+offset $src/share/sample_host.txt $src/examples/testdata/offset_out.txt 16/4/1
 CASES
 for c in 0-0:0/4/10 0-F:0/7/0 1-0:0/0/4 1-F:0/4/0 0-3:3/0/0; do
   id=${c%%:*} want=${c#*:}
