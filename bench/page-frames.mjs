@@ -76,7 +76,7 @@ async function main() {
   await input('mousePressed', 500, 300, {button: 'left', clickCount: 1});
   for (let i = 0; i < 25; ++i) { await input('mouseMoved', 500 + i * 12, 300 - i * 4, {button: 'left'}); await sleep(30); }
   await input('mouseReleased', 800, 200, {button: 'left', clickCount: 1});
-  await sleep(200);
+  await sleep(4000);  // the view rests: its drawing is made again, slice by slice, in these frames
   const frames = await evaluate('window.__frames');
   // One full drawing as the view rests: from the frame that asks for it until its pixels can
   // be read back (which waits for the raster).

@@ -279,21 +279,34 @@ constexpr const char* kScript = R"JS(<script>
   }
 
   let buffer = new Int32Array(1024), occupied = new Uint8Array(0);
-  function draw(k) {
-    const m = models[k], c = canvases[k], p = m.p;
-    const [W, H] = size(c);
-    if (c.width !== W || c.height !== H) { c.width = W; c.height = H; }
-    const ctx = c.getContext('2d');
+  function ground(k, ctx) {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
-    ctx.clearRect(0, 0, W, H);
+    ctx.clearRect(0, 0, ctx.canvas.width, ctx.canvas.height);
     if (k === 0 || !views.classList.contains('overlay')) {
       ctx.fillStyle = dark ? '#000' : '#fff';
-      ctx.fillRect(0, 0, W, H);
+      ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
     }
+  }
+  // The entities of view k in view, into list (grown as needed); their number.
+  function inView(k, c) {
+    const m = models[k];
+    const [W, H] = size(c);
+    if (c.width !== W || c.height !== H) { c.width = W; c.height = H; }
     if (buffer.length < m.n) buffer = new Int32Array(m.n);
-    if (occupied.length < W * H) occupied = new Uint8Array(W * H); else occupied.fill(0, 0, W * H);
-    const n = query(m, ox, oy - H / s, ox + W / s, oy, buffer);
+    return query(m, ox, oy - H / s, ox + W / s, oy, buffer);
+  }
+  function draw(k) {
+    const c = canvases[k], n = inView(k, c), ctx = c.getContext('2d');
+    ground(k, ctx);
+    if (occupied.length < c.width * c.height) occupied = new Uint8Array(c.width * c.height);
+    else occupied.fill(0, 0, c.width * c.height);
+    paintRange(k, ctx, buffer, 0, n, occupied);
+  }
+  // Paints the entities list[j0, j1) of view k onto ctx; occupied marks the pixels that
+  // entities smaller than a pixel have taken.
+  function paintRange(k, ctx, list, j0, j1, occupied) {
+    const m = models[k], p = m.p, W = ctx.canvas.width, H = ctx.canvas.height;
     const X = function (u) { return (u - ox) * s; }, Y = function (v) { return (oy - v) * s; };
     const paths = [];
     const path = function (paint, dashed) {
@@ -301,8 +314,8 @@ constexpr const char* kScript = R"JS(<script>
       return paths[i] || (paths[i] = new Path2D());
     };
     const texts = [];
-    for (let j = 0; j < n; ++j) {
-      const e = buffer[j], st = m.st[e];
+    for (let j = j0; j < j1; ++j) {
+      const e = list[j], st = m.st[e];
       if (hidden.has(st & 255)) continue;
       const cls = (st >> 16) & 3;
       if (changes && !shown[cls]) continue;
@@ -416,6 +429,7 @@ constexpr const char* kScript = R"JS(<script>
   }
   function drawAll() {
     frame = 0;
+    job = null;
     clampView();
     for (let k = 0; k < models.length; ++k) { draw(k); snapshot(k); }
   }
@@ -436,10 +450,47 @@ constexpr const char* kScript = R"JS(<script>
     }
   }
   function later() { if (!frame) frame = requestAnimationFrame(drawAll); }
+  // Once the view rests, the drawing is made again off screen a slice of about 25 ms a frame,
+  // and shown when it is whole, so that no frame waits for all of a large drawing.
+  let job = null;
+  function settled() {
+    clampView();
+    job = models.map(function (m, k) {
+      const c = canvases[k], n = inView(k, c), work = document.createElement('canvas');
+      work.width = c.width; work.height = c.height;
+      const ctx = work.getContext('2d', {willReadFrequently: true});
+      ground(k, ctx);
+      return {k: k, ctx: ctx, list: buffer.slice(0, n), n: n, j: 0, occupied: new Uint8Array(c.width * c.height)};
+    });
+    requestAnimationFrame(slice);
+  }
+  function slice() {
+    if (!job) return;
+    const t0 = performance.now();
+    for (const v of job) {
+      while (v.j < v.n && performance.now() - t0 < 25) {
+        const j1 = Math.min(v.n, v.j + 4000);
+        paintRange(v.k, v.ctx, v.list, v.j, j1, v.occupied);
+        v.j = j1;
+        v.ctx.getImageData(0, 0, 1, 1);  // the slice's pixels now, not all at the end
+      }
+    }
+    if (job.some(function (v) { return v.j < v.n; })) { requestAnimationFrame(slice); return; }
+    for (const v of job) {
+      const ctx = canvases[v.k].getContext('2d');
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.globalAlpha = 1;
+      ctx.clearRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+      ctx.drawImage(v.ctx.canvas, 0, 0);
+      snapshot(v.k);
+    }
+    job = null;
+  }
   function moving() {
+    job = null;
     if (!moveFrame) moveFrame = requestAnimationFrame(sketch);
     clearTimeout(settle);
-    settle = setTimeout(later, 150);
+    settle = setTimeout(settled, 150);
   }
   window.addEventListener('resize', later);
 
