@@ -26,7 +26,7 @@ enum class Match : uint8_t {
 // What a line does to a mode that spans lines (the open polyline, the dimension sequence).
 enum class Mode : uint8_t { kKeep, kEnd, kStart };
 
-// The rules of the grammar. Rule kName is handled by the line interpreter's
+// The rules of the grammar. Rule kName is handled by the line reader's
 // Handle<LineRule::kName>(); a rule without a row below or without that handler does not
 // build.
 enum class LineRule : uint8_t {

@@ -1,6 +1,6 @@
 // The read pipeline: the first pass that counts lines and reserves the lists, and for large
 // files a second thread that decodes, splits and converts lines in batches ahead of the line
-// interpreter (exchange/LineInterpreter.cpp), which takes them in file order.
+// reader (exchange/TempLineReader.cpp), which takes them in file order.
 #include <algorithm>
 #include <array>
 #include <cfenv>
@@ -24,8 +24,8 @@
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
-#include "exchange/LineReader.h"
 #include "exchange/ReadAhead.h"
+#include "exchange/TempLineReader.h"
 #include "exchange/TextFile.h"
 #include "util/MyFunc.h"
 
@@ -293,7 +293,7 @@ void TJGdata::ReadTempLine(std::u16string_view line) {
   try {
     f.Split(line);
     if (f.Blank()) return;
-    LineReader{*this, f, f.Count(), f[0]}.Read();
+    TempLineReader{*this, f, f.Count(), f[0]}.Read();
   } catch (const std::exception&) {
     // Memory ran out: the line is lost, and OpenTempFile reads no further.
     r_LineLost = true;
@@ -376,7 +376,7 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
       }
       f.Assign(views.data(), n);
       try {
-        LineReader{*this, f, n, f[0], b->reals.data() + i * kt53::detail::kAheadReals}.Read();
+        TempLineReader{*this, f, n, f[0], b->reals.data() + i * kt53::detail::kAheadReals}.Read();
       } catch (const std::exception&) {
         r_LineLost = true;  // memory ran out: reading stops here
       }

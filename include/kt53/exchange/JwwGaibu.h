@@ -570,8 +570,8 @@ class TJGdata {
   // Reads every line of the opened exchange file (ReadPipeline.cpp); false when it cannot be read.
   // Stops at the first lost line (r_LineLost); out of memory may throw.
   bool ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info);
-  // The line interpreter, working on this object (LineReader.h, LineInterpreter.cpp).
-  struct LineReader;
+  // The line reader of ReadTempLine, working on this object (TempLineReader.h, TempLineReader.cpp).
+  struct TempLineReader;
   // The text style of a new text, read or built: cc, cn, sizes and colour from the pen
   // state, where a style of Mojisyu brings its own sizes and colour (Builders.cpp).
   void SetTextStyle(TJwwEntText& t) const;

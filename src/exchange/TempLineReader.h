@@ -1,5 +1,5 @@
-// The line interpreter as the read pipeline drives it: one line's fields, already split and
-// with its first numbers converted, into drawing state, pen state and entity lists.
+// The line reader (ReadTempLine) as the read pipeline drives it: one line's fields, already
+// split and with its first numbers converted, into drawing state, pen state and entity lists.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ struct XY {
 
 }  // namespace kt53::detail
 
-struct TJGdata::LineReader {
+struct TJGdata::TempLineReader {
   using View = std::u16string_view;
   using EntityKind = kt53::EntityKind;
   using XY = kt53::detail::XY;
@@ -59,14 +59,14 @@ struct TJGdata::LineReader {
   // Walks the line (exchange/LineWalk.h): its row's handler, then the row's effect on the
   // sequences, which live in the object's pen state.
   void Read();
-  // The handler of rule R: a specialization in LineInterpreter.cpp, the one place that calls
+  // The handler of rule R: a specialization in TempLineReader.cpp, the one place that calls
   // them, or there the one of the rules whose line is a plain record. A rule with neither
   // does not build.
   template <kt53::detail::LineRule R>
   void Handle();
   // A handler as a plain function, which the dispatch table calls without a member pointer.
   template <kt53::detail::LineRule R>
-  static void Run(LineReader& r) {
+  static void Run(TempLineReader& r) {
     r.Handle<R>();
   }
 

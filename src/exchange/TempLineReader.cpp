@@ -1,6 +1,8 @@
-// The line interpreter: one line of the host's exchange file into drawing state, pen state and
-// entity lists. Every value comes straight from a view of its field; nothing a file holds
-// can index outside an array.
+// The line reader (ReadTempLine): one line of the host's exchange file into drawing state,
+// pen state and entity lists. Every value comes straight from a view of its field; nothing a
+// file holds can index outside an array.
+#include "exchange/TempLineReader.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,7 +20,6 @@
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
 #include "exchange/JwwGaibu.h"
-#include "exchange/LineReader.h"
 #include "exchange/LineWalk.h"
 #include "exchange/PenRules.h"
 #include "exchange/RecordFields.h"
@@ -110,7 +111,7 @@ using kt53::detail::LineRule;
 
 // What the handlers share.
 
-void TJGdata::LineReader::Name(bool layer) {
+void TJGdata::TempLineReader::Name(bool layer) {
   std::u16string* target = nullptr;
   if (!layer) {
     if (IsGroupOrLayer(d.w_LGrp) && static_cast<size_t>(d.w_LGrp) < d.LGrpName.size()) {
@@ -131,14 +132,14 @@ void TJGdata::LineReader::Name(bool layer) {
 
 // One column of the text style table: styles 1 to 10 from fields 1 to 10.
 template <class T>
-void TJGdata::LineReader::StyleColumn(T TJwwMojisyu::*column) {
+void TJGdata::TempLineReader::StyleColumn(T TJwwMojisyu::*column) {
   for (int32_t k = 1; k <= 10; ++k) ReadValue(d.Mojisyu[static_cast<size_t>(k)].*column, *this, k);
 }
 
 // A text as its line gives it, with the pen's style and font and the pen's attributes that
 // the record will get. It is made whole before the record is added, so that running out of
 // memory for its strings lists nothing rather than a text without its string.
-TJwwEntText TJGdata::LineReader::ReadText(int32_t kind) const {
+TJwwEntText TJGdata::TempLineReader::ReadText(int32_t kind) const {
   TJwwEntText t;
   d.SetEntAttr(t.att);
   t.no = kind;
@@ -148,12 +149,12 @@ TJwwEntText TJGdata::LineReader::ReadText(int32_t kind) const {
   return t;
 }
 
-void TJGdata::LineReader::AddText(int32_t kind) {
+void TJGdata::TempLineReader::AddText(int32_t kind) {
   TJwwEntText t = ReadText(kind);
   if (auto* r = Add<EntityKind::Text>()) *r = std::move(t);
 }
 
-void TJGdata::LineReader::AddDimension() {
+void TJGdata::TempLineReader::AddDimension() {
   TJwwEntText t = ReadText(2);
   TJwwEntDim* r = Add<EntityKind::Dim>();
   if (r == nullptr) return;
@@ -165,7 +166,7 @@ void TJGdata::LineReader::AddDimension() {
 // A record of kind K with the values src gives by position, after what the pen state gives
 // a record of its kind: a line its polyline, a point its colour, a solid the solid colour.
 template <EntityKind K, class Src>
-void TJGdata::LineReader::AddRecord(const Src& src) {
+void TJGdata::TempLineReader::AddRecord(const Src& src) {
   auto* r = Add<K>();
   if (r == nullptr) return;
   if constexpr (K == EntityKind::Line) {
@@ -179,7 +180,7 @@ void TJGdata::LineReader::AddRecord(const Src& src) {
 }
 
 template <EntityKind K, class... Corner>
-void TJGdata::LineReader::AddSolid(Corner... corners) {
+void TJGdata::TempLineReader::AddSolid(Corner... corners) {
   AddRecord<K>(Corners<sizeof...(Corner)>{{corners...}});
 }
 
@@ -187,56 +188,56 @@ void TJGdata::LineReader::AddSolid(Corner... corners) {
 // rule.
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kComment>() {}  // nothing drawn, nothing ended
+void TJGdata::TempLineReader::Handle<LineRule::kComment>() {}  // nothing drawn, nothing ended
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kFileName>() {
+void TJGdata::TempLineReader::Handle<LineRule::kFileName>() {
   d.ZumenFile.assign(From(f0, 5));
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kAxisAngle>() {
+void TJGdata::TempLineReader::Handle<LineRule::kAxisAngle>() {
   d.Jikukaku = Real(1);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kGroupScales>() {
+void TJGdata::TempLineReader::Handle<LineRule::kGroupScales>() {
   for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = Real(g + 1);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kSheetSize>() {
+void TJGdata::TempLineReader::Handle<LineRule::kSheetSize>() {
   d.ZumenXsize = Real(1);
   d.ZumenYsize = Real(2);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kStyleWidths>() {
+void TJGdata::TempLineReader::Handle<LineRule::kStyleWidths>() {
   StyleColumn(&TJwwMojisyu::MjsW);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kStyleHeights>() {
+void TJGdata::TempLineReader::Handle<LineRule::kStyleHeights>() {
   StyleColumn(&TJwwMojisyu::MjsH);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kStyleSpacings>() {
+void TJGdata::TempLineReader::Handle<LineRule::kStyleSpacings>() {
   StyleColumn(&TJwwMojisyu::MjsD);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kStyleColours>() {
+void TJGdata::TempLineReader::Handle<LineRule::kStyleColours>() {
   StyleColumn(&TJwwMojisyu::MjsC);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kScaleMark>() {
+void TJGdata::TempLineReader::Handle<LineRule::kScaleMark>() {
   d.Zusun = true;
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kArea>() {
+void TJGdata::TempLineReader::Handle<LineRule::kArea>() {
   d.AreaX1 = Real(1);
   d.AreaY1 = Real(2);
   d.AreaX2 = Real(3);
@@ -244,24 +245,24 @@ void TJGdata::LineReader::Handle<LineRule::kArea>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kColourValues>() {
+void TJGdata::TempLineReader::Handle<LineRule::kColourValues>() {
   // Values beyond the table's last entry have nowhere to go and are ignored.
   const int32_t last = static_cast<int32_t>(d.RGB.size()) - 1;
   for (int32_t k = 1; k < n && k <= last; ++k) d.RGB[static_cast<size_t>(k)] = Int(k);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kGroupName>() {
+void TJGdata::TempLineReader::Handle<LineRule::kGroupName>() {
   Name(false);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kLayerName>() {
+void TJGdata::TempLineReader::Handle<LineRule::kLayerName>() {
   Name(true);
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kGroup>() {
+void TJGdata::TempLineReader::Handle<LineRule::kGroup>() {
   const int32_t g = HexDigitAt(f0, 2);
   if (First(d.w_FlgLGrp)) d.CurLGrp = g;
   d.w_LGrp = g;
@@ -271,7 +272,7 @@ void TJGdata::LineReader::Handle<LineRule::kGroup>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kLayer>() {
+void TJGdata::TempLineReader::Handle<LineRule::kLayer>() {
   const int32_t l = HexDigitAt(f0, 2);
   if (First(d.w_FlgLay)) d.CurLay = l;
   d.w_Lay = l;
@@ -283,7 +284,7 @@ void TJGdata::LineReader::Handle<LineRule::kLayer>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kColour>() {
+void TJGdata::TempLineReader::Handle<LineRule::kColour>() {
   const int32_t c = TextToInt(From(f0, 2));
   if (First(d.w_FlgCol)) d.CurCol = c;
   d.w_Col = c;
@@ -291,14 +292,14 @@ void TJGdata::LineReader::Handle<LineRule::kColour>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kLineType>() {
+void TJGdata::TempLineReader::Handle<LineRule::kLineType>() {
   const int32_t v = TextToInt(From(f0, 2));
   if (First(d.w_FlgLtp)) d.CurLtp = v;
   d.w_Ltp = v;
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kWidth>() {
+void TJGdata::TempLineReader::Handle<LineRule::kWidth>() {
   const int32_t v = TextToInt(From(f0, 2));
   if (First(d.w_FlgWid)) d.CurWid = v;
   d.w_Wid = v;
@@ -306,7 +307,7 @@ void TJGdata::LineReader::Handle<LineRule::kWidth>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kFont>() {
+void TJGdata::TempLineReader::Handle<LineRule::kFont>() {
   const View name = kt53::detail::BoundedFontName(From(f0, 3));
   // An empty name leaves the drawing's font for the next font line to set.
   if (d.CurFont.empty()) d.CurFont.assign(name);
@@ -314,7 +315,7 @@ void TJGdata::LineReader::Handle<LineRule::kFont>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kStyle>() {
+void TJGdata::TempLineReader::Handle<LineRule::kStyle>() {
   const int32_t s = TextToInt(From(f0, 2));
   const bool first = First(d.w_FlgMjs);
   if (first) d.CurMjs = s;
@@ -333,7 +334,7 @@ void TJGdata::LineReader::Handle<LineRule::kStyle>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kTextValue>() {
+void TJGdata::TempLineReader::Handle<LineRule::kTextValue>() {
   const char16_t c = f0.size() > 2 ? f0[2] : u'0';
   d.w_Mbs = (c >= u'0' && c <= u'8') ? c - u'0' : 0;
 }
@@ -341,18 +342,18 @@ void TJGdata::LineReader::Handle<LineRule::kTextValue>() {
 // The bits, like the point number of "hhp" and the modes of "pl", "msg" and "#", are what
 // the walk applies after the handler (exchange/LineWalk.h).
 template <>
-void TJGdata::LineReader::Handle<LineRule::kAttrBit>() {}
+void TJGdata::TempLineReader::Handle<LineRule::kAttrBit>() {}
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kPointColour>() {
+void TJGdata::TempLineReader::Handle<LineRule::kPointColour>() {
   d.w_PtCol = TextToInt(From(f0, 2));
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kModeOnly>() {}  // the effect is all it does
+void TJGdata::TempLineReader::Handle<LineRule::kModeOnly>() {}  // the effect is all it does
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kNumberedPoint>() {
+void TJGdata::TempLineReader::Handle<LineRule::kNumberedPoint>() {
   // The last marker present decides the status; the number ends at its first occurrence.
   struct Marker {
     View text;
@@ -378,11 +379,11 @@ void TJGdata::LineReader::Handle<LineRule::kNumberedPoint>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kNextPointNumber>() {}
+void TJGdata::TempLineReader::Handle<LineRule::kNextPointNumber>() {}
 
 // An "cs" line inside a dimension sequence is the dimension's text.
 template <>
-void TJGdata::LineReader::Handle<LineRule::kText>() {
+void TJGdata::TempLineReader::Handle<LineRule::kText>() {
   const int32_t kind = TextKind(f0);
   if (d.w_DimFl && kind == 2) {
     AddDimension();
@@ -393,7 +394,7 @@ void TJGdata::LineReader::Handle<LineRule::kText>() {
 
 // Coinciding corners reduce a solid; none is ever dropped.
 template <>
-void TJGdata::LineReader::Handle<LineRule::kSolid3>() {
+void TJGdata::TempLineReader::Handle<LineRule::kSolid3>() {
   const XY p1 = Pt(1), p2 = Pt(3), p3 = Pt(5);
   if (Same(p1, p2)) {
     AddSolid<EntityKind::Solid2>(p1, p3);
@@ -405,7 +406,7 @@ void TJGdata::LineReader::Handle<LineRule::kSolid3>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kSolid4>() {
+void TJGdata::TempLineReader::Handle<LineRule::kSolid4>() {
   const XY p1 = Pt(1), p2 = Pt(3), p3 = Pt(5), p4 = Pt(7);
   if (Same(p1, p2) && Same(p1, p3)) {
     AddSolid<EntityKind::Solid2>(p1, p4);
@@ -425,7 +426,7 @@ void TJGdata::LineReader::Handle<LineRule::kSolid4>() {
 }
 
 template <>
-void TJGdata::LineReader::Handle<LineRule::kLine>() {
+void TJGdata::TempLineReader::Handle<LineRule::kLine>() {
   if (!d.w_DimFl) {
     AddRecord<EntityKind::Line>(*this);
     return;
@@ -462,7 +463,7 @@ constexpr auto HandlerTable(std::index_sequence<R...>) {
 
 // Any other rule without a handler above stops the build here.
 template <LineRule R>
-void TJGdata::LineReader::Handle() {
+void TJGdata::TempLineReader::Handle() {
   static_assert(std::ranges::find(kRecordRules, R) != std::end(kRecordRules),
                 "every rule of the grammar needs its handler: Handle<rule> above, or a place "
                 "among the record rules");
@@ -471,9 +472,9 @@ void TJGdata::LineReader::Handle() {
 }
 
 // After every handler, so that the table takes their specializations.
-void TJGdata::LineReader::Read() {
+void TJGdata::TempLineReader::Read() {
   static constexpr auto kHandlers =
-      HandlerTable<LineReader>(std::make_index_sequence<kt53::detail::kRuleCount>{});
+      HandlerTable<TempLineReader>(std::make_index_sequence<kt53::detail::kRuleCount>{});
   const kt53::detail::Sequence sequence{d.w_CrvFl, d.w_CrvNo, d.w_DimFl, d.w_Attr, d.w_IPNo};
   kt53::detail::WalkLine(f, n, sequence, [this](const kt53::detail::WalkedLine& line) {
     // A line that no rule takes has no effect.
