@@ -2,7 +2,8 @@
 // DevTools pipe, waits until the page is ready, then zooms and drags it with real input
 // events while the page counts its frames with requestAnimationFrame. Prints one JSON line:
 // load time (navigation to data-ready), frame p95, frames over 100 ms, the longest frame, the
-// frames counted, and the time of one full drawing with its raster (as after the view rests).
+// frames counted, and the time of one full drawing at once with its raster (as a resize or a
+// layer switch asks for it).
 //
 //   node bench/page-frames.mjs PAGE.html
 import {spawn} from 'node:child_process';
@@ -78,8 +79,8 @@ async function main() {
   await input('mouseReleased', 800, 200, {button: 'left', clickCount: 1});
   await sleep(4000);  // the view rests: its drawing is made again, slice by slice, in these frames
   const frames = await evaluate('window.__frames');
-  // One full drawing as the view rests: from the frame that asks for it until its pixels can
-  // be read back (which waits for the raster).
+  // One full drawing at once, as a resize asks for it: from the frame that asks until its
+  // pixels can be read back (which waits for the raster).
   const full = await evaluate(`new Promise((ok) => requestAnimationFrame((t0) => {
     window.dispatchEvent(new Event('resize'));
     requestAnimationFrame(() => requestAnimationFrame(() => {
