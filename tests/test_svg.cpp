@@ -32,10 +32,10 @@ Drawn Draw(const std::string& lines, void (*change)(TJGdata&) = nullptr) {
   TJGdata jg;
   EXPECT_TRUE(jg.OpenTempFile(file));
   if (change != nullptr) change(jg);
-  Drawn d{kt53::view::BareSvg(jg), {}};
+  Drawn d{kt53::svg::BareSvg(jg), {}};
   std::string body;
-  kt53::view::LayerCounts counts{};
-  d.extent = kt53::view::WriteLayers(jg, body, counts);
+  kt53::svg::LayerCounts counts{};
+  d.extent = kt53::svg::WriteLayers(jg, body, counts);
   return d;
 }
 
@@ -171,7 +171,7 @@ TEST(SvgTest, HostileRecordsOfEveryKind) {
       if (!kt53::ShapesOf(*rec).drawable) ++undrawable;
     });
   }
-  const std::string svg = kt53::view::BareSvg(jg);
+  const std::string svg = kt53::svg::BareSvg(jg);
   EXPECT_TRUE(XmlParses(svg));
   for (const char* bad : {"nan", "inf", "NaN", "INF"}) EXPECT_EQ(svg.find(bad), std::string::npos);
   const std::vector<double> box = ViewBox(svg);

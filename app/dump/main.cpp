@@ -134,7 +134,7 @@ int Run(const std::vector<std::u16string>& given) {
     }
     if (svg) {  // kt53-view's drawing alone, streamed: the document is never held whole
       bool written = true;
-      kt53::view::WriteBareSvg(jg, [&written](std::string_view s) {
+      kt53::svg::WriteBareSvg(jg, [&written](std::string_view s) {
         written = written && std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
       });
       if (!written) return WriteFailed();

@@ -14,7 +14,7 @@
 #include "exchange/Toolkit.h"
 #include "util/Unicode.h"
 
-namespace kt53::view {
+namespace kt53::svg {
 namespace {
 
 struct Pt {
@@ -604,4 +604,4 @@ void AppendNumber(std::string& out, double v) {
   out.append(buf, r.ptr);
 }
 
-}  // namespace kt53::view
+}  // namespace kt53::svg

@@ -14,7 +14,7 @@
 #include "exchange/Bounds.h"
 #include "exchange/JwwGaibu.h"
 
-namespace kt53::view {
+namespace kt53::svg {
 
 // The largest coordinate written. Browsers read SVG numbers as 32-bit floats (at most about
 // 3.4e38) and scale them by the view; segments and solids are cut at this square, and what
@@ -69,4 +69,4 @@ int32_t DisplayColour(const TJGdata& jg, int32_t col);
 // A number for SVG and script data: the shortest text that reads back the same.
 void AppendNumber(std::string& out, double v);
 
-}  // namespace kt53::view
+}  // namespace kt53::svg

@@ -19,6 +19,13 @@
 #include "exchange/Toolkit.h"
 
 namespace kt53::view {
+
+// The page draws with the SVG writer's pieces.
+using svg::AppendNumber;
+using svg::AppendXml;
+using svg::DisplayColour;
+using svg::LayerCounts;
+
 namespace {
 
 // The content security policy keeps the page from reaching anything outside itself.

@@ -630,7 +630,7 @@ namespace {
 // The comment listing: a visitor of the same walk, over the same lines.
 class CommentList final : LineSink {
  public:
-  std::vector<AnswerComment> Of(std::string_view bytes) {
+  std::vector<AnswerComment> CommentsIn(std::string_view bytes) {
     AnswerLines lines(*this);
     lines.Feed(bytes);
     lines.Finish();
@@ -654,7 +654,7 @@ class CommentList final : LineSink {
 }  // namespace
 
 std::vector<AnswerComment> AnswerComments(std::string_view bytes) {
-  return CommentList().Of(bytes);
+  return CommentList().CommentsIn(bytes);
 }
 
 }  // namespace kt53
