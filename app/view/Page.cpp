@@ -493,6 +493,14 @@ constexpr const char* kScript = R"JS(<script>
     }
     job = null;
   }
+  // A switch draws a large drawing again in slices, the old one shown meanwhile; a small one
+  // at once.
+  const sliced = models.reduce(function (a, m) { return a + m.n; }, 0) > 100000;
+  function redraw() {
+    if (!sliced) { later(); return; }
+    clearTimeout(settle);
+    settled();
+  }
   function moving() {
     job = null;
     if (!moveFrame) moveFrame = requestAnimationFrame(sketch);
@@ -509,7 +517,7 @@ constexpr const char* kScript = R"JS(<script>
     if (box) box.checked = on;
     body.dataset.hidden = Array.from(hidden).sort(function (a, b) { return a - b; })
       .map(function (n) { return HEX[n >> 4] + '-' + HEX[n & 15]; }).join(',');
-    later();
+    redraw();
   }
   document.getElementById('layers').addEventListener('change', function (e) {
     if (e.target.dataset.ly) setLayer(e.target.dataset.ly, e.target.checked);
@@ -518,7 +526,7 @@ constexpr const char* kScript = R"JS(<script>
     const box = document.getElementById(id);
     if (box) box.checked = on;
     apply(on);
-    later();
+    redraw();
   }
   function watch(id, apply) {
     const box = document.getElementById(id);
@@ -535,7 +543,7 @@ constexpr const char* kScript = R"JS(<script>
     shown[c] = on;
     const box = document.querySelector('input[data-class="' + c + '"]');
     if (box) box.checked = on;
-    later();
+    redraw();
   }
   if (classes) classes.addEventListener('change', function (e) {
     if (e.target.dataset.class) setClass(Number(e.target.dataset.class), e.target.checked);
