@@ -3,9 +3,12 @@
 # the consumer and the example tools: natively and in the mingw-w64 cross build. In both the
 # examples' tests, added by the package's kt53_add_tool_test, answer the hand-written host
 # files of examples/testdata through kt53-run: the cross-built ones under Wine, through the
-# Windows package's kt53-run.exe.
+# Windows package's kt53-run.exe. The rotate example's page is opened in Chromium and its
+# screenshot kept in OUT (default: build/package-test of the source tree).
+# Usage: run.sh SOURCE_DIR [OUT]
 set -euo pipefail
 src=$(readlink -f "$1")
+out=${2:-$src/build/package-test}
 work=$(mktemp -d)
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -94,7 +97,8 @@ examples_answer() { (cd "$work/examples" && ctest -j2 --output-on-failure >"$wor
 check "examples answer the hand-written host files" examples_answer
 tool_tests_listed() {
   local t
-  for t in example_dimlines example_offset example_tidy DimLinesArguments OffsetArguments; do
+  for t in example_dimlines example_offset example_tidy example_rotate DimLinesArguments \
+    OffsetArguments; do
     grep -q "$t" <(cd "$work/examples" && ctest -N) || { echo "no test $t"; return 1; }
   done
 }
@@ -106,6 +110,34 @@ dump_runs() {
     grep -q '"total": 11' <<<"$out"
 }
 check "the installed kt53-dump" dump_runs
+# The rotate example as its author runs it by hand: the installed kt53-run on the installed
+# sample host file, strict about the checker's findings, with a page of host and answer; the
+# page opens in Chromium (Debian's) with every sent entity turned, and its screenshot is kept.
+rotate_viewed() {
+  local bin="$work/prefix/bin" chrome dom="$work/rotate.dom" got
+  chrome=$(command -v chromium || command -v chromium-browser) ||
+    { echo "needs chromium (tools/setup.sh)"; return 1; }
+  rm -rf "$out" && mkdir -p "$out"
+  "$bin/kt53-run" "$work/examples/rotate" "$work/prefix/share/kt53/sample_host.txt" \
+    -o "$work/rotate.txt" --view "$out/rotate.html" --strict -- 180 100 0 ||
+    { echo "kt53-run exited $?"; return 1; }
+  cmp "$src/examples/testdata/rotate_sample_out.txt" "$work/rotate.txt" || return 1
+  "$bin/kt53-check" "$work/rotate.txt" || return 1
+  # CI runs as root, where Chromium's sandbox cannot start.
+  local browse=(timeout 120 "$chrome" --headless --no-sandbox --disable-gpu --hide-scrollbars
+    --force-device-scale-factor=1 --window-size=1200,700 --user-data-dir="$work/chromium")
+  "${browse[@]}" --dump-dom "file://$out/rotate.html#changes" >"$dom" 2>>"$work/chromium.log"
+  "${browse[@]}" --screenshot="$out/rotate.png" "file://$out/rotate.html#changes" \
+    >/dev/null 2>>"$work/chromium.log"
+  grep -q 'data-ready="1"' "$dom" && ! grep -q 'data-errors=' "$dom" ||
+    { echo "the page did not load: $(grep -o '<body[^>]*>' "$dom")"; return 1; }
+  # unchanged/added/removed: the 16 sent entities all turned, the block not sent back.
+  got=$(for c in unchanged added removed; do
+    sed -n "s/.*id=\"total-$c\">\([0-9]*\)<.*/\1/p" "$dom"; done | paste -sd/)
+  [ "$got" = 0/16/17 ] || { echo "rotate's page counts $got"; return 1; }
+  [ -s "$out/rotate.png" ]
+}
+check "rotate built from the package, run, checked and viewed" rotate_viewed
 
 # ---- mingw-w64 cross build ----
 install_package "$work/wbuild" "$work/wprefix" --toolchain "$src/cmake/mingw-w64-x86_64.cmake"
@@ -123,7 +155,7 @@ cross_files() {
   local f
   for f in wconsumer/consumer.exe wexamples/move_all.exe wexamples/layer_report.exe \
     wexamples/circles_to_polylines.exe wexamples/tidy.exe wexamples/dimlines.exe \
-    wexamples/offset.exe wprefix/bin/kt53-dump.exe wprefix/bin/kt53-view.exe \
+    wexamples/offset.exe wexamples/rotate.exe wprefix/bin/kt53-dump.exe wprefix/bin/kt53-view.exe \
     wprefix/bin/kt53-check.exe wprefix/bin/kt53-run.exe; do
     [ -f "$work/$f" ] || { echo "missing $f"; return 1; }
   done
