@@ -182,7 +182,6 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
 }
 
 kt53::OpenResult TJGdata::OpenTempBytes(std::string_view bytes) noexcept {
-  MojiCode = false;
   BytesFile file(bytes);
   return OpenTempInput(file);
 }
