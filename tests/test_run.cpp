@@ -347,6 +347,10 @@ TEST(RunTest, HelpCodePageAndOutputsThatAreInputs) {
     EXPECT_EQ(rc, c.rc);
     if (c.answer != nullptr) {
       EXPECT_EQ(b.Out(), c.answer);
+    } else if (c.env != nullptr) {
+      EXPECT_NE(said.find(std::string("KT53_CODE_PAGE=") + c.env + " names no code page"),
+                std::string::npos)
+          << said;
     }
   }
 

@@ -560,17 +560,16 @@ int Run(const std::vector<std::u16string>& args) {
     std::fputs(kHelpText, stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kNotWritten;
   }
-  if (o.code_page.empty()) {
-    const std::optional<std::u16string> env = kt53::detail::Environment(u"KT53_CODE_PAGE");
-    if (env && !env->empty()) {
-      if (std::string error; !ValidCodePage(*env, error)) {
-        Say("KT53_CODE_PAGE: " + error);
-        return kUsage;
-      }
-      o.code_page = *env;
+  if (!o.code_page.empty()) {
+    kt53::detail::SetEnvironment(u"KT53_CODE_PAGE", o.code_page);
+  } else {
+    // The tool inherits KT53_CODE_PAGE as it is: only its value is checked here.
+    std::vector<std::u16string> none;
+    if (std::string error; !kt53::TakeCodePage(none, error)) {
+      Say(error);
+      return kUsage;
     }
   }
-  if (!o.code_page.empty()) kt53::detail::SetEnvironment(u"KT53_CODE_PAGE", o.code_page);
   // Wine's first run in a prefix reports much that concerns no tool.
   if (!kt53::detail::Environment(u"WINEDEBUG")) {
     kt53::detail::SetEnvironment(u"WINEDEBUG", u"-all");
