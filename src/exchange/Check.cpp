@@ -161,10 +161,6 @@ bool BlankString(std::u16string_view s) {
                      [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\x3000'; });
 }
 
-bool IsHexDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
-
 // The field counts the rows of a keyword accept, e.g. "4, or 8 or more".
 std::string CountsOf(const GrammarRow& kw) {
   std::string out;
@@ -320,7 +316,7 @@ class Checker {
       case Tail::kNone:
         return true;
       case Tail::kHexDigit:
-        if (tail.size() == 1 && IsHexDigit(tail[0])) return true;
+        if (tail.size() == 1 && detail::HexDigitValue(tail[0]) >= 0) return true;
         Add(l.number, CheckRule::NotAHexDigit, {what});
         return false;
       case Tail::kTextValue:

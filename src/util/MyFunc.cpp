@@ -87,13 +87,6 @@ unsigned DigitValue(char16_t c) { return static_cast<unsigned>(c) - unsigned{u'0
 // Integers up to 2^53 convert to double exactly.
 constexpr uint64_t kExactDoubleInt = uint64_t{1} << 53;
 
-int HexValue(char16_t c) {
-  if (const unsigned d = DigitValue(c); d <= 9) return static_cast<int>(d);
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 // Longest output: "-0.000" + 15 digits, or "-d." + 14 digits + "E-324".
 constexpr int kRealTextMax = kt53::detail::kMaxRealLength;
 
@@ -490,13 +483,13 @@ kt53::detail::NumberText kt53::detail::ReadIntText(std::u16string_view s, int32_
   if (hex) {
     uint64_t v = 0;
     for (; p != end; ++p) {
-      const int d = HexValue(*p);
+      const int d = kt53::detail::HexDigitValue(*p);
       if (d < 0) return NumberText::kNotANumber;
       v = v * 16u + static_cast<uint64_t>(d);
       if (v > 0xFFFFFFFFu) {
         // The rest must still be digits for the text to be a number at all.
         while (++p != end) {
-          if (HexValue(*p) < 0) return NumberText::kNotANumber;
+          if (kt53::detail::HexDigitValue(*p) < 0) return NumberText::kNotANumber;
         }
         return NumberText::kOutOfRange;
       }
