@@ -24,6 +24,7 @@
 #include "exchange/PenRules.h"
 #include "exchange/RecordFields.h"
 #include "util/MyFunc.h"
+#include "util/NumberText.h"
 
 namespace {
 
@@ -40,12 +41,8 @@ View Mid(View s, size_t i, size_t len) { return i < s.size() ? s.substr(i, len) 
 
 // The hexadecimal digit at position i of s; 0 when there is none.
 int32_t HexDigitAt(View s, size_t i) {
-  if (i >= s.size()) return 0;
-  const char16_t c = s[i];
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return 0;
+  const int d = i < s.size() ? kt53::detail::HexDigitValue(s[i]) : -1;
+  return d < 0 ? 0 : d;
 }
 
 bool IsGroupOrLayer(int32_t v) { return v >= 0 && v <= 15; }
