@@ -6,7 +6,8 @@ packages=(
   build-essential cmake clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev libx11-dev
   g++-mingw-w64-x86-64 wine64 fonts-wine xvfb xclip x11-utils xxd locales fonts-ipafont-gothic
-  imagemagick doxygen time nlohmann-json3-dev chromium libxml2-utils
+  imagemagick doxygen time nlohmann-json3-dev chromium libxml2-utils zlib1g-dev
+  libz-mingw-w64-dev
 )
 missing=()
 for p in "${packages[@]}"; do

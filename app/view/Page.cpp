@@ -1,10 +1,13 @@
 #include "app/view/Page.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,21 +85,35 @@ constexpr const char* kScript = R"JS(<script>
   for (const k in DASH) PERIOD[k] = DASH[k].reduce(function (a, b) { return a + b; }, 0);
   const ADDED = '#00a000', REMOVED = '#e00020';
 
-  // The page's arrays and lines come deflated with the fixed codes: [base64, size].
+  // The page's arrays and lines come deflated: [base64, size]. Blocks may be stored, of the
+  // fixed codes or of codes the block describes, as a deflater chooses.
   const LBASE = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258];
   const LEXT = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0];
   const DBASE = [1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577];
   const DEXT = [0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13];
-  // Nine bits as they come (lowest first) give the symbol and its length.
-  const LIT = new Int32Array(512), DIST = new Int32Array(32);
-  (function () {
-    const rev = function (c, n) { let r = 0; for (let i = 0; i < n; ++i) r = (r << 1) | ((c >> i) & 1); return r; };
-    const put = function (sym, code, n) { const r = rev(code, n); for (let f = 0; f < 1 << (9 - n); ++f) LIT[r | (f << n)] = sym | (n << 16); };
-    for (let s = 0; s < 144; ++s) put(s, 0x30 + s, 8);
-    for (let s = 144; s < 256; ++s) put(s, 0x190 + s - 144, 9);
-    for (let s = 256; s < 280; ++s) put(s, s - 256, 7);
-    for (let s = 280; s < 288; ++s) put(s, 0xC0 + s - 280, 8);
-    for (let d = 0; d < 32; ++d) DIST[rev(d, 5)] = d;
+  const ORDER = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
+  // A table of codes from their lengths: the next `max` bits as they come (lowest first) give
+  // the symbol and its length.
+  function codes(lens) {
+    let max = 1;
+    for (let i = 0; i < lens.length; ++i) max = Math.max(max, lens[i]);
+    const count = new Int32Array(16), next = new Int32Array(16), t = new Int32Array(1 << max);
+    for (let i = 0; i < lens.length; ++i) count[lens[i]]++;
+    count[0] = 0;
+    for (let b = 1, c = 0; b < 16; ++b) { c = (c + count[b - 1]) << 1; next[b] = c; }
+    for (let s = 0; s < lens.length; ++s) {
+      const l = lens[s];
+      if (!l) continue;
+      let c = next[l]++, r = 0;
+      for (let i = 0; i < l; ++i, c >>= 1) r = (r << 1) | (c & 1);
+      for (let f = r; f < t.length; f += 1 << l) t[f] = s | (l << 16);
+    }
+    return {t: t, max: max, mask: (1 << max) - 1};
+  }
+  const FIXED = (function () {
+    const l = new Uint8Array(288);
+    l.fill(8, 0, 144); l.fill(9, 144, 256); l.fill(7, 256, 280); l.fill(8, 280, 288);
+    return [codes(l), codes(new Uint8Array(30).fill(5))];
   })();
   function unpack(packed) {
     const s = atob(packed[0]), src = new Uint8Array(s.length + 8);
@@ -105,24 +122,42 @@ constexpr const char* kScript = R"JS(<script>
     let pos = 0, acc = 0, n = 0, o = 0;
     const need = function (k) { while (n < k) { acc |= src[pos++] << n; n += 8; } };
     const take = function (k) { need(k); const v = acc & ((1 << k) - 1); acc >>>= k; n -= k; return v; };
+    const sym = function (h) { need(h.max); const e = h.t[acc & h.mask]; acc >>>= e >> 16; n -= e >> 16; return e & 0xFFFF; };
     // Blocks follow one another until the one marked last has ended.
-    let last = take(1);
-    take(2);
-    for (;;) {
-      need(9);
-      const e = LIT[acc & 511], sym = e & 0xFFFF;
-      acc >>>= e >> 16; n -= e >> 16;
-      if (sym < 256) { out[o++] = sym; continue; }
-      if (sym === 256) {
-        if (last) break;
-        last = take(1);
-        take(2);
+    for (let last = 0; !last && pos < s.length + 4;) {
+      last = take(1);
+      const type = take(2);
+      if (type === 0) {
+        take(n & 7);
+        const len = take(16);
+        take(16);
+        for (let i = 0; i < len && o < out.length; ++i) out[o++] = take(8);
         continue;
       }
-      if (o >= out.length) break;
-      const len = LBASE[sym - 257] + take(LEXT[sym - 257]);
-      const dc = DIST[take(5)], dist = DBASE[dc] + take(DEXT[dc]);
-      for (let i = 0; i < len; ++i, ++o) out[o] = out[o - dist];
+      let lit = FIXED[0], dist = FIXED[1];
+      if (type === 2) {
+        const nlit = take(5) + 257, ndist = take(5) + 1, ncl = take(4) + 4;
+        const cl = new Uint8Array(19), lens = new Uint8Array(nlit + ndist);
+        for (let i = 0; i < ncl; ++i) cl[ORDER[i]] = take(3);
+        const h = codes(cl);
+        for (let i = 0; i < lens.length;) {
+          const c = sym(h);
+          if (c < 16) { lens[i++] = c; continue; }
+          const prev = c === 16 && i > 0 ? lens[i - 1] : 0;
+          let r = c === 16 ? 3 + take(2) : c === 17 ? 3 + take(3) : 11 + take(7);
+          for (; r > 0 && i < lens.length; --r) lens[i++] = prev;
+        }
+        lit = codes(lens.subarray(0, nlit));
+        dist = codes(lens.subarray(nlit));
+      }
+      for (;;) {
+        const c = sym(lit);
+        if (c < 256) { out[o++] = c; continue; }
+        if (c === 256 || c > 285 || o >= out.length) break;
+        const len = LBASE[c - 257] + take(LEXT[c - 257]);
+        const dc = sym(dist), d = DBASE[dc] + take(DEXT[dc]);
+        for (let i = 0; i < len; ++i, ++o) out[o] = out[o - d];
+      }
     }
     return out.subarray(0, packed[1]);
   }
@@ -995,32 +1030,28 @@ class Emitter {
   float entity_ = 0;
 };
 
-// Bytes packed for the page: deflated (fixed codes, matches found through a hash of three
-// bytes) and written as base64, so that the arrays and lines cost a fraction of their size;
-// the page's script inflates them. Appends ["base64", size before packing].
+// Bytes packed for the page: deflated by zlib (raw, no header) and written as base64, so that
+// the arrays and lines cost a fraction of their size; the page's script inflates them.
+// Appends ["base64", size before packing].
 class Packer {
  public:
-  // Adds bytes. They are deflated a mebibyte at a time (each piece a block whose matches stay
-  // inside it), so that what is packed never has to be held whole.
+  Packer() {
+    if (deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::bad_alloc();
+  }
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+  ~Packer() { deflateEnd(&z_); }
+  // Adds bytes. They go to zlib a mebibyte at a time, so that what is packed never has to be
+  // held whole and zlib's own state stays the only buffer.
   void Add(std::string_view bytes) {
     size_ += bytes.size();
-    if (!pending_.empty()) {
-      const size_t take = std::min(kPiece - pending_.size(), bytes.size());
-      pending_.append(bytes.substr(0, take));
-      bytes.remove_prefix(take);
-      if (pending_.size() < kPiece) return;
-      Block(pending_, false);
-      pending_.clear();
-    }
-    for (; bytes.size() >= kPiece; bytes.remove_prefix(kPiece))
-      Block(bytes.substr(0, kPiece), false);
-    pending_.append(bytes);
+    for (; !bytes.empty(); bytes.remove_prefix(std::min(kPiece, bytes.size())))
+      Deflate(bytes.substr(0, std::min(kPiece, bytes.size())), Z_NO_FLUSH);
   }
   // Appends ["base64", size before packing] of everything added.
   void Finish(std::string& out) {
-    Block(pending_, true);
-    std::string().swap(pending_);
-    if (bits_.n > 0) deflated_ += static_cast<char>(bits_.acc & 255);
+    Deflate({}, Z_FINISH);
     out += "[\"";
     Base64(out, deflated_);
     std::string().swap(deflated_);
@@ -1043,116 +1074,24 @@ class Packer {
 
  private:
   static constexpr size_t kPiece = 1 << 20;
-  static constexpr size_t kWindow = 32768, kHash = 1 << 16;
 
-  struct Bits {
-    std::string& out;
-    uint64_t acc = 0;
-    int n = 0;
-    void Put(uint32_t bits, int count) {
-      acc |= uint64_t{bits} << n;
-      n += count;
-      while (n >= 8) {
-        out += static_cast<char>(acc & 255);
-        acc >>= 8;
-        n -= 8;
-      }
-    }
-    // A code of the fixed tables goes out from its highest bit.
-    void Code(uint32_t code, int count) {
-      uint32_t r = 0;
-      for (int i = 0; i < count; ++i) r = (r << 1) | ((code >> i) & 1);
-      Put(r, count);
-    }
-    void Symbol(int sym) {
-      if (sym < 144) {
-        Code(static_cast<uint32_t>(0x30 + sym), 8);
-      } else if (sym < 256) {
-        Code(static_cast<uint32_t>(0x190 + sym - 144), 9);
-      } else if (sym < 280) {
-        Code(static_cast<uint32_t>(sym - 256), 7);
-      } else {
-        Code(static_cast<uint32_t>(0xC0 + sym - 280), 8);
-      }
-    }
-  };
-
-  static constexpr int kLenBase[] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                     15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                     67, 83, 99, 115, 131, 163, 195, 227, 258};
-  static constexpr int kLenExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-  static constexpr int kDistBase[] = {
-      1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-  static constexpr int kDistExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-  // One block of fixed codes, matches found through a hash of three bytes.
-  void Block(std::string_view in, bool last) {
-    Bits& w = bits_;
-    w.Put(last ? 1 : 0, 1);
-    w.Put(1, 2);  // fixed codes
-    std::fill(head_.begin(), head_.end(), -1);
-    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
-    const size_t n = in.size();
-    const auto hash = [&](size_t i) {
-      return static_cast<size_t>((uint32_t{b[i]} << 10) ^ (uint32_t{b[i + 1]} << 5) ^ b[i + 2]) &
-             (kHash - 1);
-    };
-    const auto insert = [&](size_t i) {
-      if (i + 2 >= n) return;
-      const size_t h = hash(i);
-      prev_[i & (kWindow - 1)] = head_[h];
-      head_[h] = static_cast<int32_t>(i);
-    };
-    size_t i = 0;
-    while (i < n) {
-      size_t best = 0, dist = 0;
-      if (i + 2 < n) {
-        int32_t c = head_[hash(i)];
-        for (int tries = 0; c >= 0 && tries < 8; ++tries) {
-          const size_t at = static_cast<size_t>(c);
-          if (i - at > kWindow - 1) break;
-          size_t l = 0;
-          const size_t max = std::min<size_t>(258, n - i);
-          while (l < max && b[at + l] == b[i + l]) ++l;
-          if (l > best) {
-            best = l;
-            dist = i - at;
-            if (l == max) break;
-          }
-          const int32_t next = prev_[at & (kWindow - 1)];
-          if (next >= c) break;  // the slot was reused by a later position
-          c = next;
-        }
-      }
-      if (best >= 3) {
-        int lc = 28;
-        while (kLenBase[lc] > static_cast<int>(best)) --lc;
-        w.Symbol(257 + lc);
-        w.Put(static_cast<uint32_t>(static_cast<int>(best) - kLenBase[lc]), kLenExtra[lc]);
-        int dc = 29;
-        while (kDistBase[dc] > static_cast<int>(dist)) --dc;
-        w.Code(static_cast<uint32_t>(dc), 5);
-        w.Put(static_cast<uint32_t>(static_cast<int>(dist) - kDistBase[dc]), kDistExtra[dc]);
-        for (size_t k = 0; k < best; ++k) insert(i + k);
-        i += best;
-      } else {
-        w.Symbol(b[i]);
-        insert(i);
-        ++i;
-      }
-    }
-    w.Symbol(256);
+  void Deflate(std::string_view in, int flush) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z_.avail_in = static_cast<uInt>(in.size());
+    unsigned char buf[1 << 16];
+    int rc = Z_OK;
+    do {
+      z_.next_out = buf;
+      z_.avail_out = sizeof buf;
+      rc = deflate(&z_, flush);
+      if (rc == Z_STREAM_ERROR) throw std::bad_alloc();
+      deflated_.append(reinterpret_cast<const char*>(buf), sizeof buf - z_.avail_out);
+    } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
   }
 
+  z_stream z_{};
   std::string deflated_;
-  Bits bits_{deflated_};
-  std::string pending_;
   size_t size_ = 0;
-  std::vector<int32_t> head_ = std::vector<int32_t>(kHash, -1);
-  std::vector<int32_t> prev_ = std::vector<int32_t>(kWindow, -1);
 
   static void Base64(std::string& out, std::string_view bytes) {
     static constexpr char kB64[] =
