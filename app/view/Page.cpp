@@ -313,6 +313,16 @@ constexpr const char* kScript = R"JS(<script>
           const t = (0.45 - l) / 0.45 * 0.8;
           r += (255 - r) * t; g += (255 - g) * t; b += (255 - b) * t;
         }
+      } else {
+        // Light pens would fade into white: each is darkened, its hue kept, until it stands
+        // out from the ground at least 3 to 1 (relative luminance at most 0.3).
+        const lin = function (v) { v /= 255; return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+        const lum = function (f) { return 0.2126 * lin(r * f) + 0.7152 * lin(g * f) + 0.0722 * lin(b * f); };
+        if (lum(1) > 0.3) {
+          let lo = 0, hi = 1;
+          for (let i = 0; i < 20; ++i) { const m = (lo + hi) / 2; if (lum(m) > 0.3) hi = m; else lo = m; }
+          r *= lo; g *= lo; b *= lo;
+        }
       }
       c = 'rgb(' + Math.round(r) + ',' + Math.round(g) + ',' + Math.round(b) + ')';
       css.set(key, c);

@@ -101,24 +101,27 @@ page="$out/every_kind.html"
 load every_kind "$page"
 shot every_kind "$page"
 png="$out/every_kind.png"
-# One entity of every kind, at the places and in the colours the file gives them.
+# One entity of every kind, at the places and in the colours the file gives them. On white,
+# pens lighter than 3:1 against the ground are darkened, hue kept: colour 3 (255 128 0) is
+# drawn 233 117 0, colour 4 (192 192 0) 154 154 0, green 0 173 0, yellow 154 154 0, cyan
+# 0 166 166, pink (255 128 128) 229 115 115.
 expect every_kind "$png" 0 20 5 "0 0 255" "line: colour 6 (blue) along y = 5"
-expect every_kind "$png" 0 30 30 "255 128 0" "circle: colour 3 from the file's colour table"
+expect every_kind "$png" 0 30 30 "233 117 0" "circle: colour 3 from the file's colour table"
 expect every_kind "$png" 0 67.07 37.07 "255 0 128" "arc from 0 to 90 degrees: colour 8 at 45"
 expect every_kind "$png" 0 52.93 37.07 "255 0 128" "no arc beyond 90 degrees" absent
-expect every_kind "$png" 0 80 5 "192 192 0" "point: point colour 4"
-expect every_kind "$png" 0 90 5 "192 192 0" "mark: point colour 4"
+expect every_kind "$png" 0 80 5 "154 154 0" "point: point colour 4"
+expect every_kind "$png" 0 90 5 "154 154 0" "mark: point colour 4"
 expect every_kind "$png" 0 10 56 "0 128 128" "dimension line: colour 7"
 expect every_kind "$png" 0 50 2 "255 0 0" "two-point solid: its colour value (red)"
 expect every_kind "$png" 0 50 13 "255 0 0" "three-point solid filled"
-expect every_kind "$png" 0 67.5 13 "0 255 0" "four-point solid filled"
+expect every_kind "$png" 0 67.5 13 "0 173 0" "four-point solid filled"
 expect every_kind "$png" 0 92 25 "128 0 255" "circular solid filled"
-expect every_kind "$png" 0 94.1 42.1 "255 255 0" "filled arc: the sector from 0 to 90 degrees"
-expect every_kind "$png" 0 90 38 "255 255 0" "filled arc: nothing below 0 degrees" absent
-expect every_kind "$png" 0 83 25 "0 255 255" "ring solid between its radii"
-expect every_kind "$png" 0 80 25 "0 255 255" "ring solid: its hole stays empty" absent
-expect every_kind "$png" 0 80 43 "255 128 128" "filled ring arc: the upper half"
-expect every_kind "$png" 0 80 37 "255 128 128" "filled ring arc: no lower half" absent
+expect every_kind "$png" 0 94.1 42.1 "154 154 0" "filled arc: the sector from 0 to 90 degrees"
+expect every_kind "$png" 0 90 38 "154 154 0" "filled arc: nothing below 0 degrees" absent
+expect every_kind "$png" 0 83 25 "0 166 166" "ring solid between its radii"
+expect every_kind "$png" 0 80 25 "0 166 166" "ring solid: its hole stays empty" absent
+expect every_kind "$png" 0 80 43 "229 115 115" "filled ring arc: the upper half"
+expect every_kind "$png" 0 80 37 "229 115 115" "filled ring arc: no lower half" absent
 expect every_kind "$png" 0 85 45 "0 128 128" "block: its insertion point marked"
 # (The text itself travels packed: pointing at it below gives its string as the dump does.)
 if grep -q '>平面 / 外形 Outline<' "$out/every_kind.dom" &&
@@ -131,8 +134,8 @@ expect every_kind "$png" 0 14 47.5 "192 0 192" "Japanese text drawn in its style
 
 # A layer switched off (here through the page address) hides its entities only.
 shot hidden "$page#hide=1-2"
-expect every_kind "$out/hidden.png" 0 67.5 13 "0 255 0" "layer 1-2 off: its solid is gone" absent
-expect every_kind "$out/hidden.png" 0 30 30 "255 128 0" "layer 1-2 off: layer 0-1 stays"
+expect every_kind "$out/hidden.png" 0 67.5 13 "0 173 0" "layer 1-2 off: its solid is gone" absent
+expect every_kind "$out/hidden.png" 0 30 30 "233 117 0" "layer 1-2 off: layer 0-1 stays"
 
 # A malformed escape in the address costs its own part only: the rest is applied and the page
 # is ready.
@@ -183,14 +186,14 @@ answer="$out/answer.html"
 "$view" every_kind.txt --answer every_kind_answer.txt -o "$answer"
 load answer "$answer"
 shot answer "$answer"
-expect answer "$out/answer.png" 0 30 30 "255 128 0" "side by side: the host's circle on the left"
+expect answer "$out/answer.png" 0 30 30 "233 117 0" "side by side: the host's circle on the left"
 # The answer's colour 3 is the host's colour 3 (its colour table), as the host will draw it.
-expect answer "$out/answer.png" 1 25 30 "255 128 0" "side by side: the answer's circle on the right, in the host's colour 3"
+expect answer "$out/answer.png" 1 25 30 "233 117 0" "side by side: the answer's circle on the right, in the host's colour 3"
 expect answer "$out/answer.png" 1 20 20 "0 0 0" "side by side: the answer's new line"
 load overlay "$answer#overlay"
 shot overlay "$answer#overlay"
-expect overlay "$out/overlay.png" 0 30 30 "255 128 0" "overlay: the host's circle"
-expect overlay "$out/overlay.png" 0 25 30 "255 128 0" "overlay: the answer's circle over it"
+expect overlay "$out/overlay.png" 0 30 30 "233 117 0" "overlay: the host's circle"
+expect overlay "$out/overlay.png" 0 25 30 "233 117 0" "overlay: the answer's circle over it"
 
 # The answer in the host's drawing: its text of style 2 takes the host's style 2 (width 4,
 # height 6, colour 5 of the host's colour table), as the host will draw it.
@@ -235,6 +238,11 @@ RADIUS=0 DY=2 expect change "$out/change.png" 0 20 -10 "0 0 255" "dimension: no 
 shot dark "$change#dark"
 GROUND=0 expect change "$out/dark.png" 0 10 0 "204 204 204" "dark: the black pen drawn light"
 GROUND=0 expect change "$out/dark.png" 0 30 10 "255 255 255" "dark: the ground is black" absent
+
+# Colour 4 on white: darkened to 154 154 0, hue kept (its own 192 192 0 would be 47 away).
+expect every_kind "$png" 0 80 5 "154 154 0" "white: colour 4 darkened so that it stays visible"
+shot every_kind-dark "$page#dark"
+GROUND=0 expect every_kind "$out/every_kind-dark.png" 0 80 5 "192 192 0" "dark: colour 4 drawn light"
 
 # Pointing in the answer's view describes the answer's entity.
 load probe-answer "$change#probe=60,25"
