@@ -185,3 +185,64 @@ TEST(SvgTest, HostileRecordsOfEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing over several layers and paints, with what cannot be drawn among it, a colour
+// table that comes after the entities it colours, and one paint long enough to go to the
+// temporary file.
+std::string ManyLayers() {
+  std::string lines = "lc1\nly1\n0 0 10 0\nci 0 0 5\nch 1 1 2 0 \"a<b\n";
+  lines += "ly2\nlc2\n0 0 1e999 5\npt 3 4\nlc1\n1 2 3 4\n";
+  lines += "ly0\n";
+  for (int i = 0; i < 3000; ++i) {
+    lines += std::to_string(i) + " 0 " + std::to_string(i) + " 7\n";
+  }
+  lines += "ly1\nci 50 50 40 0 90 1e308 0\npl\n0 0 1 1\n1 1 2 0\n#\nlc2\nci 9 9 3\n";
+  lines += "hrgb 255 65280 0 0 0 0 0 0 0\n";
+  return lines;
+}
+
+}  // namespace
+
+TEST(SvgTest, FileDrawnInBatchesIsTheWholeReadsDocument) {
+  TempDir dir;
+  const std::u16string file = dir.File(u"JWC_TEMP.TXT");
+  testing_support::WriteBytes(file, "\xEF\xBB\xBF" + ManyLayers());
+  TJGdata whole;
+  ASSERT_TRUE(whole.OpenTempFile(file));
+  const std::string expected = kt53::svg::BareSvg(whole);
+  // The table's colours, not the built-in ones, and an entity's index across batches.
+  ASSERT_NE(expected.find("stroke=\"#ff0000\""), std::string::npos) << expected.substr(0, 400);
+  ASSERT_NE(expected.find("index positions: 3 3006<"), std::string::npos)
+      << expected.substr(0, 400);
+  for (const int32_t batch : {1, 2, 7, 1000, kt53::svg::kBatchEntities}) {
+    SCOPED_TRACE(batch);
+    std::string svg;
+    size_t pieces = 0;
+    const kt53::OpenResult opened = kt53::svg::WriteBareSvgFile(
+        file,
+        [&](std::string_view s) {
+          svg += s;
+          ++pieces;
+        },
+        batch);
+    EXPECT_TRUE(opened.ok());
+    EXPECT_EQ(svg, expected);
+    EXPECT_GT(pieces, 2u);  // written as it goes, not as one string
+  }
+}
+
+TEST(SvgTest, FileThatCannotBeOpenedWritesNothing) {
+  TempDir dir;
+  std::string svg;
+  const auto sink = [&svg](std::string_view s) { svg += s; };
+  const kt53::OpenResult missing = kt53::svg::WriteBareSvgFile(dir.File(u"none.txt"), sink);
+  EXPECT_EQ(missing.status, kt53::OpenStatus::Missing);
+  const std::u16string bad = dir.File(u"bad.txt");
+  testing_support::WriteBytes(bad,
+                              "\xEF\xBB\xBF"
+                              "0 0 1 1\nch 0 0 1 0 \"\xFF\n");
+  EXPECT_EQ(kt53::svg::WriteBareSvgFile(bad, sink).status, kt53::OpenStatus::InvalidUtf8);
+  EXPECT_TRUE(svg.empty()) << svg;
+}

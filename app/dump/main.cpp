@@ -119,6 +119,21 @@ int Run(const std::vector<std::u16string>& given) {
   };
   const auto format = json ? kt53::dump::Format::kJson : kt53::dump::Format::kText;
   try {
+    if (svg) {  // kt53-view's drawing alone, streamed: neither drawing nor document held whole
+      bool written = true;
+      const kt53::OpenResult opened =
+          kt53::svg::WriteBareSvgFile(file, [&written](std::string_view s) {
+            written = written && std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
+          });
+      if (!opened.ok()) {
+        std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(file).c_str(),
+                     std::string(kt53::OpenStatusText(opened.status)).c_str());
+        return kt53::ExitCodeOf(opened.status);
+      }
+      if (MemoryRanOut()) return OutOfMemory();
+      if (!written) return WriteFailed();
+      return Flushed();
+    }
     TJGdata jg;
     const kt53::OpenResult opened = open(jg, file);
     if (!opened.ok()) return kt53::ExitCodeOf(opened.status);
@@ -131,14 +146,6 @@ int Run(const std::vector<std::u16string>& given) {
       if (MemoryRanOut()) return OutOfMemory();
       return finish(kt53::dump::WriteDiff(stdout, format, jg, file, answer, files[1], MemoryRanOut),
                     files[1]);
-    }
-    if (svg) {  // kt53-view's drawing alone, streamed: the document is never held whole
-      bool written = true;
-      kt53::svg::WriteBareSvg(jg, [&written](std::string_view s) {
-        written = written && std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
-      });
-      if (!written) return WriteFailed();
-      return Flushed();
     }
     return finish(kt53::dump::Write(stdout, format, jg, file, opened, MemoryRanOut), file);
   } catch (const std::bad_alloc&) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
+#include "exchange/Batches.h"
 #include "exchange/Bounds.h"
 #include "exchange/RecordFields.h"
 #include "exchange/Shapes.h"
@@ -435,6 +438,59 @@ void WithPrepared(const TJGdata& jg, const Preparer& prep, int32_t index, F&& f)
 // and paint, the third writes each paint's path from its entities.
 namespace {
 
+// Starts what paint draws on layer: the layer's group when current is another, then the
+// paint's path (texts are elements of their own).
+void OpenPaint(std::string& buf, uint8_t layer, const Paint& paint, int& current) {
+  if (layer != current) {
+    if (current >= 0) buf += "</g>\n";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    buf += "<g data-ly=\"";
+    buf += kHex[layer / 16];
+    buf += '-';
+    buf += kHex[layer % 16];
+    buf += "\">";
+    current = layer;
+  }
+  if (paint.ink != Ink::kText) buf += "<path d=\"";
+}
+
+void ClosePaint(std::string& buf, const Paint& paint) {
+  if (paint.ink == Ink::kText) return;
+  buf += '"';
+  Attributes(buf, paint);
+  buf += "/>";
+}
+
+// The part of p painted with paint: path data, or a text element.
+void AppendPart(std::string& buf, const Prepared& p, const Paint& paint) {
+  paint.ink == Ink::kText ? TextElement(buf, p, paint.rgb) : PathData(buf, p, paint.ink);
+}
+
+// The document's head: its view, what could not be drawn.
+std::string Head(const Drawing& found) {
+  const Frame f = FrameOf(found.extent);
+  std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
+  for (const double v : {f.x, f.y, f.w, f.h}) {
+    AppendNumber(head, v);
+    head += ' ';
+  }
+  head.back() = '"';
+  head += " font-family=\"IPAGothic, 'Noto Sans CJK JP', sans-serif\" data-undrawn=\"";
+  head += std::to_string(found.undrawn);
+  head += "\">\n<style>.blk{font-size:";
+  AppendNumber(head, f.label);
+  head += "px}</style>\n";
+  if (found.undrawn != 0) {
+    head += "<desc id=\"undrawn\">";
+    head += std::to_string(found.undrawn);
+    head += " entities cannot be drawn; index positions:";
+    for (const int32_t i : found.undrawn_first) head += ' ' + std::to_string(i);
+    if (found.undrawn > static_cast<int64_t>(found.undrawn_first.size())) head += " ...";
+    head += "</desc>\n";
+  }
+  return head;
+}
+
 // WriteLayers, calling head with what the first walk found before anything is written.
 Drawing DrawLayers(const TJGdata& jg, const Sink& sink, LayerCounts& counts,
                    const std::function<void(const Drawing&)>& head) {
@@ -471,32 +527,15 @@ Drawing DrawLayers(const TJGdata& jg, const Sink& sink, LayerCounts& counts,
     const auto& [key, first] = *it;
     const auto& [layer, paint] = key;
     const size_t end = std::next(it) == groups.end() ? total : std::next(it)->second;
-    if (layer != current) {
-      if (current >= 0) buf += "</g>\n";
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      buf += "<g data-ly=\"";
-      buf += kHex[layer / 16];
-      buf += '-';
-      buf += kHex[layer % 16];
-      buf += "\">";
-      current = layer;
-    }
-    const bool text = paint.ink == Ink::kText;
-    if (!text) buf += "<path d=\"";
+    OpenPaint(buf, layer, paint, current);
     for (size_t i = first; i < end; ++i) {
-      WithPrepared(jg, prep, order[i], [&](const Prepared& p) {
-        text ? TextElement(buf, p, paint.rgb) : PathData(buf, p, paint.ink);
-      });
+      WithPrepared(jg, prep, order[i], [&](const Prepared& p) { AppendPart(buf, p, paint); });
       if (buf.size() >= kSinkPiece) {
         sink(buf);
         buf.clear();
       }
     }
-    if (!text) {
-      buf += '"';
-      Attributes(buf, paint);
-      buf += "/>";
-    }
+    ClosePaint(buf, paint);
   }
   if (current >= 0) buf += "</g>\n";
   sink(buf);
@@ -531,30 +570,110 @@ Frame FrameOf(Box box) {
 void WriteBareSvg(const TJGdata& jg, const Sink& sink) {
   LayerCounts counts{};
   // The extent comes first in the document: the first walk finds it before the layers go out.
-  DrawLayers(jg, sink, counts, [&sink](const Drawing& found) {
-    const Frame f = FrameOf(found.extent);
-    std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
-    for (const double v : {f.x, f.y, f.w, f.h}) {
-      AppendNumber(head, v);
-      head += ' ';
-    }
-    head.back() = '"';
-    head += " font-family=\"IPAGothic, 'Noto Sans CJK JP', sans-serif\" data-undrawn=\"";
-    head += std::to_string(found.undrawn);
-    head += "\">\n<style>.blk{font-size:";
-    AppendNumber(head, f.label);
-    head += "px}</style>\n";
-    if (found.undrawn != 0) {
-      head += "<desc id=\"undrawn\">";
-      head += std::to_string(found.undrawn);
-      head += " entities cannot be drawn; index positions:";
-      for (const int32_t i : found.undrawn_first) head += ' ' + std::to_string(i);
-      if (found.undrawn > static_cast<int64_t>(found.undrawn_first.size())) head += " ...";
-      head += "</desc>\n";
-    }
-    sink(head);
-  });
+  DrawLayers(jg, sink, counts, [&sink](const Drawing& found) { sink(Head(found)); });
   sink("</svg>\n");
+}
+
+namespace {
+
+// The path data of one (layer, paint) as it is made: in memory up to a piece, and then in
+// pieces in a temporary file, in drawing order.
+struct Spilled {
+  std::string buf;
+  std::vector<std::pair<long, size_t>> pieces;  // offset and length in the file
+};
+
+struct TempFile {
+  std::FILE* file = std::tmpfile();  // nothing is left behind, even when the program dies
+  long end = 0;
+  ~TempFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  // Moves s.buf to the file; keeps it in memory when there is no file to be had.
+  void Spill(Spilled& s) {
+    if (file == nullptr || s.buf.empty()) return;
+    if (std::fwrite(s.buf.data(), 1, s.buf.size(), file) != s.buf.size()) {
+      throw std::runtime_error("cannot write a temporary file");
+    }
+    s.pieces.emplace_back(end, s.buf.size());
+    end += static_cast<long>(s.buf.size());
+    s.buf.clear();
+  }
+  void Replay(const Spilled& s, const Sink& sink) {
+    if (s.pieces.empty()) return;
+    std::fflush(file);
+    std::string piece;
+    for (const auto& [at, n] : s.pieces) {
+      piece.resize(n);
+      if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(piece.data(), 1, n, file) != n) {
+        throw std::runtime_error("cannot read a temporary file");
+      }
+      sink(piece);
+    }
+    std::fseek(file, 0, SEEK_END);
+  }
+};
+
+// Path data held in memory for one (layer, paint) before it goes to the temporary file.
+constexpr size_t kSpillPiece = size_t{1} << 14;
+
+}  // namespace
+
+kt53::OpenResult WriteBareSvgFile(const std::u16string& fn, const Sink& sink, int32_t batch) {
+  // A colour table line may come after the entities it colours: the first read finds the
+  // table the whole drawing ends with, the second draws with it.
+  TJGdata colours;
+  const kt53::OpenResult opened =
+      detail::OpenInBatches(colours, fn, batch, [](const TJGdata&, int32_t) {});
+  if (!opened.ok()) return opened;
+  ReleaseAllKinds(colours);  // only its colour table is wanted
+  const Preparer prep(colours);
+  Drawing drawing;
+  LayerCounts counts{};
+  std::map<std::pair<uint8_t, Paint>, Spilled> groups;
+  TempFile temp;
+  const auto take = [&](const TJGdata& held, int32_t first) {
+    ForEachEntity(held, [&](EntityRef ref, const auto& rec) {
+      const Prepared p = prep.Prepare(rec);
+      ++counts[p.layer];
+      if (!p.drawn) {
+        ++drawing.undrawn;
+        if (drawing.undrawn_first.size() < kUndrawnListed) {
+          drawing.undrawn_first.push_back(first + ref.index);
+        }
+        return;
+      }
+      drawing.extent.Add(p.box);
+      for (int32_t k = 0; k < p.parts; ++k) {
+        const Paint& paint = p.paint[static_cast<size_t>(k)];
+        Spilled& group = groups[{p.layer, paint}];
+        AppendPart(group.buf, p, paint);
+        if (group.buf.size() >= kSpillPiece) temp.Spill(group);
+      }
+    });
+  };
+  TJGdata jg;
+  const kt53::OpenResult again = detail::OpenInBatches(jg, fn, batch, take);
+  if (!again.ok()) return again;  // the file changed between the reads
+  sink(Head(drawing));
+  std::string buf;
+  int current = -1;
+  for (const auto& [key, group] : groups) {
+    OpenPaint(buf, key.first, key.second, current);
+    sink(buf);
+    buf.clear();
+    temp.Replay(group, sink);
+    buf += group.buf;
+    ClosePaint(buf, key.second);
+    if (buf.size() >= kSinkPiece) {
+      sink(buf);
+      buf.clear();
+    }
+  }
+  if (current >= 0) buf += "</g>\n";
+  buf += "</svg>\n";
+  sink(buf);
+  return opened;
 }
 
 std::string BareSvg(const TJGdata& jg) {

@@ -57,6 +57,13 @@ Frame FrameOf(Box extent);
 void WriteBareSvg(const TJGdata& jg, const Sink& sink);
 // The same as one string.
 std::string BareSvg(const TJGdata& jg);
+// The same for the exchange file fn, read twice in batches so that neither its drawing nor
+// the document is held whole (the path data waits in a temporary file). What opening fn
+// gave; nothing is written unless it is ok. Throws when the temporary file fails. batch is
+// how many entities are held at a time.
+inline constexpr int32_t kBatchEntities = int32_t{1} << 12;
+kt53::OpenResult WriteBareSvgFile(const std::u16string& fn, const Sink& sink,
+                                  int32_t batch = kBatchEntities);
 
 // Text escaped for XML content and attribute values. Control characters XML 1.0 cannot hold
 // are left out; U+FFFE, U+FFFF and bytes that are not UTF-8 become U+FFFD.

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/Batches.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
@@ -27,6 +28,7 @@
 #include "exchange/ReadAhead.h"
 #include "exchange/TempLineReader.h"
 #include "exchange/TextFile.h"
+#include "exchange/Toolkit.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -317,7 +319,9 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
                      scan.info.encoding == kt53::TextEncoding::Utf16BE;
   const auto alone = [&] {
     const auto line = [this](View text) {
-      if (!r_LineLost) ReadTempLine(text);
+      if (r_LineLost) return;
+      ReadTempLine(text);
+      kt53::detail::EntityBatches::Pass(*this, false);
     };
     return kt53::detail::ForEachLineAfterScan(file, scan, line);
   };
@@ -383,7 +387,40 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
     }
     pipe.Recycle(std::move(b));
     if (r_LineLost) break;
+    kt53::detail::EntityBatches::Pass(*this, false);
   }
   if (const std::exception_ptr error = ahead.Join()) std::rethrow_exception(error);
   return read;
 }
+
+namespace kt53::detail {
+
+void EntityBatches::Pass(TJGdata& jg, bool last) {
+  EntityBatches* const b = jg.r_Batches;
+  if (b == nullptr || (!last && jg.EntN < b->size)) return;
+  const int32_t held = static_cast<int32_t>(IndexEntries(jg).size());
+  if (held > 0) b->take(jg, b->first);
+  b->first += held;
+  // The lists keep their storage for the next batch: an addition clears the slot it takes.
+  ForEachKind([&](auto k) { Count<k.value>(jg) = 0; });
+  jg.EntN = 0;
+}
+
+void EntityBatches::Attach(TJGdata& jg, EntityBatches* b) noexcept { jg.r_Batches = b; }
+
+kt53::OpenResult OpenInBatches(TJGdata& jg, const std::u16string& fn, int32_t size,
+                               const TakeBatch& take) {
+  EntityBatches batches{std::max(size, 1), take};
+  EntityBatches::Attach(jg, &batches);
+  const kt53::OpenResult opened = jg.OpenTempFileEx(fn);
+  try {
+    EntityBatches::Pass(jg, true);
+  } catch (...) {
+    EntityBatches::Attach(jg, nullptr);
+    throw;
+  }
+  EntityBatches::Attach(jg, nullptr);
+  return opened;
+}
+
+}  // namespace kt53::detail

@@ -205,6 +205,7 @@ class InputFile;
 namespace kt53::detail {
 struct BufferMark;
 struct CurveNumbers;
+struct EntityBatches;
 struct FileLines;
 }  // namespace kt53::detail
 
@@ -553,12 +554,15 @@ class TJGdata {
   friend struct TJGdataTestAccess;
   friend struct kt53::detail::BufferMark;
   friend struct kt53::detail::CurveNumbers;
+  friend struct kt53::detail::EntityBatches;
 
   // The command buffer lost a line when memory ran out: SaveTempFile refuses to write such
   // an answer until StopJwwGaibu or DataInit starts a fresh buffer.
   bool t_MemLost = false;
   // The file being read lost a line: OpenTempFile reads no further and fails.
   bool r_LineLost = false;
+  // Set while kt53::detail::OpenInBatches reads: entities are handed over and dropped.
+  kt53::detail::EntityBatches* r_Batches = nullptr;
 
   int32_t GetColNo(int32_t a) const;  // extended colour number -> internal
   int32_t GetLtpNo(int32_t a) const;  // extended line-type number -> internal
