@@ -589,9 +589,11 @@ struct TempFile {
   ~TempFile() {
     if (file != nullptr) std::fclose(file);
   }
-  // Moves s.buf to the file; keeps it in memory when there is no file to be had.
+  // Moves s.buf to the file; keeps it in memory when there is no file to be had, or when
+  // its offsets would pass what fseek takes (a long has 32 bits on some systems).
   void Spill(Spilled& s) {
     if (file == nullptr || s.buf.empty()) return;
+    if (s.buf.size() > static_cast<size_t>(std::numeric_limits<long>::max() - end)) return;
     if (std::fwrite(s.buf.data(), 1, s.buf.size(), file) != s.buf.size()) {
       throw std::runtime_error("cannot write a temporary file");
     }
