@@ -76,8 +76,9 @@ void ForEachUtf16FileLine(std::string_view bytes, bool little_endian, LineFn fn)
       });
 }
 
-// Pieces of about this size are decoded at a time, so the decoded text never exists whole.
-constexpr size_t kPiece = size_t{1} << 20;
+// Pieces of about this size are decoded at a time, so the decoded text never exists whole
+// and a small file is read in little more memory than its own size.
+constexpr size_t kPiece = size_t{1} << 18;
 
 // Lines of the ANSI code page or of UTF-8, fed in pieces of bytes. Pending bytes are
 // decoded once they reach kPiece, cut right after their last line break; a line longer than
