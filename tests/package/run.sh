@@ -180,10 +180,15 @@ cross_examples_answer() {
   timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
   (cd "$work/wexamples" && ctest -j2 --output-on-failure >"$work/wctest.log") ||
     { cat "$work/wctest.log"; return 1; }
-  grep -q "example_dimlines" <(cd "$work/wexamples" && ctest -N) ||
-    { echo "no tool tests in the cross build (is Wine installed?)"; return 1; }
+  local t
+  for t in example_dimlines DimLinesArguments OffsetArguments; do
+    grep -q "$t" <(cd "$work/wexamples" && ctest -N) ||
+      { echo "no test $t in the cross build (are Wine and GoogleTest's sources there?)"; return 1; }
+  done
+  # The GoogleTest tests' results, as they ran under Wine.
+  grep -E 'Test +#.*(DimLines|Offset)' "$work/wctest.log"
 }
-check "cross-built examples answer the hand-written host files under Wine" \
+check "cross-built examples: tool tests and GoogleTest tests pass under Wine" \
   cross_examples_answer
 
 echo "$passed passed, $failed failed"
