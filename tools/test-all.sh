@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: formatting, the POSIX build with its unit tests and
-# end-to-end run, the sanitizer build, and the Windows build end to end under Wine.
+# end-to-end run, the sanitizer build, the Windows build end to end under Wine, and every
+# preset's other build types.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,6 +33,12 @@ ctest --preset sanitize -j2
 step "Windows build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+
+step "the other build types: POSIX Release and Debug, Windows Debug (builds only)"
+for preset in posix-release posix-debug windows-debug; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done
 
 step "Windows end to end under Wine"
 bash tests/wine/run-e2e.sh "$root/build/windows"
