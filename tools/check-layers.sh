@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when an include runs upward. Layers, bottom to top: util/ (pure helpers), platform/
-# (the seam and its backends), exchange/ (the library), app/ (the program). A layer's files
+# Fails when an include runs upward. Layers, bottom to top: util/ (pure helpers), geometry/
+# (points, curves and what tools do with them), platform/ (the seam and its backends),
+# exchange/ (the library), app/ (the program). A layer's files
 # live in include/kt53/<layer>/ when installed and in src/<layer>/ otherwise; both are
 # included as "<layer>/Name.h". The library's layers must not reach the program-only seam
 # (clipboard, window), and an installed header must include installed headers only. Both
@@ -14,9 +15,10 @@ cd "${1:-$(dirname "$0")/..}" || exit 2
 rank() {
   case "$1" in
     util) echo 0 ;;
-    platform) echo 1 ;;
-    exchange) echo 2 ;;
-    app) echo 3 ;;
+    geometry) echo 1 ;;
+    platform) echo 2 ;;
+    exchange) echo 3 ;;
+    app) echo 4 ;;
     *) echo -1 ;;
   esac
 }
@@ -47,7 +49,7 @@ while IFS= read -r file; do
     if ((to_rank > from_rank)); then
       echo "$file:$line: includes \"$target\", a layer above $from/"
       bad=1
-    elif [[ $from == util || $from == exchange ]] && [[ $target =~ $program_only ]]; then
+    elif [[ $from == util || $from == geometry || $from == exchange ]] && [[ $target =~ $program_only ]]; then
       echo "$file:$line: includes \"$target\", which only the program may use"
       bad=1
     elif [[ -n $(program_of "$target") && $(program_of "$target") != $(program_of "$file") ]]; then

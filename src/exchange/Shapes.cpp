@@ -102,17 +102,6 @@ std::optional<TextBox> TextOf(const TJwwEntText& e) {
 
 }  // namespace
 
-Point PointAt(const EllipseArc& a, double t) noexcept {
-  const double r = Turn(t) * kDegree, k = a.tilt * kDegree;
-  const double ex = a.rx * std::cos(r), ey = a.ry * std::sin(r);
-  const double ck = std::cos(k), sk = std::sin(k);
-  return {a.cx + ex * ck - ey * sk, a.cy + ex * sk + ey * ck};
-}
-
-bool OnArc(const EllipseArc& a, double t) noexcept {
-  return a.whole() || Turn(Turn(t) - a.start) <= a.sweep;
-}
-
 Point TextBox::Corner(int32_t k) const noexcept {
   const double u = (k == 1 || k == 2) ? length : 0.0;
   const double v = k >= 2 ? height : 0.0;

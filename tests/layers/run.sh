@@ -36,6 +36,10 @@ cases=(
   'app/dump/main.cpp|#include "app/view/Page.h"'
   'app/view/Page.cpp|#include "../dump/Dump.h"'
   'app/svg/Svg.cpp|#include "app/check/Check.h"'
+  'src/geometry/Curves.cpp|#include "platform/Platform.h"'
+  'include/kt53/geometry/Curves.h|#include "exchange/Shapes.h"'
+  'src/util/MyFunc.cpp|#include "geometry/Geometry.h"'
+  'src/geometry/Curves.cpp|#include "platform/Program.h"'
 )
 for c in "${cases[@]}"; do
   fresh

@@ -1,7 +1,7 @@
 // What each entity draws, in the file's own units (y up, angles in degrees): segments,
-// elliptic arcs, filled regions, dots, marks, text boxes and block placements. One function
-// per kind turns a record into its shapes; the extents, the SVG writer and the transforms all
-// read them, so that a kind's geometry lives in one place. The rules are those of
+// elliptic arcs (geometry/Curves.h), filled regions, dots, marks, text boxes and block placements.
+// One function per kind turns a record into its shapes; the extents, the SVG writer and the
+// transforms all read them, so that a kind's geometry lives in one place. The rules are those of
 // docs/exchange-format.md ("Shapes").
 #pragma once
 
@@ -14,31 +14,9 @@
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/ToolkitTypes.h"
+#include "geometry/Curves.h"
 
 namespace kt53 {
-
-// A straight piece from (x1, y1) to (x2, y2).
-struct Segment {
-  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-};
-
-// Part of an ellipse. The point at parameter t (degrees) is centre + rx cos t u + ry sin t v,
-// u the unit vector at angle tilt and v the one at tilt + 90. Every arc runs counter-clockwise
-// from start over sweep: rx and ry are never negative, start and tilt lie in [0, 360), sweep
-// in (0, 360], 360 being the whole ellipse.
-struct EllipseArc {
-  double cx = 0.0, cy = 0.0;
-  double rx = 0.0, ry = 0.0;
-  double tilt = 0.0;
-  double start = 0.0, sweep = 360.0;
-
-  bool whole() const noexcept { return sweep >= 360.0; }
-};
-
-// The point of a at parameter t (degrees, any value).
-Point PointAt(const EllipseArc& a, double t) noexcept;
-// True when parameter t (degrees, any value) lies on a.
-bool OnArc(const EllipseArc& a, double t) noexcept;
 
 // How a filled region is bounded.
 enum class RegionKind : uint8_t {

@@ -1,9 +1,12 @@
 // Small value types of the toolkit that TJGdata's own members take and give: the named
 // overrides of the whole-drawing output, the detailed result of reading the host's file and
-// the choice of the answer's encoding. Walking and editing by kind: exchange/Toolkit.h.
+// the choice of the answer's encoding. A point (as of a
+// polyline given to A_PLine) is kt53::Point of geometry/Point.h. Walking and editing by kind: exchange/Toolkit.h.
 #pragma once
 
 #include <cstdint>
+
+#include "geometry/Point.h"
 
 namespace kt53 {
 
@@ -29,12 +32,6 @@ struct EntOverrides {
   int32_t mbs = kKeep;
   // Solid colour value r + g*256 + b*65536, read only when color is 10.
   int32_t solidColor = kKeep;
-};
-
-// A point of a polyline given to A_PLine.
-struct Point {
-  double x = 0.0;
-  double y = 0.0;
 };
 
 // Why reading the host's file stopped.
