@@ -9,6 +9,8 @@ packages=(
   imagemagick doxygen time nlohmann-json3-dev chromium libxml2-utils zlib1g-dev
   libz-mingw-w64-dev
 )
+# The page's logic is tested with node's own test runner; any node of 18 or later will do.
+command -v node >/dev/null || packages+=(nodejs)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -14,6 +14,9 @@ git -c safe.directory="$root" ls-files '*.cpp' '*.h' | xargs clang-format --dry-
 step "layers"
 bash tools/check-layers.sh
 
+step "the page's logic (node --test)"
+node --test tests/view/
+
 step "POSIX build and unit tests"
 cmake --preset posix >/dev/null
 cmake --build --preset posix

@@ -108,7 +108,9 @@ else
   ok "kt53-view --code-page 932 writes the page"
   # CI runs as root, where Chromium's sandbox cannot start.
   browse() {
+    # The page unpacks its data asynchronously: virtual time lets it finish first.
     timeout 120 "$chrome" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+      --virtual-time-budget=10000 \
       --force-device-scale-factor=1 --window-size=1200,700 --user-data-dir="$out/profile" \
       "$@" 2>>"$out/chromium.log"
   }

@@ -124,7 +124,9 @@ rotate_viewed() {
   cmp "$src/examples/testdata/rotate_sample_out.txt" "$work/rotate.txt" || return 1
   "$bin/kt53-check" "$work/rotate.txt" || return 1
   # CI runs as root, where Chromium's sandbox cannot start.
+  # The page unpacks its data asynchronously: virtual time lets it finish first.
   local browse=(timeout 120 "$chrome" --headless --no-sandbox --disable-gpu --hide-scrollbars
+    --virtual-time-budget=10000
     --force-device-scale-factor=1 --window-size=1200,700 --user-data-dir="$work/chromium")
   "${browse[@]}" --dump-dom "file://$out/rotate.html#changes" >"$dom" 2>>"$work/chromium.log"
   "${browse[@]}" --screenshot="$out/rotate.png" "file://$out/rotate.html#changes" \

@@ -20,9 +20,14 @@ failed=0
 result() {  # result WHAT: the status of the last test, counted
   if [ $? -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failed=$((failed + 1)); fi
 }
-# CI runs as root, where Chromium's sandbox cannot start.
+# CI runs as root, where Chromium's sandbox cannot start. The page unpacks its data
+# asynchronously: virtual time lets it finish before the DOM or the screenshot is taken.
+sandbox=()
+[ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)
 browse() {
-  timeout 120 "$chrome" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+  timeout 120 "$chrome" --headless "${sandbox[@]}" --disable-gpu --hide-scrollbars \
+    --virtual-time-budget=10000 --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync \
     --force-device-scale-factor=1 --window-size=1200,700 --user-data-dir="$out/profile" \
     "$@" 2>>"$out/chromium.log"
 }

@@ -32,9 +32,14 @@ if [ -z "$chrome" ] || [ ! -x "$view" ] || [ ! -x "$dump" ]; then
   exit 1
 fi
 
-# CI runs as root, where Chromium's sandbox cannot start.
+# CI runs as root, where Chromium's sandbox cannot start. The page unpacks its data
+# asynchronously: virtual time lets it finish before the DOM or the screenshot is taken.
+sandbox=()
+[ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)
 browse() {
-  timeout 120 "$chrome" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+  timeout 120 "$chrome" --headless "${sandbox[@]}" --disable-gpu --hide-scrollbars \
+    --virtual-time-budget=10000 --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync \
     --force-device-scale-factor=1 --window-size=1200,700 --user-data-dir="$out/profile" \
     --enable-logging=stderr --v=0 "$@" 2>>"$out/chromium.log"
 }
@@ -316,6 +321,18 @@ if ! grep -q 'data-pwned' "$out/hostile.dom" && [ "$(grep -o '<script' "$out/hos
   ok "markup and script in texts and names are shown as text"
 else
   bad "markup and script in texts and names are shown as text"
+fi
+
+# A browser without DecompressionStream (here taken away before the page's script runs) gets
+# words in place of the drawing, not a blank page.
+sed 's|<body>|<body><script>delete window.DecompressionStream;</script>|' "$page" >"$out/unsupported.html"
+browse --dump-dom "file://$out/unsupported.html" >"$out/unsupported.dom"
+if grep -q 'data-failed="unsupported"' "$out/unsupported.dom" && grep -q 'data-ready="1"' "$out/unsupported.dom" &&
+  grep -q '<p class="failure">This browser cannot show the drawing: it lacks DecompressionStream' "$out/unsupported.dom" &&
+  ! grep -q 'data-errors=' "$out/unsupported.dom"; then
+  ok "a browser without DecompressionStream: the page says so in words"
+else
+  bad "a browser without DecompressionStream: the page says so in words" "$(grep -o '<body[^>]*>' "$out/unsupported.dom")"
 fi
 
 # Bad input: a message, its exit code, and the page that was there stays as it was.

@@ -1,0 +1,37 @@
+# Writes a C++ source that holds text files as strings, so that a program carries them in
+# itself: cmake -DOUTPUT=FILE.cpp -DNAMESPACE=NS -DFILES=a.js|b.css -DNAMES=kA|kB
+# -P EmbedText.cmake. Each file becomes `extern const char NAME[]` in NAMESPACE. The files
+# go into an HTML page whole, so a script (.js) may not close its script element early nor a
+# style sheet (.css) its style element.
+set(delimiter "kt53")
+string(REPLACE "|" ";" FILES "${FILES}")
+string(REPLACE "|" ";" NAMES "${NAMES}")
+set(body "// Generated from the files named below; edit those, not this.\n")
+string(APPEND body "namespace ${NAMESPACE} {\n")
+foreach(file name IN ZIP_LISTS FILES NAMES)
+  file(READ "${file}" text)
+  get_filename_component(base "${file}" NAME)
+  get_filename_component(ext "${file}" LAST_EXT)
+  set(closing "")
+  if(ext STREQUAL ".js")
+    set(closing "</script")
+  elseif(ext STREQUAL ".css")
+    set(closing "</style")
+  endif()
+  string(TOLOWER "${text}" lower)
+  string(FIND "${text}" ")${delimiter}\"" end)
+  set(closes -1)
+  if(closing)
+    string(FIND "${lower}" "${closing}" closes)
+  endif()
+  if(NOT end EQUAL -1 OR NOT closes EQUAL -1)
+    message(FATAL_ERROR "${base} holds \")${delimiter}\" or \"${closing}\"")
+  endif()
+  string(APPEND body "// ${base}\nextern const char ${name}[];\n")
+  string(APPEND body "const char ${name}[] = R\"${delimiter}(${text})${delimiter}\";\n")
+endforeach()
+string(APPEND body "}  // namespace ${NAMESPACE}\n")
+# Written only when it changes, so that an unchanged page rebuilds nothing.
+file(WRITE "${OUTPUT}.new" "${body}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
