@@ -182,3 +182,15 @@ test('dumpLine: the frame\'s pieces with the values between them', () => {
   assert.equal(P.dumpLine(frames, [0]), '');
   assert.deepEqual(P.lineStarts('a\nbc\n\nd'), [0, 2, 5, 6]);
 });
+
+test('nameAt: a block\'s name stays whole in its view, beside its mark', () => {
+  // A name 30 wide, 11 high, on a canvas of 200 x 100: its baseline's start.
+  const cases = [
+    {what: 'room everywhere: above right', x: 100, y: 50, want: [106, 44]},
+    {what: 'at the right edge (the divider): left of the mark', x: 180, y: 50, want: [144, 44]},
+    {what: 'at the top: below the mark', x: 100, y: 10, want: [106, 27]},
+    {what: 'top right corner: below and left', x: 190, y: 5, want: [154, 22]},
+    {what: 'no room either side: right as usual', x: 20, y: 50, W: 40, want: [26, 44]},
+  ];
+  for (const c of cases) assert.deepEqual(P.nameAt(c.x, c.y, 30, 11, c.W || 200, 100), c.want, c.what);
+});

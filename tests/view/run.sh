@@ -249,6 +249,36 @@ expect every_kind "$png" 0 80 5 "154 154 0" "white: colour 4 darkened so that it
 shot every_kind-dark "$page#dark"
 GROUND=0 expect every_kind "$out/every_kind-dark.png" 0 80 5 "192 192 0" "dark: colour 4 drawn light"
 
+# Marks and boxes drawn at their pen's full strength: the block's mark stands out at least 3 to 1
+# from either ground (its middle pixel against white, and against black on the dark ground).
+contrast() {  # contrast PNG X Y GROUND(0|255): the pixel's contrast ratio against the ground
+  convert "$1" -crop "1x1+$2+$3" +repage txt:- | sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+    awk -v g="$4" 'function lin(v) { v /= 255; return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ^ 2.4 }
+      function lum(r, gg, b) { return 0.2126 * lin(r) + 0.7152 * lin(gg) + 0.0722 * lin(b) }
+      { a = lum($1, $2, $3); b = lum(g, g, g); if (a < b) { t = a; a = b; b = t }
+        printf "%.2f\n", (a + 0.05) / (b + 0.05) }'
+}
+for ground in 255:every_kind.png 0:every_kind-dark.png; do
+  read -r -a xy < <(at every_kind 0 85 45)
+  ratio=$(contrast "$out/${ground#*:}" "${xy[0]}" "${xy[1]}" "${ground%%:*}")
+  if awk -v r="$ratio" 'BEGIN { exit !(r >= 3) }'; then
+    ok "block mark on ground ${ground%%:*}: contrast $ratio, at least 3:1"
+  else
+    bad "block mark on ground ${ground%%:*}: contrast $ratio, at least 3:1"
+  fi
+done
+
+# A page of one file has no change view: #changes and #classes change nothing in it.
+load no-answer-changes "$page#changes&classes=1"
+shot no-answer-changes "$page#changes&classes=1"
+expect every_kind "$out/no-answer-changes.png" 0 30 30 "233 117 0" "one file at #changes&classes=1: the circle drawn"
+expect every_kind "$out/no-answer-changes.png" 0 30 30 "233 117 0" "one file at #changes&classes=1: at full strength" 0
+if ! grep -q '<body[^>]*class="[^"]*changes' "$out/no-answer-changes.dom"; then
+  ok "one file at #changes: no change view"
+else
+  bad "one file at #changes: no change view"
+fi
+
 # Pointing in the answer's view describes the answer's entity.
 load probe-answer "$change#probe=60,25"
 if grep -q 'answer: index 1 kind "circle" no 0 att {LGrp 0 Lay 1 Col 2 .*} fields {cx 60 cy 20 cr 5}' \

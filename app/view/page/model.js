@@ -261,6 +261,16 @@ const kt53page = (function () {
     return view;
   }
 
+  // Where a block's name of width w and height h goes beside its mark at (x, y) on a canvas of
+  // W x H pixels: above and right of it, or left or below where the canvas would cut it off,
+  // so that a mark near a view's edge keeps its whole name in view. The name's baseline start.
+  function nameAt(x, y, w, h, W, H) {
+    const gap = 6;
+    const lx = x + gap + w <= W || x - gap - w < 0 ? x + gap : x - gap - w;
+    const ly = y - gap - h >= 0 || y + gap + h > H ? y - gap : y + gap + h;
+    return [lx, ly];
+  }
+
   // An entity's line of kt53-dump from its record [frame, values...]: the frame's pieces with
   // the values between them.
   function dumpLine(frames, record) {
@@ -283,7 +293,7 @@ const kt53page = (function () {
     classAlpha: classAlpha, layerId: layerId, layerNumber: layerNumber, Unsupported: Unsupported,
     base64Bytes: base64Bytes, inflate: inflate, aligned: aligned, paintTable: paintTable, primLength: primLength,
     model: model, query: query, segDist: segDist, outline: outline, primDist: primDist, nearest: nearest,
-    luminance: luminance, contrast: contrast, penRgb: penRgb, paintColour: paintColour, parseAddress: parseAddress,
+    luminance: luminance, contrast: contrast, penRgb: penRgb, paintColour: paintColour, parseAddress: parseAddress, nameAt: nameAt,
     dumpLine: dumpLine, lineStarts: lineStarts};
 })();
 if (typeof module === 'object' && module.exports) module.exports = kt53page;

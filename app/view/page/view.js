@@ -21,6 +21,7 @@
   const ny = function (y) { return (y / 2 - NCY / 2) / NH; };
   const utf8 = new TextDecoder();
   const table = P.paintTable(), paints = table.list, paintOf = table.of;
+  const NAME_SIZE = 11, NAME_FONT = NAME_SIZE + 'px IPAGothic,"Noto Sans CJK JP",sans-serif';
 
   // The page without DecompressionStream, or with data it cannot read, says so in words.
   function fail(e) {
@@ -196,7 +197,7 @@
       for (const i of order) {
         const pt = paints[i >> 1], g = paths[i];
         const col = colour(pt.rgb, pt.cls);
-        ctx.globalAlpha = changes && pt.cls === 0 ? 0.25 : (pt.ink === BLOCKINK ? 0.6 : pt.ink === TEXTBOX ? 0.45 : 1);
+        ctx.globalAlpha = P.classAlpha(pt.cls, changes);
         ctx.setLineDash((i & 1) ? DASH[pt.ltp] : []);
         if (pt.ink === STROKE || pt.ink === BANDINK) {
           ctx.strokeStyle = col; ctx.lineWidth = pt.ink === BANDINK ? 2 : 1; ctx.stroke(g);
@@ -208,12 +209,13 @@
       ctx.textBaseline = 'alphabetic';
       for (let j = 0; j < texts.length; j += 2) {
         const q = texts[j + 1], i = m.po[q], a = i + 3, pt = paints[m.pp[q]];
-        ctx.globalAlpha = changes && pt.cls === 0 ? 0.25 : 1;
+        ctx.globalAlpha = P.classAlpha(pt.cls, changes);
         ctx.fillStyle = colour(pt.rgb, pt.cls);
         if (p[i] === BLOCK) {
           ctx.setTransform(1, 0, 0, 1, 0, 0);
-          ctx.font = '11px IPAGothic,"Noto Sans CJK JP",sans-serif';
-          ctx.fillText(m.texts[p[a + 2]], X(p[a]) + 6, Y(p[a + 1]) - 6);
+          ctx.font = NAME_FONT;
+          const name = m.texts[p[a + 2]], xy = P.nameAt(X(p[a]), Y(p[a + 1]), ctx.measureText(name).width, NAME_SIZE, W, H);
+          ctx.fillText(name, xy[0], xy[1]);
           continue;
         }
         const ti = p[a + 6], str = m.texts[ti];
