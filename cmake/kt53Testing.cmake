@@ -7,16 +7,19 @@
 #                      [ARGS <arg>...] [EXIT_CODE <n>] [STDOUT <file>] [CODE_PAGE <n>])
 #
 # TOOL is the tool's target (or its executable), HOST_FILE the file the host would write
-# (KT53_SAMPLE_HOST_FILE is one), ANSWER the expected answer. ARGS go to the tool, EXIT_CODE
-# is the status it must end with (default 0), STDOUT a file its standard output must equal
+# (KT53_SAMPLE_HOST_FILE is one), ANSWER the expected answer; a file that does not exist stops
+# configuring. ARGS go to the tool exactly as given (empty ones too), EXIT_CODE is the status
+# it must end with (default 0), STDOUT a file that the tool's own standard output must equal
 # (CR LF and LF taken as one line break). CODE_PAGE is the code page of files without a
 # byte-order mark (932 for a host on a Japanese system): kt53-run passes it to the tool (as
-# KT53_CODE_PAGE, which the tool's kt53::TakeCodePage takes), and kt53-check reads the
-# answer in it.
-# The test runs KT53_RUN_EXECUTABLE and KT53_CHECK_EXECUTABLE, the package's programs unless
-# set before. In a build for Windows on another system a Windows program runs under Wine:
-# CMAKE_CROSSCOMPILING_EMULATOR when set, else KT53_WINE (found as /usr/lib/wine/wine64,
-# wine64 or wine); the package's kt53-run.exe then starts the tool's .exe inside Wine.
+# KT53_CODE_PAGE, which the library reads), and kt53-check reads the answer in it. Without it
+# the test runs with no KT53_CODE_PAGE, in the C locale, whatever the caller's shell holds. A
+# differing answer or standard output is shown as a line diff, decoded in that code page.
+# The test runs KT53_RUN_EXECUTABLE, KT53_CHECK_EXECUTABLE and KT53_LINEDIFF_EXECUTABLE, the
+# package's programs unless set before. In a build for Windows on another system a Windows
+# program runs under Wine: CMAKE_CROSSCOMPILING_EMULATOR when set, else KT53_WINE (found as
+# /usr/lib/wine/wine64, wine64 or wine); the package's kt53-run.exe then starts the tool's
+# .exe inside Wine.
 #
 # kt53_tool_tests_available(<out-var>): true when kt53_add_tool_test can run here (the
 # programs are there, and Wine where it is needed).
@@ -69,9 +72,20 @@ function(kt53_add_tool_test name)
   else()
     set(tool ${arg_TOOL})
   endif()
-  get_filename_component(host "${arg_HOST_FILE}" ABSOLUTE)
-  get_filename_component(answer "${arg_ANSWER}" ABSOLUTE)
+  # The files are written by hand: one that is missing is named now, not by a failing test.
+  foreach(given HOST_FILE ANSWER STDOUT)
+    if(arg_${given})
+      get_filename_component(file_${given} "${arg_${given}}" ABSOLUTE)
+      if(NOT EXISTS "${file_${given}}")
+        message(FATAL_ERROR "kt53_add_tool_test(${name}): the ${given} file ${file_${given}} "
+                            "does not exist")
+      endif()
+    endif()
+  endforeach()
   set(options -DRUNNER=${KT53_RUN_EXECUTABLE} -DCHECK=${KT53_CHECK_EXECUTABLE})
+  if(KT53_LINEDIFF_EXECUTABLE)
+    list(APPEND options -DLINEDIFF=${KT53_LINEDIFF_EXECUTABLE})
+  endif()
   if(KT53_WINE)
     list(APPEND options -DWINE=${KT53_WINE})
   endif()
@@ -82,13 +96,39 @@ function(kt53_add_tool_test name)
     list(APPEND options -DCODE_PAGE=${arg_CODE_PAGE})
   endif()
   if(arg_STDOUT)
-    get_filename_component(stdout "${arg_STDOUT}" ABSOLUTE)
-    list(APPEND options -DEXPECTED_STDOUT=${stdout})
+    list(APPEND options -DEXPECTED_STDOUT=${file_STDOUT})
   endif()
-  # The arguments go over as one list; $<SEMICOLON> keeps them apart through add_test.
-  string(REPLACE ";" "$<SEMICOLON>" tool_args "${arg_ARGS}")
+  # The tool's arguments go over in a script of their own, each a bracket argument, so that
+  # the tool gets exactly those given: empty ones, blanks, quotes and semicolons included.
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/kt53-tool-tests/${name})
+  # Walked from ARGV, not from the parsed list: a list joins an argument with a bracket in it
+  # to the next one.
+  set(args_code "")
+  set(argc 0)
+  set(in_args FALSE)
+  math(EXPR last_arg "${ARGC} - 1")
+  foreach(i RANGE 1 ${last_arg})
+    set(arg "${ARGV${i}}")
+    if(arg STREQUAL "ARGS")
+      set(in_args TRUE)
+      continue()
+    elseif(arg MATCHES "^(TOOL|HOST_FILE|ANSWER|EXIT_CODE|STDOUT|CODE_PAGE)$")
+      set(in_args FALSE)
+    endif()
+    if(NOT in_args)
+      continue()
+    endif()
+    set(eq "=")
+    while(arg MATCHES "]${eq}]")
+      string(APPEND eq "=")
+    endwhile()
+    string(APPEND args_code "set(KT53_TOOL_ARG_${argc} [${eq}[${arg}]${eq}])\n")
+    math(EXPR argc "${argc} + 1")
+  endforeach()
+  file(GENERATE OUTPUT ${work}-args-$<CONFIG>.cmake
+       CONTENT "set(KT53_TOOL_ARGC ${argc})\n${args_code}")
   add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -DEXE=${tool} -DINPUT=${host} -DEXPECTED=${answer}
-                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/kt53-tool-tests/${name} ${options}
-                   "-DARGS=${tool_args}" -P ${KT53_TOOL_TEST_SCRIPT})
+           COMMAND ${CMAKE_COMMAND} -DEXE=${tool} -DINPUT=${file_HOST_FILE}
+                   -DEXPECTED=${file_ANSWER} -DWORK=${work} ${options}
+                   -DARGS_FILE=${work}-args-$<CONFIG>.cmake -P ${KT53_TOOL_TEST_SCRIPT})
 endfunction()

@@ -508,7 +508,8 @@ int RunChecked(const Options& o) {
   const std::u16string checked = o.answer.empty() ? kept_name : AsArgument(o.answer);
   kt53::detail::ProcessOptions helper;
   helper.timeout_seconds = kDefaultTimeout;
-  helper.stdout_to_stderr = o.answer.empty();
+  // Standard output is the answer's or the tool's alone: the reports go to standard error.
+  helper.stdout_to_stderr = true;
   if (o.answer.empty()) helper.folder = scratch.dir;
   bool problems = false;
   if (const fs::path check = FindCompanion(u"kt53-check"); !check.empty()) {
