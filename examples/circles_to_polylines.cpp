@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,16 @@ int Run(std::vector<std::u16string> args) {
                ? 1
                : 2;
   }
-  const int32_t n = args.empty() ? kDefaultSegments : TextToInt(args[0]);
-  if (args.size() > 1 || n < 3 || n > kMaxSegments) {
-    return kt53::SaveFailureAnswer(jw, file, u"circles_to_polylines: N must be 3 to 3600") ? 1 : 2;
+  std::string error;
+  const std::optional<int32_t> given =
+      args.empty() ? kDefaultSegments : kt53::IntArgument(args[0], error);
+  if (args.size() > 1 || !given || *given < 3 || *given > kMaxSegments) {
+    const std::u16string why = u"circles_to_polylines: " +
+                               (error.empty() ? u"" : kt53::FromUtf8(error) + u"; ") +
+                               u"N must be 3 to 3600";
+    return kt53::SaveFailureAnswer(jw, file, why) ? 1 : 2;
   }
+  const int32_t n = *given;
 
   // The circles are copied before they are deleted: the lists move up on deletion.
   const auto circles = kt53::Entities<kt53::EntityKind::Circle>(jw);

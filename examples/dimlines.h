@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
 #include "util/MyFunc.h"
 
@@ -19,12 +20,14 @@ namespace dimlines {
 inline constexpr double kDefaultOffset = 5.0;
 
 // The offset of the arguments [OFFSET]: kDefaultOffset without one; nothing when there are
-// more, or when it is not a finite distance other than 0.
-inline std::optional<double> ParseOffset(const std::vector<std::u16string>& args) {
+// more, or when it is not a distance other than 0 (with the reason in error when it is no
+// number at all).
+inline std::optional<double> ParseOffset(const std::vector<std::u16string>& args,
+                                         std::string& error) {
   if (args.empty()) return kDefaultOffset;
   if (args.size() > 1) return std::nullopt;
-  const double offset = TextToReal(args[0]);
-  if (!std::isfinite(offset) || offset == 0.0) return std::nullopt;
+  const std::optional<double> offset = kt53::RealArgument(args[0], error);
+  if (!offset || *offset == 0.0) return std::nullopt;
   return offset;
 }
 
@@ -54,10 +57,13 @@ inline int32_t AddDimensions(TJGdata& jg, double offset) {
 // as it was and a dimension beside every line, polylines kept as polylines. False, with jg
 // holding only a comment that says why, when the arguments are wrong or Escape stopped it.
 inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
-  const std::optional<double> offset = ParseOffset(args);
+  std::string error;
+  const std::optional<double> offset = ParseOffset(args, error);
   jg.S_Init();
   if (!offset) {
-    jg.S_Comment(u"usage: dimlines [OFFSET]: OFFSET a distance other than 0 (default 5)");
+    jg.S_Comment(u"usage: dimlines [OFFSET]: " +
+                 (error.empty() ? u"" : kt53::FromUtf8(error) + u"; ") +
+                 u"OFFSET a distance other than 0 (default 5)");
     return false;
   }
   const int32_t added = AddDimensions(jg, *offset);

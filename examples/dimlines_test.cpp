@@ -103,17 +103,23 @@ INSTANTIATE_TEST_SUITE_P(Offsets, DimLines, testing::ValuesIn(kCases),
                            return std::string(p.param.name);
                          });
 
-// A wrong OFFSET gives an answer of one comment, which draws nothing.
+// A wrong OFFSET gives an answer of one comment, which draws nothing; one that is no number
+// is named.
 TEST(DimLinesArguments, AWrongOffsetAnswersWithAComment) {
-  const std::vector<std::vector<std::u16string>> wrong = {{u"0"}, {u"five"}, {u"1", u"2"}};
-  for (const std::vector<std::u16string>& args : wrong) {
-    SCOPED_TRACE(testing::PrintToString(args.size()));
+  const std::string usage = "OFFSET a distance other than 0 (default 5)\r\n";
+  const struct {
+    std::vector<std::u16string> args;
+    std::string reason;
+  } wrong[] = {{{u"0"}, ""},
+               {{u"five"}, "'five' is not a number; "},
+               {{u"1e999"}, "'1e999' is beyond the range of numbers; "},
+               {{u"1", u"2"}, ""}};
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(testing::PrintToString(c.args.size()) + " " + c.reason);
     TJGdata jg;
     ASSERT_TRUE(jg.OpenTempBytes(kHost).ok());
-    EXPECT_FALSE(dimlines::Answer(jg, args));
-    EXPECT_EQ(jg.AnswerBytes(),
-              "\xEF\xBB\xBFh#usage: dimlines [OFFSET]: OFFSET a distance other than 0 "
-              "(default 5)\r\n");
+    EXPECT_FALSE(dimlines::Answer(jg, c.args));
+    EXPECT_EQ(jg.AnswerBytes(), "\xEF\xBB\xBFh#usage: dimlines [OFFSET]: " + c.reason + usage);
   }
 }
 

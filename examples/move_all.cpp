@@ -7,6 +7,7 @@
 // answered in place. dx and dy are decimal reals in drawing units. When the file cannot be
 // read or the arguments are wrong, the answer is one comment line saying why. Exit code 0
 // when the entities were sent, 1 otherwise.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,15 @@ int Run(std::vector<std::u16string> args) {
   if (args.size() != 2) {
     return kt53::SaveFailureAnswer(jw, file, u"move_all: give dx and dy") ? 1 : 2;
   }
-  const double dx = TextToReal(args[0]);
-  const double dy = TextToReal(args[1]);
+  std::string error;
+  const std::optional<double> dx = kt53::RealArgument(args[0], error);
+  const std::optional<double> dy = dx ? kt53::RealArgument(args[1], error) : std::nullopt;
+  if (!dx || !dy) {
+    const std::u16string why = u"move_all: " + kt53::FromUtf8(error) + u"; give dx and dy";
+    return kt53::SaveFailureAnswer(jw, file, why) ? 1 : 2;
+  }
 
-  kt53::ForEachEntity(jw, [&](kt53::EntityRef, auto& rec) { Move(rec, dx, dy); });
+  kt53::ForEachEntity(jw, [&](kt53::EntityRef, auto& rec) { Move(rec, *dx, *dy); });
 
   jw.S_Init();
   if (!jw.S_EntAllp(kt53::EntOverrides{})) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
 #include "util/MyFunc.h"
 
@@ -25,12 +26,13 @@ struct Counts {
   int32_t left = 0;  // circles and arcs with no offset: elliptical, or the radius used up
 };
 
-// The distance of the arguments DISTANCE: nothing unless there is exactly one, a finite
-// distance other than 0.
-inline std::optional<double> ParseDistance(const std::vector<std::u16string>& args) {
+// The distance of the arguments DISTANCE: nothing unless there is exactly one, a distance
+// other than 0 (with the reason in error when it is no number at all).
+inline std::optional<double> ParseDistance(const std::vector<std::u16string>& args,
+                                           std::string& error) {
   if (args.size() != 1) return std::nullopt;
-  const double d = TextToReal(args[0]);
-  if (!std::isfinite(d) || d == 0.0) return std::nullopt;
+  const std::optional<double> d = kt53::RealArgument(args[0], error);
+  if (!d || *d == 0.0) return std::nullopt;
   return d;
 }
 
@@ -158,10 +160,13 @@ inline Counts Offset(TJGdata& jg, double d) {
 // False, with jg holding only a comment that says why, when the arguments are wrong or
 // Escape stopped it.
 inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
-  const std::optional<double> d = ParseDistance(args);
+  std::string error;
+  const std::optional<double> d = ParseDistance(args, error);
   jg.S_Init();
   if (!d) {
-    jg.S_Comment(u"usage: offset DISTANCE: a distance other than 0, to the left of each line");
+    jg.S_Comment(u"usage: offset DISTANCE: " +
+                 (error.empty() ? u"" : kt53::FromUtf8(error) + u"; ") +
+                 u"a distance other than 0, to the left of each line");
     return false;
   }
   const Counts n = Offset(jg, *d);

@@ -140,17 +140,25 @@ INSTANTIATE_TEST_SUITE_P(Sides, Offset, testing::ValuesIn(kCases),
                            return std::string(p.param.name);
                          });
 
-// Without exactly one distance other than 0 the answer is one comment, which draws nothing.
+// Without exactly one distance other than 0 the answer is one comment, which draws nothing;
+// a distance that is no number is named.
 TEST(OffsetArguments, AWrongDistanceAnswersWithAComment) {
-  const std::vector<std::vector<std::u16string>> wrong = {{}, {u"0"}, {u"1", u"2"}};
-  for (const std::vector<std::u16string>& args : wrong) {
-    SCOPED_TRACE(args.size());
+  const std::string usage = "a distance other than 0, to the left of each line\r\n";
+  const struct {
+    std::vector<std::u16string> args;
+    std::string reason;
+  } wrong[] = {{{}, ""},
+               {{u"0"}, ""},
+               {{u"1", u"2"}, ""},
+               {{u"2,5"},
+                "'2,5' is not a number "
+                "(the decimal point is '.'); "}};
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(testing::PrintToString(c.args.size()) + " " + c.reason);
     TJGdata jg;
     ASSERT_TRUE(jg.OpenTempBytes(kHost).ok());
-    EXPECT_FALSE(offset::Answer(jg, args));
-    EXPECT_EQ(jg.AnswerBytes(),
-              "\xEF\xBB\xBFh#usage: offset DISTANCE: a distance other than 0, to the left of "
-              "each line\r\n");
+    EXPECT_FALSE(offset::Answer(jg, c.args));
+    EXPECT_EQ(jg.AnswerBytes(), "\xEF\xBB\xBFh#usage: offset DISTANCE: " + c.reason + usage);
   }
 }
 

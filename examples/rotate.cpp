@@ -8,6 +8,7 @@
 // counts them. When the file cannot be read or the arguments are wrong, the answer is one
 // comment line saying why. Exit code 0 when the entities were sent, 1 when a failure answer
 // was written instead, 2 when not even that could be written.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,23 @@ int Run(std::vector<std::u16string> args) {
   if (args.size() != 1 && args.size() != 3) {
     return kt53::SaveFailureAnswer(jw, file, u"rotate: give ANGLE, or ANGLE CX CY") ? 1 : 2;
   }
-  const double angle = TextToReal(args[0]);
+  // Every argument is a number: "abc" is an error, never a turn by 0.
+  std::vector<double> numbers;
+  for (const std::u16string& a : args) {
+    std::string error;
+    const std::optional<double> n = kt53::RealArgument(a, error);
+    if (!n) {
+      const std::u16string why =
+          u"rotate: " + kt53::FromUtf8(error) + u"; give ANGLE, or ANGLE CX CY";
+      return kt53::SaveFailureAnswer(jw, file, why) ? 1 : 2;
+    }
+    numbers.push_back(*n);
+  }
+  const double angle = numbers[0];
   double cx = 0.0, cy = 0.0;
-  if (args.size() == 3) {
-    cx = TextToReal(args[1]);
-    cy = TextToReal(args[2]);
+  if (numbers.size() == 3) {
+    cx = numbers[1];
+    cy = numbers[2];
   } else if (jw.IPoints.size() > 1 && jw.IPoints[1].flg) {
     cx = jw.IPoints[1].x;
     cy = jw.IPoints[1].y;

@@ -8,6 +8,7 @@
 // leaves them out. Exit code 0 when the answer was written, 1 when a failure answer was
 // written instead, 2 when not even that could be written.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -36,15 +37,19 @@ int Run(std::vector<std::u16string> args) {
     return kt53::SaveFailureAnswer(jw, file, kt53::OpenFailureMessage(u"tidy", opened.status)) ? 1
                                                                                                : 2;
   }
-  const double min_length = args.empty() ? kDefaultMinLength : TextToReal(args[0]);
-  if (args.size() > 1 || !(min_length >= 0)) {
-    return kt53::SaveFailureAnswer(jw, file, u"tidy: MIN must be a length of 0 or more") ? 1 : 2;
+  std::string error;
+  const std::optional<double> min_length =
+      args.empty() ? kDefaultMinLength : kt53::RealArgument(args[0], error);
+  if (args.size() > 1 || !min_length || !(*min_length >= 0)) {
+    const std::u16string why = u"tidy: " + (error.empty() ? u"" : kt53::FromUtf8(error) + u"; ") +
+                               u"MIN must be a length of 0 or more";
+    return kt53::SaveFailureAnswer(jw, file, why) ? 1 : 2;
   }
 
   kt53::DeleteEntities(jw, [&](kt53::EntityRef ref, const auto& rec) {
     if (ref.kind == kt53::EntityKind::Point) return true;
     if constexpr (std::is_same_v<std::decay_t<decltype(rec)>, TJwwEntLine>) {
-      return IsShortLine(rec, min_length);
+      return IsShortLine(rec, *min_length);
     }
     return false;
   });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,3 +171,59 @@ TEST(ToolSupport, EveryOpenStatusHasAPhrase) {
 }
 
 }  // namespace
+
+// A tool's numbers: what the exchange format's grammar takes, and a reason naming the text for
+// everything TextToReal and TextToInt would quietly read as 0 or infinity.
+TEST(ToolSupport, ArgumentNumbersAreReadStrictly) {
+  struct Case {
+    std::u16string text;
+    std::optional<double> value;
+    const char* reason;
+  };
+  const Case reals[] = {
+      {u"1.5", 1.5, ""},
+      {u"-2.5e3", -2500.0, ""},
+      {u"+.5", 0.5, ""},
+      {u"5.", 5.0, ""},
+      {u" 7", 7.0, ""},
+      {u"1e-400", 0.0, ""},
+      {u"abc", std::nullopt, "'abc' is not a number"},
+      {u"", std::nullopt, "an empty argument is not a number"},
+      {u".", std::nullopt, "'.' is not a number"},
+      {u"e5", std::nullopt, "'e5' is not a number"},
+      {u"-", std::nullopt, "'-' is not a number"},
+      {u"1 ", std::nullopt, "'1 ' is not a number"},
+      {u"0x10", std::nullopt, "'0x10' is not a number"},
+      {u"inf", std::nullopt, "'inf' is not a number"},
+      {u"1,5", std::nullopt, "'1,5' is not a number (the decimal point is '.')"},
+      {u"1e999", std::nullopt, "'1e999' is beyond the range of numbers"},
+      {u"a\nb", std::nullopt, "'a\\x0ab' is not a number"},
+  };
+  for (const Case& c : reals) {
+    SCOPED_TRACE(kt53::ToUtf8(c.text));
+    std::string error;
+    EXPECT_EQ(kt53::RealArgument(c.text, error), c.value);
+    EXPECT_EQ(error, c.reason);
+  }
+  const struct {
+    std::u16string text;
+    std::optional<int32_t> value;
+    const char* reason;
+  } ints[] = {
+      {u"12", 12, ""},
+      {u"-7", -7, ""},
+      {u"$A", 10, ""},
+      {u"0x1F", 31, ""},
+      {u"2147483647", 2147483647, ""},
+      {u"1.5", std::nullopt, "'1.5' is not an integer"},
+      {u"", std::nullopt, "an empty argument is not an integer"},
+      {u"six", std::nullopt, "'six' is not an integer"},
+      {u"2147483648", std::nullopt, "'2147483648' is beyond 32 bits"},
+  };
+  for (const auto& c : ints) {
+    SCOPED_TRACE(kt53::ToUtf8(c.text));
+    std::string error;
+    EXPECT_EQ(kt53::IntArgument(c.text, error), c.value);
+    EXPECT_EQ(error, c.reason);
+  }
+}

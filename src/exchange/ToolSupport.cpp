@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "exchange/TextFile.h"
 #include "exchange/Toolkit.h"
 #include "platform/Platform.h"
+#include "util/NumberText.h"
 #include "util/RealText.h"
 #include "util/Unicode.h"
 
@@ -67,6 +69,50 @@ std::u16string TakeExchangeFile(std::vector<std::u16string>& args) {
     return file;
   }
   return ExchangeFilePath();
+}
+
+namespace {
+
+// The reason an argument is no number of the grammar, naming it as the user wrote it.
+std::string NotANumber(std::u16string_view text, std::string_view what) {
+  if (text.empty()) return std::string("an empty argument is not ") + std::string(what);
+  std::string reason = "'" + Printable(ToUtf8(text)) + "' is not " + std::string(what);
+  if (text.find(u',') != std::u16string_view::npos) reason += " (the decimal point is '.')";
+  return reason;
+}
+
+}  // namespace
+
+std::optional<double> RealArgument(std::u16string_view text, std::string& error) {
+  double value = 0.0;
+  const detail::NumberText read = detail::ReadRealText(text, value);
+  // The grammar takes a mantissa without digits ("." or "e5") as 0: no one means that.
+  const size_t exponent = text.find_first_of(u"eE");
+  const std::u16string_view mantissa = text.substr(0, exponent);
+  const bool has_digit = mantissa.find_first_of(u"0123456789") != std::u16string_view::npos;
+  if (read == detail::NumberText::kNotANumber || !has_digit) {
+    error = NotANumber(text, "a number");
+    return std::nullopt;
+  }
+  if (read == detail::NumberText::kOutOfRange || !std::isfinite(value)) {
+    error = "'" + Printable(ToUtf8(text)) + "' is beyond the range of numbers";
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<int32_t> IntArgument(std::u16string_view text, std::string& error) {
+  int32_t value = 0;
+  const detail::NumberText read = detail::ReadIntText(text, value);
+  if (read == detail::NumberText::kNotANumber) {
+    error = NotANumber(text, "an integer");
+    return std::nullopt;
+  }
+  if (read == detail::NumberText::kOutOfRange) {
+    error = "'" + Printable(ToUtf8(text)) + "' is beyond 32 bits";
+    return std::nullopt;
+  }
+  return value;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,6 +62,16 @@ const T* EntryAt(const std::vector<T>& table, Index i) noexcept {
 // Takes a leading "--file PATH" off args and gives PATH, else ExchangeFilePath(): tools
 // answer the host beside their executable and take another file for tests.
 std::u16string TakeExchangeFile(std::vector<std::u16string>& args);
+
+// A number on a tool's command line, read strictly by the exchange format's grammar of reals
+// (TextToReal's: "1.5", "-2.5e3", "+.5", "5."): the value, or nullopt with a one-line reason
+// naming the text in error ("'abc' is not a number") for any other text, for one without a
+// digit before its exponent ("", ".", "e5") and for one beyond the range of doubles ("1e999"),
+// all of which TextToReal reads as 0 or infinity.
+std::optional<double> RealArgument(std::u16string_view text, std::string& error);
+// The same for an integer by TextToInt's grammar (decimal, or hexadecimal after "$", "x" or
+// "0x"): nullopt with the reason for any other text and for one beyond 32 bits.
+std::optional<int32_t> IntArgument(std::u16string_view text, std::string& error);
 
 // The environment variable that gives every program the code page of files without a
 // byte-order mark ("932"); a program's --code-page option wins over it.
