@@ -52,7 +52,7 @@ check "an install builds no program it does not install" only_installed_built
 kit_installed() {
   local f
   for f in bin/kt53-run share/kt53/sample_host.txt share/kt53/mingw-w64-x86_64.cmake \
-    lib/cmake/kt53/kt53Testing.cmake lib/cmake/kt53/kt53RunTool.cmake; do
+    lib/cmake/kt53/kt53Testing.cmake lib/cmake/kt53/kt53RunTool.cmake libexec/kt53/kt53-linediff; do
     [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; return 1; }
   done
 }
@@ -158,7 +158,7 @@ cross_files() {
   for f in wconsumer/consumer.exe wexamples/move_all.exe wexamples/layer_report.exe \
     wexamples/circles_to_polylines.exe wexamples/tidy.exe wexamples/dimlines.exe \
     wexamples/offset.exe wexamples/rotate.exe wprefix/bin/kt53-dump.exe wprefix/bin/kt53-view.exe \
-    wprefix/bin/kt53-check.exe wprefix/bin/kt53-run.exe; do
+    wprefix/bin/kt53-check.exe wprefix/bin/kt53-run.exe wprefix/libexec/kt53/kt53-linediff.exe; do
     [ -f "$work/$f" ] || { echo "missing $f"; return 1; }
   done
 }
