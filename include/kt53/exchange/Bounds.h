@@ -4,43 +4,16 @@
 // defines them); texts by their point, or by their box in the forms that say so.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <type_traits>
 
 #include "exchange/EntityKinds.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/Shapes.h"
 #include "exchange/Toolkit.h"
+#include "geometry/Box.h"
 
 namespace kt53 {
-
-// An axis-parallel box from (x1, y1) to (x2, y2). A default box is empty: it holds no point,
-// and its corners are infinities, so that an empty drawing never passes for one at (0, 0).
-struct Box {
-  double x1 = std::numeric_limits<double>::infinity();
-  double y1 = std::numeric_limits<double>::infinity();
-  double x2 = -std::numeric_limits<double>::infinity();
-  double y2 = -std::numeric_limits<double>::infinity();
-
-  // True when no point was added.
-  bool empty() const noexcept { return !(x1 <= x2 && y1 <= y2); }
-  // Grows the box to hold (x, y); a point with a value that is not finite is passed over.
-  void Add(double x, double y) noexcept {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    x1 = std::fmin(x1, x);
-    y1 = std::fmin(y1, y);
-    x2 = std::fmax(x2, x);
-    y2 = std::fmax(y2, y);
-  }
-  // Grows the box to hold b; an empty b changes nothing.
-  void Add(const Box& b) noexcept {
-    if (b.empty()) return;
-    Add(b.x1, b.y1);
-    Add(b.x2, b.y2);
-  }
-};
 
 namespace detail {
 

@@ -1,7 +1,7 @@
 // Small value types of the toolkit that TJGdata's own members take and give: the named
 // overrides of the whole-drawing output, the detailed result of reading the host's file and
-// the choice of the answer's encoding. A point (as of a
-// polyline given to A_PLine) is kt53::Point of geometry/Point.h. Walking and editing by kind: exchange/Toolkit.h.
+// the choice of the answer's encoding. A point (as of a polyline given to A_PLine) is
+// kt53::Point of geometry/Point.h. Walking and editing by kind: exchange/Toolkit.h.
 #pragma once
 
 #include <cstdint>

@@ -5,5 +5,10 @@
 // a sound result (a value that is not finite, a degenerate figure) gives an empty one.
 #pragma once
 
+#include "geometry/Box.h"
 #include "geometry/Curves.h"
+#include "geometry/Intersections.h"
+#include "geometry/Join.h"
 #include "geometry/Point.h"
+#include "geometry/Predicates.h"
+#include "geometry/Queries.h"

@@ -28,7 +28,7 @@ constexpr Point& operator*=(Point& a, double k) noexcept { return a = a * k; }
 // a.x b.x + a.y b.y (named apart from Dot, the shape of exchange/Shapes.h).
 constexpr double DotProduct(Point a, Point b) noexcept { return a.x * b.x + a.y * b.y; }
 // a.x b.y - a.y b.x: positive when b lies counter-clockwise of a. Rounded, so that its sign
-// can be wrong for vectors nearly parallel.
+// can be wrong for vectors nearly parallel: Orient (geometry/Predicates.h) decides it exactly.
 constexpr double CrossProduct(Point a, Point b) noexcept { return a.x * b.y - a.y * b.x; }
 // The vector's length, without overflow or underflow in between.
 inline double Length(Point a) noexcept { return std::hypot(a.x, a.y); }

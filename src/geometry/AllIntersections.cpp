@@ -1,0 +1,151 @@
+// All meetings among many curves: each curve is laid on a grid of square cells, in the cells
+// its points (grown by the tolerance) pass through, and only curves that share a cell are
+// tried, each pair once, in the first cell they share. Cells are about an average curve's size,
+// so that a curve lies in a few cells and a cell holds a few curves when curves are spread.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <tuple>
+#include <variant>
+
+#include "geometry/Angles.h"
+#include "geometry/Box.h"
+#include "geometry/Intersections.h"
+#include "geometry/Queries.h"
+
+namespace kt53 {
+
+namespace {
+
+struct Grid {
+  double x0 = 0.0, y0 = 0.0, h = 1.0;
+  // Cells along x and y are counted within 2^31, so that a key fits in 64 bits.
+  uint64_t Column(double x) const { return Index((x - x0) / h); }
+  uint64_t Row(double y) const { return Index((y - y0) / h); }
+  static uint64_t Index(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= 2147483647.0) return 2147483647u;
+    return static_cast<uint64_t>(v);
+  }
+  static uint64_t Key(uint64_t col, uint64_t row) { return (col << 32) | row; }
+};
+
+// The cells of the points of c and their surroundings within reach, appended to cells.
+void CellsOf(const Curve& c, const Grid& g, double reach, std::vector<uint64_t>& cells) {
+  const size_t first = cells.size();
+  const auto around = [&](Point p) {
+    const uint64_t c0 = g.Column(p.x - reach), c1 = g.Column(p.x + reach);
+    const uint64_t r0 = g.Row(p.y - reach), r1 = g.Row(p.y + reach);
+    for (uint64_t col = c0; col <= c1; ++col) {
+      for (uint64_t row = r0; row <= r1; ++row) cells.push_back(Grid::Key(col, row));
+    }
+  };
+  // Points half a cell apart: every point of c lies within a quarter cell of one of them.
+  const double step = 0.5 * g.h;
+  if (const auto* s = std::get_if<Segment>(&c)) {
+    const double length = Length(c);
+    const auto n = static_cast<size_t>(std::ceil(length / step));
+    for (size_t i = 0; i <= n; ++i) {
+      around(PointAt(*s, n == 0 ? 0.0 : static_cast<double>(i) / static_cast<double>(n)));
+    }
+  } else {
+    const auto& a = std::get<EllipseArc>(c);
+    const double dt = step / std::max(a.rx, a.ry) / detail::kDegreeInRadians;
+    const auto n = static_cast<size_t>(std::ceil(a.sweep / dt));
+    for (size_t i = 0; i <= n; ++i) {
+      around(PointAt(a, a.start + a.sweep * static_cast<double>(i) / static_cast<double>(n)));
+    }
+  }
+  std::sort(cells.begin() + static_cast<std::ptrdiff_t>(first), cells.end());
+  cells.erase(std::unique(cells.begin() + static_cast<std::ptrdiff_t>(first), cells.end()),
+              cells.end());
+}
+
+}  // namespace
+
+std::vector<Crossing> AllIntersections(std::span<const Curve> curves) {
+  std::vector<Crossing> out;
+  std::vector<Box> boxes(curves.size());
+  Box all;
+  double sizes = 0.0;
+  size_t usable = 0;
+  for (size_t i = 0; i < curves.size(); ++i) {
+    if (!IsUsable(curves[i])) continue;
+    boxes[i] = BoxOf(curves[i]);
+    all.Add(boxes[i]);
+    sizes += std::max(boxes[i].x2 - boxes[i].x1, boxes[i].y2 - boxes[i].y1);
+    ++usable;
+  }
+  if (usable < 2) return out;
+  const double extent = std::max(all.x2 - all.x1, all.y2 - all.y1);
+  // A bound on every pair's tolerance (IntersectionTolerance grows with extent and
+  // magnitude), by which the curves are grown.
+  const double magnitude =
+      std::max({std::fabs(all.x1), std::fabs(all.x2), std::fabs(all.y1), std::fabs(all.y2)});
+  const double tol = 1e-9 * extent + 0x1p-40 * magnitude;
+  Grid g;
+  // Never finer than 2^-24 of the extent, so that no curve is laid on more cells than it is
+  // long by that measure.
+  g.h = std::max({sizes / static_cast<double>(usable), extent * 0x1p-24, tol * 4.0,
+                  std::numeric_limits<double>::min()});
+  g.x0 = all.x1 - g.h;
+  g.y0 = all.y1 - g.h;
+  const double reach = 0.25 * g.h + tol;
+
+  // The cells of each curve (sorted, offsets into one array), and (cell, curve) entries.
+  std::vector<uint64_t> cells;
+  std::vector<size_t> first(curves.size() + 1, 0);
+  for (size_t i = 0; i < curves.size(); ++i) {
+    first[i] = cells.size();
+    if (IsUsable(curves[i])) CellsOf(curves[i], g, reach, cells);
+  }
+  first[curves.size()] = cells.size();
+  std::vector<std::pair<uint64_t, size_t>> entries;
+  entries.reserve(cells.size());
+  for (size_t i = 0; i < curves.size(); ++i) {
+    for (size_t k = first[i]; k < first[i + 1]; ++k) entries.emplace_back(cells[k], i);
+  }
+  std::sort(entries.begin(), entries.end());
+
+  // The first cell two curves share: the pair is tried there only.
+  const auto first_shared = [&](size_t i, size_t j) {
+    const auto bi = cells.begin() + static_cast<std::ptrdiff_t>(first[i]);
+    const auto ei = cells.begin() + static_cast<std::ptrdiff_t>(first[i + 1]);
+    const auto bj = cells.begin() + static_cast<std::ptrdiff_t>(first[j]);
+    const auto ej = cells.begin() + static_cast<std::ptrdiff_t>(first[j + 1]);
+    auto p = bi, q = bj;
+    while (p != ei && q != ej) {
+      if (*p < *q) {
+        p = std::lower_bound(p, ei, *q);
+      } else if (*q < *p) {
+        q = std::lower_bound(q, ej, *p);
+      } else {
+        return *p;
+      }
+    }
+    return ~uint64_t{0};
+  };
+
+  for (size_t lo = 0; lo < entries.size();) {
+    size_t hi = lo;
+    while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
+    const uint64_t cell = entries[lo].first;
+    for (size_t x = lo; x < hi; ++x) {
+      const size_t i = entries[x].second;
+      const Box bi = boxes[i].Grown(tol);
+      for (size_t y = x + 1; y < hi; ++y) {
+        const size_t j = entries[y].second;
+        if (!bi.Overlaps(boxes[j]) || first_shared(i, j) != cell) continue;
+        for (const Point p : Intersections(curves[i], curves[j])) out.push_back({i, j, p});
+      }
+    }
+    lo = hi;
+  }
+  std::sort(out.begin(), out.end(), [](const Crossing& x, const Crossing& y) {
+    return std::tie(x.a, x.b, x.point.x, x.point.y) < std::tie(y.a, y.b, y.point.x, y.point.y);
+  });
+  return out;
+}
+
+}  // namespace kt53
