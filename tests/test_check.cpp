@@ -2,10 +2,14 @@
 // the library's own writer and the example tools produce, which must check clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -181,6 +185,44 @@ TEST(Check, AnsiAnswerIsDecodedInTheCodePage) {
   ASSERT_EQ(fs.size(), 1u) << Describe(fs);
   EXPECT_EQ(fs[0].line, 2);
   EXPECT_NE(fs[0].reason.find("ANSI code page"), std::string::npos);
+}
+
+// An answer checked with a code set in force, and its findings (the first of them for a
+// prefix).
+struct CodesetCase {
+  const char* name;
+  const char* codeset;
+  std::string answer;
+  const char* findings;
+};
+
+// The decoder tells which bytes it could not decode: a U+FFFD that a text passed on spells in
+// UTF-8 is a character like any other; the finding names the code page assumed and the
+// option that reads the answer.
+TEST(Check, UndecodableBytesAreToldByTheDecoder) {
+  const std::string japanese = "ch 0 0 1 0 \"\x93\xfa\x96\x7b\r\n";  // 日本 in CP932
+  const CodesetCase cases[] = {
+      {"U+FFFD in UTF-8", "UTF-8", "ch 0 0 1 0 \"a\xEF\xBF\xBD\r\nlc1\r\n", ""},
+      {"U+FFFD beside an invalid byte", "UTF-8",
+       "ch 0 0 1 0 \"\xEF\xBF\xBD\r\nch 0 0 1 0 \"\xE3\x81\r\nzz\r\n",
+       "2: a byte sequence that is not valid in the ANSI code page assumed for a file without a "
+       "mark (UTF-8): the answer reads whole as code page 1251: --code-page 1251\n3: unknown "
+       "keyword 'zz'\n"},
+      {"a CP932 answer read as UTF-8", "UTF-8", "lc1\r\n" + japanese + japanese,
+       "2: a byte sequence that is not valid in the ANSI code page assumed for a file without a "
+       "mark (UTF-8): the answer reads whole as code page 932: --code-page 932\n3: a byte "
+       "sequence that is not valid in the ANSI code page assumed for a file without a mark "
+       "(UTF-8): the answer reads whole as code page 932: --code-page 932\n"},
+      {"a UTF-8 answer read as CP932", "CP932", "ch 0 0 1 0 \"\xE3\x81\x82\r\n",
+       "1: a byte sequence that is not valid in the ANSI code page assumed for a file without a "
+       "mark (the system's own): the answer reads whole as UTF-8: --code-page 65001\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::FakeServices fake;
+    fake.UseCodeset(c.codeset);
+    EXPECT_EQ(Describe(CheckAnswer(c.answer)), c.findings);
+  }
 }
 
 std::vector<Finding> Errors(const std::vector<Finding>& fs) {
@@ -359,6 +401,91 @@ TEST(Check, FilesAreCheckedPieceByPieceWithTheSameLines) {
   }
 }
 
+// A file whose bytes come in the pieces a test chooses, whatever size the reader asks for.
+class CutFile final : public kt53::InputFile {
+ public:
+  CutFile(std::string bytes, std::vector<size_t> cuts)
+      : bytes_(std::move(bytes)), cuts_(std::move(cuts)) {}
+  bool ReadInPieces(size_t, const std::function<bool(std::string_view)>& sink) override {
+    size_t at = 0;
+    for (size_t cut : cuts_) {
+      cut = std::min(cut, bytes_.size());
+      if (cut > at && !sink(std::string_view(bytes_).substr(at, cut - at))) return true;
+      at = std::max(at, cut);
+    }
+    if (at < bytes_.size()) sink(std::string_view(bytes_).substr(at));
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> cuts_;
+};
+
+class CutServices final : public kt53::detail::ForwardingServices {
+ public:
+  CutServices() : ForwardingServices(kt53::CurrentServices()), scope_(*this) {}
+  kt53::OpenedFile OpenForReading(const std::u16string&) override {
+    return {std::make_unique<CutFile>(bytes, cuts), kt53::OpenFailure::kNone};
+  }
+  std::u16string AnsiDecodeChecked(std::string_view b,
+                                   std::vector<kt53::UndecodedBytes>& undecoded) override {
+    return base_.AnsiDecodeChecked(b, undecoded);
+  }
+  std::string bytes;
+  std::vector<size_t> cuts;
+
+ private:
+  kt53::ScopedServices scope_;
+};
+
+// Where a piece of the file ends changes no finding: each answer is checked with a cut at
+// every byte, and with every byte a piece of its own, against the answer checked whole.
+TEST(Check, FindingsNeverDependOnWhereAPieceEnds) {
+  using namespace std::string_literals;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string utf16 = Encoded("zz\r\nlc1\rqq\r\n", kt53::TextEncoding::Utf16LE);
+  const CodesetCase cases[] = {
+      {"invalid UTF-8 after faulty lines", "UTF-8",
+       bom + "zz\r\nci 0\r\nlc1\r\nh#\xE3\x81\r\nqq\r\n",
+       "4: a byte sequence that is not valid UTF-8"},
+      {"invalid UTF-8 on the last line", "UTF-8", bom + "zz\r\nh#\xFF", "2: a byte sequence"},
+      {"invalid UTF-8 after a NUL", "UTF-8", bom + "zz\r\n\0\r\nh#\xFF\r\n"s,
+       "3: a byte sequence that is not valid UTF-8"},
+      {"a NUL and valid UTF-8 after it", "UTF-8", bom + "zz\r\nlc1\0qq\r\nyy\xC3\xA9\r\n"s,
+       "1: unknown keyword 'zz'\n2: a NUL"},
+      {"a lone CR and an open pl", "UTF-8", bom + "pl\r\n0 0 1 1\rzz\r\n",
+       "3: 'zz' inside the pl block of line 1"},
+      {"CP932: a lead byte before a line break", "CP932",
+       "lc1\r\nch 0 0 1 0 \"\x93\r\nch 0 0 1 0 \"\x93\xfa\r\nzz\r\n",
+       "2: a byte sequence that is not valid in the ANSI code page"},
+      {"UTF-8 code page: U+FFFD and an invalid byte", "UTF-8",
+       "ch 0 0 1 0 \"\xEF\xBF\xBD\r\nzz \xFF\r\n",
+       "2: a byte sequence that is not valid in the ANSI"},
+      {"UTF-16", "UTF-8", utf16, "1: unknown keyword 'zz'\n3: unknown keyword 'qq'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::FakeServices fake;
+    fake.UseCodeset(c.codeset);
+    const std::string whole = Describe(CheckAnswer(c.answer));
+    EXPECT_EQ(whole.rfind(c.findings, 0), 0u) << whole;
+    CutServices cut;
+    cut.bytes = c.answer;
+    std::vector<std::vector<size_t>> cuts;
+    for (size_t at = 0; at <= c.answer.size(); ++at) cuts.push_back({at});
+    cuts.emplace_back();
+    for (size_t at = 1; at <= c.answer.size(); ++at) cuts.back().push_back(at);
+    for (const std::vector<size_t>& at : cuts) {
+      SCOPED_TRACE(at.size() == 1 ? "a cut at " + std::to_string(at[0]) : "every byte");
+      cut.cuts = at;
+      const kt53::CheckedFile checked = kt53::CheckAnswerFile(u"answer.txt");
+      ASSERT_EQ(checked.status, kt53::OpenStatus::Ok);
+      EXPECT_EQ(Describe(checked.findings), whole);
+    }
+  }
+}
+
 // A file that cannot be checked says why; only a regular file is read.
 TEST(Check, FilesThatCannotBeCheckedNameTheirCause) {
   testing_support::TempDir dir;
@@ -462,23 +589,32 @@ TEST(Check, AnswersOfEveryWriterAreClean) {
 
 // An answer's text checks as its bytes in UTF-8 with the mark do.
 TEST(Check, TextAndBytesOfAnAnswerCheckAlike) {
-  const char* const answers[] = {
+  using namespace std::string_literals;
+  const std::string answers[] = {
       "zz\r\nlc1\r\n",
       "pl\r\n0 0 1 1\r\nlc3\r\n\r\nci 0 0 1e999\r\n",
       "msg\r\n0 0 1 1\r\n",
       "",
+      // A NUL ends the text: it is the finding, and no line after it is read.
+      "lc1\r\n\0ci 0 0 5\r\nzz\r\n"s,
+      "zz\0qq\r\n"s,
+      "\0"s,
+      "pl\r\n0 0 1 1\r\n\r\n\0#\r\n"s,
   };
-  for (const char* a : answers) {
+  for (const std::string& a : answers) {
     SCOPED_TRACE(a);
-    EXPECT_EQ(Describe(kt53::CheckAnswerText(testing_support::U16(a))),
-              Describe(CheckAnswer("\xEF\xBB\xBF" + std::string(a))));
-    EXPECT_NE(Describe(kt53::CheckAnswerText(testing_support::U16(a))), "");
+    const std::string text = Describe(kt53::CheckAnswerText(testing_support::U16(a)));
+    EXPECT_EQ(text, Describe(CheckAnswer("\xEF\xBB\xBF" + a)));
+    EXPECT_NE(text, "");
+    EXPECT_EQ(a.find('\0') == std::string::npos, text.find("a NUL ends") == std::string::npos)
+        << text;
   }
 }
 
 #if defined(KT53_CHECK_EXE) && !defined(_WIN32)
 // kt53-check under an address-space limit below the answer's size: a long answer of short
-// lines checks in full, one line longer than the limit ends in the out-of-memory exit.
+// lines checks in full, and so does one whose every line is a finding (the first ones listed,
+// the rest counted); one line longer than the limit ends in the out-of-memory exit.
 TEST(CheckProgram, MemoryFollowsTheLongestLineNotTheFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than this limit";
@@ -489,15 +625,31 @@ TEST(CheckProgram, MemoryFollowsTheLongestLineNotTheFile) {
   many.reserve(kSize + 16);
   while (many.size() < kSize) many += "0 0 10 20\r\n";
   testing_support::WriteBytes(dir.File(u"many.txt"), "\xEF\xBB\xBF" + many);
+  many.clear();
+  // 24 MiB of six-byte lines, each a finding.
+  constexpr size_t kFaulty = size_t{4} << 20;
+  std::string faulty;
+  faulty.reserve(6 * kFaulty);
+  for (size_t i = 0; i < kFaulty; ++i) faulty += "ci 0\r\n";
+  testing_support::WriteBytes(dir.File(u"faulty.txt"), faulty);
+  faulty.clear();
   testing_support::WriteBytes(dir.File(u"long.txt"),
                               "\xEF\xBB\xBFh#" + std::string(kSize, 'a') + "\r\nlc1\r\n");
+  const std::string finding = "'ci' takes 4, or 8 or more fields, not 2\n";
+  const std::string unlisted = std::to_string(kFaulty - kt53::kListedFindings);
   const struct {
     const char* file;
     int rc;
-    const char* output;
+    std::string first;  // the first line of the output
+    std::string last;   // and its last line
+    size_t lines;
   } cases[] = {
-      {"many.txt", 0, ""},
-      {"long.txt", 6, "long.txt: out of memory\n"},
+      {"many.txt", 0, "", "", 0},
+      {"faulty.txt", 1, "faulty.txt:1: " + finding,
+       "faulty.txt: and " + unlisted + " more (" + unlisted + " errors), not listed\n",
+       kt53::kListedFindings + 1},
+      {"long.txt", 6, "kt53-check: long.txt: out of memory\n",
+       "kt53-check: long.txt: out of memory\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -511,9 +663,12 @@ TEST(CheckProgram, MemoryFollowsTheLongestLineNotTheFile) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     const int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), c.rc) << out;
-    EXPECT_EQ(out, std::string(c.rc == 0 ? "" : "kt53-check: ") + c.output);
+    ASSERT_TRUE(WIFEXITED(status)) << out.substr(0, 2000);
+    EXPECT_EQ(WEXITSTATUS(status), c.rc) << out.substr(0, 2000);
+    EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), c.lines);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.first);
+    const size_t last = out.size() < 2 ? 0 : out.rfind('\n', out.size() - 2) + 1;
+    EXPECT_EQ(out.substr(last), c.last);
   }
 #endif
 }

@@ -258,4 +258,51 @@ TEST_F(CodePage, ACodePage932AnswerChecksCleanOnlyInCodePage932) {
   EXPECT_EQ(lines, (std::vector<int64_t>{4, 5, 7}));
 }
 
+// A host file read in a code page it is not written in is read so (U+FFFD for what does not
+// decode), never in another: the open says how many bytes did not decode, the first line that
+// holds one and which code page would read them all, and the hint names the option.
+TEST_F(CodePage, AFileReadInAnotherCodePageSaysSoAndWhichOneReadsIt) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    uint32_t in_force;
+    std::string bytes;
+    uint64_t undecoded;
+    int64_t first_line;
+    uint32_t reads_as;
+    const char* hint;
+  } cases[] = {
+      {"CP932 read as UTF-8", 65001,
+       "lc1\r\n\r\nch 0 0 1 0 \"\x93\xfa\x96{\r\nch 0 0 1 0 \"\x95\\\r\n", 4, 3, 932,
+       "host.txt: 4 bytes are not UTF-8 (the first in line 3); they read as code page 932: "
+       "--code-page 932"},
+      {"UTF-8 read as CP932", 932, "ch 0 0 1 0 \"\xE3\x81\x82\r\n", 1, 1, 65001,
+       "host.txt: 1 byte is not valid in code page 932 (in line 1); it reads as UTF-8: "
+       "--code-page 65001"},
+      {"CP932 read as CP932", 932, "ch 0 0 1 0 \"\x93\xfa\x96{\r\n", 0, 0, 0, ""},
+      {"U+FFFD spelt in UTF-8", 65001, "ch 0 0 1 0 \"\xEF\xBF\xBD\r\n", 0, 0, 0, ""},
+      {"a file with the UTF-8 mark", 932, "\xEF\xBB\xBF" "ch 0 0 1 0 \"\xE3\x81\x82\r\n", 0, 0, 0,
+       ""},
+      {"bytes after a NUL are not read", 65001, "lc1\r\n\0\xFF\r\n"s, 0, 0, 0, ""},
+  };
+  testing_support::TempDir dir;
+  const std::u16string file = dir.File(u"host.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(kt53::SetAnsiCodePage(c.in_force));
+    TJGdata jg;
+    const kt53::OpenResult opened = jg.OpenTempBytes(c.bytes);
+    EXPECT_TRUE(opened.ok());
+    EXPECT_EQ(opened.undecoded.bytes, c.undecoded);
+    EXPECT_EQ(opened.undecoded.firstLine, c.first_line);
+    EXPECT_EQ(opened.undecoded.readsAs, c.reads_as);
+    EXPECT_EQ(opened.undecoded.codePage, c.undecoded > 0 ? c.in_force : 0);
+    EXPECT_EQ(kt53::CodePageHint(u"host.txt", opened.undecoded), c.hint);
+    // Read from a file, by the reader and by the query without the entities, alike.
+    testing_support::WriteBytes(file, c.bytes);
+    EXPECT_EQ(kt53::CodePageHint(u"host.txt", TJGdata().OpenTempFileEx(file).undecoded), c.hint);
+    EXPECT_EQ(kt53::CodePageHint(u"host.txt", kt53::UndecodedIn(file)), c.hint);
+  }
+}
+
 }  // namespace

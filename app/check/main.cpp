@@ -67,6 +67,13 @@ int Run(const std::vector<std::u16string>& given) {
                   warning ? "warning: " : "", f.reason.c_str());
       if (!warning && rc == 0) rc = 1;
     }
+    if (checked.unlisted > 0) {
+      std::printf("%s: and %lld more (%lld errors), not listed\n", name.c_str(),
+                  static_cast<long long>(checked.unlisted),
+                  static_cast<long long>(checked.unlistedErrors));
+      if (checked.unlistedErrors > 0 && rc == 0) rc = 1;
+    }
+    kt53::PrintCodePageHint("kt53-check", file, checked.undecoded);
   }
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? rc : 2;
 }

@@ -95,6 +95,7 @@ int Run(const std::vector<std::u16string>& given) {
   std::set_new_handler(GiveBackReserve);
   const auto open = [](TJGdata& jg, const std::u16string& name) {
     const kt53::OpenResult opened = jg.OpenTempFileEx(name);
+    kt53::PrintCodePageHint("kt53-dump", name, opened.undecoded);
     if (!opened.ok()) {
       std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(name).c_str(),
                    std::string(kt53::OpenStatusText(opened.status)).c_str());
@@ -125,6 +126,7 @@ int Run(const std::vector<std::u16string>& given) {
           kt53::svg::WriteBareSvgFile(file, [&written](std::string_view s) {
             written = written && std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
           });
+      kt53::PrintCodePageHint("kt53-dump", file, opened.undecoded);
       if (!opened.ok()) {
         std::fprintf(stderr, "kt53-dump: %s: %s\n", kt53::ToUtf8(file).c_str(),
                      std::string(kt53::OpenStatusText(opened.status)).c_str());

@@ -331,6 +331,7 @@ int RunChecked(const Options& o) {
     Say("no host file at " + Utf8(host));
     return kCannotRun;
   }
+  kt53::PrintCodePageHint("kt53-run", o.host, kt53::UndecodedIn(o.host));
   // An output must never replace an input, nor the other output, before it is read.
   struct Clash {
     const std::u16string& out;

@@ -37,6 +37,7 @@ constexpr int kEmpty = 7;
 // Reads file into jg; 0, or the exit code after a message on stderr.
 int Read(TJGdata& jg, const std::u16string& file) {
   const kt53::OpenResult opened = jg.OpenTempFileEx(file);
+  kt53::PrintCodePageHint("kt53-view", file, opened.undecoded);
   const std::string name = kt53::ToUtf8(file);
   if (!opened.ok()) {
     std::fprintf(stderr, "kt53-view: %s: %s\n", name.c_str(),

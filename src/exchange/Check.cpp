@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <new>
 #include <optional>
@@ -42,7 +43,8 @@ constexpr std::array<CheckRuleInfo, static_cast<size_t>(CheckRule::Count)> kRule
   {CheckRule::InvalidUtf8, E, "invalid-utf8",
    "a byte sequence that is not valid UTF-8: the host reads no line of this answer"},
   {CheckRule::InvalidAnsi, E, "invalid-ansi",
-   "a byte sequence that is not valid in the ANSI code page"},
+   "a byte sequence that is not valid in the ANSI code page assumed for a file without a mark "
+   "({1}): {2}"},
   {CheckRule::LoneSurrogate, E, "lone-surrogate", "an unpaired surrogate in UTF-16"},
   {CheckRule::Nul, E, "nul", "a NUL ends the text here: the host reads no further"},
   {CheckRule::EmptyAnswer, E, "empty-answer",
@@ -178,11 +180,59 @@ bool TakesNoFields(LineRule rule) {
   return rule == LineRule::kModeOnly || rule == LineRule::kAttrBit || rule == LineRule::kScaleMark;
 }
 
+// The findings in line order, at most limit of them: those past it are only counted, so that
+// an answer of millions of faulty lines is checked in bounded memory. A fault of the text
+// comes first on its line, since it decides what the rest of the line means; findings of one
+// line keep the order in which they were found.
+class Report {
+ public:
+  explicit Report(size_t limit) : limit_(limit) {}
+
+  // False, and the finding counted, when a finding at line would not be kept.
+  bool Keeps(int64_t line, Severity severity) {
+    if (kept_.size() < limit_ || line < kept_.back().line) return true;
+    Count(severity);
+    return false;
+  }
+
+  void Add(Finding f) {
+    const auto at = std::upper_bound(kept_.begin(), kept_.end(), f.line,
+                                     [](int64_t l, const Finding& x) { return l < x.line; });
+    kept_.insert(at, std::move(f));
+    if (kept_.size() > limit_) {
+      Count(kept_.back().severity);
+      kept_.pop_back();
+    }
+  }
+
+  // Nothing found after all: the host reads no line of the answer.
+  void Clear() {
+    kept_.clear();
+    unlisted_ = 0;
+    unlisted_errors_ = 0;
+  }
+
+  std::vector<Finding>& Kept() { return kept_; }
+  int64_t Unlisted() const { return unlisted_; }
+  int64_t UnlistedErrors() const { return unlisted_errors_; }
+
+ private:
+  void Count(Severity severity) {
+    ++unlisted_;
+    if (severity == Severity::Error) ++unlisted_errors_;
+  }
+
+  size_t limit_;
+  std::vector<Finding> kept_;
+  int64_t unlisted_ = 0;
+  int64_t unlisted_errors_ = 0;
+};
+
 // The checker: the walk hands it every line that is not blank, with the reader's row and the
 // line's place in a polyline or dimension.
 class Checker {
  public:
-  explicit Checker(std::vector<Finding>& out) : out_(out) {}
+  explicit Checker(Report& out) : out_(out) {}
 
   void operator()(const WalkedLine& l) {
     any_ = true;
@@ -190,17 +240,20 @@ class Checker {
     CheckLine(l);
   }
 
-  // After the last line; last is its number.
+  // After the last line; last is its number. An answer refused whole for its bytes has no
+  // line to find more in.
   void End(int64_t last, const detail::WalkState& state, bool text_refused) {
+    if (text_refused) return;
     if (state.polyline && !pl_reported_) Add(pl_line_, CheckRule::PolylineOpen, {});
     if (state.dimension && !dim_reported_) {
       Add(last, CheckRule::DimensionBroken, {std::to_string(msg_line_)});
     }
-    if (!any_ && !text_refused) Add(std::max<int64_t>(last, 1), CheckRule::EmptyAnswer, {});
+    if (!any_) Add(std::max<int64_t>(last, 1), CheckRule::EmptyAnswer, {});
   }
 
   void Add(int64_t line, CheckRule rule, std::initializer_list<std::string> details) {
-    out_.push_back({line, rule, kRules[static_cast<size_t>(rule)].severity, Reason(rule, details)});
+    const Severity severity = kRules[static_cast<size_t>(rule)].severity;
+    if (out_.Keeps(line, severity)) out_.Add({line, rule, severity, Reason(rule, details)});
   }
 
  private:
@@ -361,7 +414,7 @@ class Checker {
     return true;
   }
 
-  std::vector<Finding>& out_;
+  Report& out_;
   bool any_ = false;
   int64_t pl_line_ = 0;
   bool pl_reported_ = false;
@@ -385,9 +438,15 @@ bool HasLoneSurrogate(std::u16string_view s) {
   return false;
 }
 
+// The line breaks in bytes (CR LF is one): the lines a stretch of whole lines holds.
+int64_t BreaksIn(std::string_view bytes) {
+  return static_cast<int64_t>(detail::LineIndexAt(bytes, bytes.size()));
+}
+
 // An answer's bytes, fed in pieces, as the library decodes and splits them: each stretch of
 // whole lines is handed over once its last line break has arrived, so that memory grows with
-// the longest line. Faults of the text itself (its encoding, a NUL) go to fault.
+// the longest line, and what a line gives never depends on where a piece ended. Faults of the
+// text itself (its encoding, a NUL) go to fault.
 struct LineSink {
   virtual void Line(std::u16string_view text) = 0;
   virtual void Fault(int64_t line, CheckRule rule) = 0;
@@ -400,7 +459,7 @@ class AnswerLines {
  public:
   explicit AnswerLines(LineSink& sink) : sink_(sink) {}
 
-  // False once the text has ended (a NUL, or UTF-8 that the host refuses whole).
+  // False once nothing more can change what the host reads.
   bool Feed(std::string_view piece) {
     if (ended_) return false;
     pending_.append(piece);
@@ -427,6 +486,9 @@ class AnswerLines {
 
   int64_t Lines() const { return lines_; }
   bool Refused() const { return refused_; }
+  bool Ansi() const { return decided_ && encoding_ == TextEncoding::Ansi; }
+  // What the code page could not decode (a text without a mark; bytes and firstLine).
+  const Undecoded& NotDecoded() const { return undecoded_; }
 
  private:
   void Decide() {
@@ -465,15 +527,28 @@ class AnswerLines {
 
   // A stretch of whole lines (the last one may lack its break at the end of the text).
   void Stretch(std::string_view bytes) {
+    if (after_nul_) {
+      AfterNul(bytes);
+      return;
+    }
     const size_t width = utf16_ ? 2 : 1;
     const size_t units = bytes.size() / width;
     for (size_t i = 0; i < units; ++i) {
       if (Unit(bytes, i) != 0) continue;
       const bool line_start = (i == 0 ? !started_ || after_break_ : IsBreak(Unit(bytes, i - 1)));
       Lines(bytes.substr(0, i * width));
-      // An answer refused whole for its bytes has no line at which a NUL could stop it.
-      if (!refused_) sink_.Fault(lines_ + (line_start ? 1 : 0), CheckRule::Nul);
-      ended_ = true;
+      if (refused_) return;
+      const int64_t nul_line = lines_ + (line_start ? 1 : 0);
+      sink_.Fault(nul_line, CheckRule::Nul);
+      if (encoding_ != TextEncoding::Utf8) {
+        ended_ = true;
+        return;
+      }
+      // With the UTF-8 mark the host decodes the whole file before a NUL ends its text: an
+      // invalid sequence after the NUL still leaves it no line at all.
+      after_nul_ = true;
+      next_line_ = nul_line;
+      AfterNul(bytes.substr(i));
       return;
     }
     Lines(bytes);
@@ -483,42 +558,76 @@ class AnswerLines {
     }
   }
 
+  // The bytes after a NUL of a UTF-8 text: only their validity counts. Lines are numbered on,
+  // so that a finding names the line an editor shows.
+  void AfterNul(std::string_view bytes) {
+    if (!detail::IsValidUtf8(bytes)) {
+      size_t first = bytes.size();
+      detail::ForEachInvalidUtf8Run(
+          bytes, [&first](size_t offset, size_t) { first = std::min(first, offset); });
+      Refuse(next_line_ + static_cast<int64_t>(detail::LineIndexAt(bytes, first)));
+      return;
+    }
+    next_line_ += BreaksIn(bytes);
+  }
+
+  void Refuse(int64_t line) {
+    sink_.Fault(line, CheckRule::InvalidUtf8);
+    refused_ = true;
+    ended_ = true;
+  }
+
   void Lines(std::string_view bytes) {
     if (bytes.empty()) return;
+    if (encoding_ == TextEncoding::Ansi) {
+      AnsiLines(bytes);
+      return;
+    }
     const auto each = [this](std::u16string_view text) {
       ++lines_;
       if (utf16_ && HasLoneSurrogate(text)) sink_.Fault(lines_, CheckRule::LoneSurrogate);
-      if (encoding_ == TextEncoding::Ansi && text.find(u'\xFFFD') != text.npos) {
-        sink_.Fault(lines_, CheckRule::InvalidAnsi);
-      }
       sink_.Line(text);
     };
-    if (encoding_ == TextEncoding::Ansi) {
-      // A later stretch may begin with bytes that look like a mark: it is decoded as it is.
-      const std::u16string text = CurrentServices().AnsiDecode(bytes);
-      detail::ForEachLine(text, each);
-      return;
-    }
     // bytes lie in the pending bytes, right after the mark.
     const std::string_view marked(bytes.data() - mark_, bytes.size() + mark_);
     if (detail::ForEachLineOfBytes(marked, each).valid) return;
     // The host reads none of an answer with invalid UTF-8: the first line that holds such a
     // sequence is named, and nothing more is read.
-    int64_t line = lines_;
-    bool found = false;
-    detail::ForEachLineRange(
-        bytes.size(),
-        [bytes](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); },
-        [&](size_t b, size_t e) {
-          ++line;
-          if (!found && !detail::IsValidUtf8(bytes.substr(b, e - b))) {
-            found = true;
-            sink_.Fault(line, CheckRule::InvalidUtf8);
-          }
-        });
-    if (!found) sink_.Fault(line, CheckRule::InvalidUtf8);
-    refused_ = true;
-    ended_ = true;
+    size_t first = bytes.size();
+    detail::ForEachInvalidUtf8Run(
+        bytes, [&first](size_t offset, size_t) { first = std::min(first, offset); });
+    Refuse(lines_ + 1 + static_cast<int64_t>(detail::LineIndexAt(bytes, first)));
+  }
+
+  // Lines of the ANSI code page: a line that holds bytes the decoder could not decode is a
+  // finding, whatever characters the others decode to (U+FFFD included).
+  void AnsiLines(std::string_view bytes) {
+    runs_.clear();
+    // A later stretch may begin with bytes that look like a mark: it is decoded as it is.
+    const std::u16string text = CurrentServices().AnsiDecodeChecked(bytes, runs_);
+    faulty_.clear();
+    size_t at = 0, line = 0;
+    for (const UndecodedBytes& r : runs_) {
+      // An undecodable byte is never a line break: a CR right before it ends a line.
+      line += detail::LineIndexAt(bytes.substr(at, r.offset - at), r.offset - at);
+      at = r.offset;
+      if (faulty_.empty() || faulty_.back() != line) faulty_.push_back(line);
+      undecoded_.bytes += r.length;
+    }
+    const int64_t base = lines_;
+    if (!faulty_.empty() && undecoded_.firstLine == 0) {
+      undecoded_.firstLine = base + 1 + static_cast<int64_t>(faulty_.front());
+    }
+    size_t next = 0;
+    detail::ForEachLine(text, [&](std::u16string_view l) {
+      const auto index = static_cast<size_t>(lines_ - base);
+      ++lines_;
+      if (next < faulty_.size() && faulty_[next] == index) {
+        ++next;
+        sink_.Fault(lines_, CheckRule::InvalidAnsi);
+      }
+      sink_.Line(l);
+    });
   }
 
   LineSink& sink_;
@@ -533,43 +642,75 @@ class AnswerLines {
   bool after_break_ = false;
   bool ended_ = false;
   bool refused_ = false;
+  bool after_nul_ = false;  // a UTF-8 text ended at a NUL; the rest is only validated
+  int64_t next_line_ = 0;   // after the NUL: the line the next stretch begins in
+  std::vector<UndecodedBytes> runs_;
+  std::vector<size_t> faulty_;  // the lines of a stretch, from 0, holding undecodable bytes
+  Undecoded undecoded_;
 };
 
-// A check of one answer, fed in pieces.
+// The words for a code page in a finding.
+std::string CodePageWords(uint32_t code_page) {
+  if (code_page == 65001) return "UTF-8";
+  return code_page == 0 ? "the system's own" : "code page " + std::to_string(code_page);
+}
+
+// A check of one answer, fed in pieces; limit: the findings kept (the rest are counted).
 class AnswerCheck final : LineSink {
  public:
-  AnswerCheck() : checker_(findings_), lines_(*this) {}
+  explicit AnswerCheck(size_t limit = SIZE_MAX)
+      : report_(limit), checker_(report_), lines_(*this) {}
 
   bool Feed(std::string_view piece) { return lines_.Feed(piece); }
 
-  std::vector<Finding> Finish() {
+  // After the last piece; reads_as tells which code page would read a text without a mark
+  // whole, when the one in force did not (0: none).
+  void Finish(const std::function<uint32_t()>& reads_as) {
     lines_.Finish();
-    return End(lines_.Refused());
+    checker_.End(walk_.Number(), walk_.State(), lines_.Refused());
+    undecoded_ = lines_.NotDecoded();
+    if (undecoded_.bytes == 0) return;
+    undecoded_.codePage = CodePageInForce();
+    undecoded_.readsAs = reads_as();
+    const std::string option =
+        undecoded_.readsAs == 0
+            ? "no code page offered reads the answer whole: --code-page N names the one it is in"
+            : "the answer reads whole as " + CodePageWords(undecoded_.readsAs) + ": --code-page " +
+                  std::to_string(undecoded_.readsAs);
+    const std::string reason =
+        Reason(CheckRule::InvalidAnsi, {CodePageWords(undecoded_.codePage), option});
+    for (Finding& f : report_.Kept()) {
+      if (f.rule == CheckRule::InvalidAnsi) f.reason = reason;
+    }
   }
 
-  // A text already decoded.
-  std::vector<Finding> Text(std::u16string_view text) {
-    detail::ForEachLine(text, [this](std::u16string_view line) { walk_.Line(line, checker_); });
-    return End(false);
+  // A text already decoded: the lines of a file in UTF-8 with the mark, whose NUL ends it.
+  void Text(std::u16string_view text) {
+    const size_t nul = text.find(u'\0');
+    detail::ForEachLine(text.substr(0, nul),
+                        [this](std::u16string_view line) { walk_.Line(line, checker_); });
+    if (nul != std::u16string_view::npos) {
+      const bool line_start = nul == 0 || IsBreak(text[nul - 1]);
+      checker_.Add(walk_.Number() + (line_start ? 1 : 0), CheckRule::Nul, {});
+    }
+    checker_.End(walk_.Number(), walk_.State(), false);
   }
+
+  Report& Findings() { return report_; }
+  const Undecoded& NotDecoded() const { return undecoded_; }
 
  private:
-  std::vector<Finding> End(bool refused) {
-    checker_.End(walk_.Number(), walk_.State(), refused);
-    // In line order; a fault of the text first on its line, since it decides what the rest
-    // of the line means.
-    std::stable_sort(findings_.begin(), findings_.end(),
-                     [](const Finding& x, const Finding& y) { return x.line < y.line; });
-    return std::move(findings_);
+  void Line(std::u16string_view text) override { walk_.Line(text, checker_); }
+  void Fault(int64_t line, CheckRule rule) override {
+    if (rule == CheckRule::InvalidUtf8) report_.Clear();  // the host reads no line at all
+    checker_.Add(line, rule, {});
   }
 
-  void Line(std::u16string_view text) override { walk_.Line(text, checker_); }
-  void Fault(int64_t line, CheckRule rule) override { checker_.Add(line, rule, {}); }
-
-  std::vector<Finding> findings_;
+  Report report_;
   Checker checker_;
   detail::LineWalk walk_;
   AnswerLines lines_;
+  Undecoded undecoded_;
 };
 
 }  // namespace
@@ -579,12 +720,18 @@ std::span<const CheckRuleInfo> CheckRules() noexcept { return kRules; }
 std::vector<Finding> CheckAnswer(std::string_view bytes) {
   AnswerCheck check;
   check.Feed(bytes);
-  return check.Finish();
+  check.Finish([bytes] {
+    detail::CodePageGuess guess(CodePageInForce());
+    guess.Feed(bytes);
+    return guess.Finish();
+  });
+  return std::move(check.Findings().Kept());
 }
 
 std::vector<Finding> CheckAnswerText(std::u16string_view text) {
   AnswerCheck check;
-  return check.Text(text);
+  check.Text(text);
+  return std::move(check.Findings().Kept());
 }
 
 CheckedFile CheckAnswerFile(const std::u16string& path) noexcept {
@@ -604,13 +751,17 @@ CheckedFile CheckAnswerFile(const std::u16string& path) noexcept {
         result.status = OpenStatus::Unreadable;
         return result;
     }
-    AnswerCheck check;
+    AnswerCheck check(kListedFindings);
     constexpr size_t kPiece = size_t{1} << 20;
     if (!opened.file->ReadInPieces(kPiece, [&](std::string_view p) { return check.Feed(p); })) {
       result.status = OpenStatus::Unreadable;
       return result;
     }
-    result.findings = check.Finish();
+    check.Finish([&] { return detail::GuessCodePage(*opened.file, CodePageInForce()); });
+    result.findings = std::move(check.Findings().Kept());
+    result.unlisted = check.Findings().Unlisted();
+    result.unlistedErrors = check.Findings().UnlistedErrors();
+    result.undecoded = check.NotDecoded();
   } catch (const std::bad_alloc&) {
     result.findings = {};
     result.status = OpenStatus::OutOfMemory;
@@ -641,7 +792,9 @@ class CommentList final : LineSink {
       }
     });
   }
-  void Fault(int64_t, CheckRule) override {}
+  void Fault(int64_t, CheckRule rule) override {
+    if (rule == CheckRule::InvalidUtf8) out_.clear();  // the host reads none of them
+  }
 
   detail::LineWalk walk_;
   std::vector<AnswerComment> out_;

@@ -175,9 +175,9 @@ kt53::OpenResult TJGdata::OpenTempFileEx(const std::u16string& fn) noexcept {
     }
     return OpenTempInput(*opened.file);
   } catch (const std::bad_alloc&) {
-    return kt53::OpenResult{OpenStatus::OutOfMemory, kt53::TextEncoding::Ansi};
+    return kt53::OpenResult{OpenStatus::OutOfMemory, kt53::TextEncoding::Ansi, {}};
   } catch (...) {
-    return kt53::OpenResult{OpenStatus::Unreadable, kt53::TextEncoding::Ansi};
+    return kt53::OpenResult{OpenStatus::Unreadable, kt53::TextEncoding::Ansi, {}};
   }
 }
 
@@ -203,6 +203,8 @@ kt53::OpenResult TJGdata::OpenTempInput(kt53::InputFile& file) noexcept {
     }
     result.encoding = read.encoding;
     MojiCode = read.encoding == kt53::TextEncoding::Utf8;
+    result.undecoded = read.undecoded;
+    kt53::detail::CompleteUndecoded(result.undecoded, file);
     result.status = !read.valid  ? OpenStatus::InvalidUtf8
                     : r_LineLost ? OpenStatus::OutOfMemory
                                  : OpenStatus::Ok;

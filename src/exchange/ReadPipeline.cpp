@@ -323,7 +323,7 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
       ReadTempLine(text);
       kt53::detail::EntityBatches::Pass(*this, false);
     };
-    return kt53::detail::ForEachLineAfterScan(file, scan, line);
+    return kt53::detail::ForEachLineAfterScan(file, scan, line, &info.undecoded);
   };
   if (utf16 || scan.bytes < settings.min_bytes) return alone();
 
@@ -353,7 +353,7 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
           pipe.Push(std::move(batch));
         }
       };
-      read = kt53::detail::ForEachLineAfterScan(file, scan, line);
+      read = kt53::detail::ForEachLineAfterScan(file, scan, line, &info.undecoded);
       if (batch != nullptr && !batch->counts.empty()) pipe.Push(std::move(batch));
     } catch (...) {
       error = std::current_exception();

@@ -87,7 +87,8 @@ constexpr size_t kPiece = size_t{1} << 18;
 // the first 0x00 byte is the first NUL of the text: nothing after it is read.
 class PieceLines {
  public:
-  explicit PieceLines(LineFn fn, bool utf8 = false) : fn_(fn), utf8_(utf8) {}
+  explicit PieceLines(LineFn fn, bool utf8 = false, Undecoded* undecoded = nullptr)
+      : fn_(fn), utf8_(utf8), undecoded_(undecoded) {}
 
   // False once the text has ended at a NUL: the caller may stop reading.
   bool Feed(std::string_view piece) {
@@ -161,14 +162,28 @@ class PieceLines {
         start = lf + 1;
       }
     } else {
-      const std::u16string text = CurrentServices().AnsiDecode(bytes);
-      ForEachLine(text, fn_);
+      undecoded_runs_.clear();
+      const std::u16string text = CurrentServices().AnsiDecodeChecked(bytes, undecoded_runs_);
+      if (undecoded_ != nullptr && !undecoded_runs_.empty()) {
+        for (const UndecodedBytes& r : undecoded_runs_) undecoded_->bytes += r.length;
+        if (undecoded_->firstLine == 0) {
+          undecoded_->firstLine =
+              lines_ + 1 + static_cast<int64_t>(LineIndexAt(bytes, undecoded_runs_[0].offset));
+        }
+      }
+      ForEachLine(text, [this](std::u16string_view line) {
+        ++lines_;
+        fn_(line);
+      });
     }
     pending_.erase(0, cut);
   }
 
   LineFn fn_;
   bool utf8_;
+  Undecoded* undecoded_;
+  std::vector<UndecodedBytes> undecoded_runs_;
+  int64_t lines_ = 0;  // lines handed over (counted for a text without a mark only)
   std::string pending_;
   size_t searched_ = 0;  // pending_[0, searched_) holds no line break
   std::u16string line_;
@@ -176,8 +191,8 @@ class PieceLines {
 };
 using AnsiLines = PieceLines;
 
-void ForEachAnsiFileLine(std::string_view bytes, LineFn fn) {
-  AnsiLines lines(fn);
+void ForEachAnsiFileLine(std::string_view bytes, LineFn fn, Undecoded* undecoded) {
+  AnsiLines lines(fn, false, undecoded);
   while (!bytes.empty() && lines.Feed(bytes.substr(0, kPiece))) {
     bytes.remove_prefix(std::min(kPiece, bytes.size()));
   }
@@ -213,7 +228,7 @@ FileLines ForEachLineOfBytes(std::string_view bytes, LineFn fn) {
       ForEachUtf16FileLine(bytes.substr(2), false, fn);
       break;
     case TextEncoding::Ansi:
-      ForEachAnsiFileLine(bytes, fn);
+      ForEachAnsiFileLine(bytes, fn, &result.undecoded);
       break;
   }
   return result;
@@ -393,7 +408,7 @@ bool ScanFile(InputFile& file, FileScan& scan, bool count_lines, LineMarksFn mar
   return true;
 }
 
-bool ForEachLineAfterScan(InputFile& file, const FileScan& scan, LineFn fn) {
+bool ForEachLineAfterScan(InputFile& file, const FileScan& scan, LineFn fn, Undecoded* undecoded) {
   const TextEncoding encoding = scan.info.encoding;
   if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
     std::string bytes;
@@ -407,7 +422,7 @@ bool ForEachLineAfterScan(InputFile& file, const FileScan& scan, LineFn fn) {
   }
   const bool utf8 = encoding == TextEncoding::Utf8;
   if (utf8 && !scan.info.valid) return true;
-  PieceLines lines(fn, utf8);
+  PieceLines lines(fn, utf8, utf8 ? nullptr : undecoded);
   size_t skip = utf8 ? kUtf8Mark.size() : 0;
   const auto feed = [&](std::string_view piece) {
     const size_t n = std::min(skip, piece.size());
@@ -431,7 +446,69 @@ bool ForEachLineAtPath(const std::u16string& path, FileLines& info, LineFn fn) {
   FileScan scan;
   if (!ScanFile(*opened.file, scan, false)) return false;
   info = scan.info;
-  return ForEachLineAfterScan(*opened.file, scan, fn);
+  return ForEachLineAfterScan(*opened.file, scan, fn, &info.undecoded);
+}
+
+size_t LineIndexAt(std::string_view bytes, size_t offset) {
+  size_t line = 0;
+  const size_t end = std::min(offset, bytes.size());
+  for (size_t i = 0; i < end; ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
+      ++line;
+    }
+  }
+  return line;
+}
+
+CodePageGuess::CodePageGuess(uint32_t in_force) {
+  for (const uint32_t cp : kCodePageGuesses) {
+    if (cp != in_force && CodePageAvailable(cp)) left_.push_back(cp);
+  }
+}
+
+bool CodePageGuess::Feed(std::string_view piece) {
+  if (ended_ || left_.empty()) return false;
+  const size_t nul = piece.find('\0');
+  if (nul != std::string_view::npos) {
+    pending_.append(piece.substr(0, nul));
+    ended_ = true;
+    return false;
+  }
+  pending_.append(piece);
+  // No code page has a line break as a trail byte: a cut after one splits no character.
+  if (pending_.size() >= kPiece) {
+    const size_t last = pending_.find_last_of("\r\n");
+    if (last != std::string::npos) {
+      Test(std::string_view(pending_).substr(0, last + 1));
+      pending_.erase(0, last + 1);
+    }
+  }
+  return !left_.empty();
+}
+
+uint32_t CodePageGuess::Finish() {
+  Test(pending_);
+  pending_.clear();
+  return left_.empty() ? 0 : left_.front();
+}
+
+void CodePageGuess::Test(std::string_view whole_lines) {
+  if (whole_lines.empty()) return;
+  std::erase_if(left_, [whole_lines](uint32_t cp) { return !DecodesIn(cp, whole_lines); });
+}
+
+uint32_t GuessCodePage(InputFile& file, uint32_t in_force) {
+  CodePageGuess guess(in_force);
+  if (!file.ReadInPieces(kPiece, [&guess](std::string_view piece) { return guess.Feed(piece); })) {
+    return 0;
+  }
+  return guess.Finish();
+}
+
+void CompleteUndecoded(Undecoded& u, InputFile& file) {
+  if (u.bytes == 0) return;
+  u.codePage = CodePageInForce();
+  u.readsAs = GuessCodePage(file, u.codePage);
 }
 
 std::optional<TextEncoding> ReadEncoding(const std::u16string& path) {

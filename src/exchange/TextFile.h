@@ -68,6 +68,7 @@ void ForEachLine(std::u16string_view text, Fn&& fn) {
 struct FileLines {
   TextEncoding encoding = TextEncoding::Ansi;
   bool valid = true;
+  Undecoded undecoded;  // a file without a mark: the bytes its code page could not decode
 };
 // What a reader calls for every line; the line's storage is reused for the next one.
 using LineFn = FunctionRef<void(std::u16string_view line)>;
@@ -105,8 +106,41 @@ bool ScanFile(const std::u16string& path, FileScan& scan, bool count_lines,
 std::optional<TextEncoding> ReadEncoding(const std::u16string& path);
 // The second pass: calls fn for every line of a scanned file (no line when its UTF-8 was
 // invalid). The file is the one the scan read, held open, so both passes see one file.
-// False when it cannot be read.
-bool ForEachLineAfterScan(InputFile& file, const FileScan& scan, LineFn fn);
+// False when it cannot be read. A file without a mark counts in undecoded, when given, the
+// bytes its code page could not decode (bytes and firstLine only).
+bool ForEachLineAfterScan(InputFile& file, const FileScan& scan, LineFn fn,
+                          Undecoded* undecoded = nullptr);
+
+// The line, from 0, that the byte at offset lies in: the line breaks before it (CR LF is one).
+size_t LineIndexAt(std::string_view bytes, size_t offset);
+
+// The code pages a file without a mark may be in, tried in this order: the host's home
+// first, the stricter double-byte ones before those that take almost any byte.
+inline constexpr uint32_t kCodePageGuesses[] = {932,  936,  949,  950,  65001, 1252, 1250, 1251,
+                                                1253, 1254, 1255, 1256, 1257,  1258, 874};
+
+// Which code page reads a text without a mark whole: fed its bytes in pieces (cut anywhere),
+// it tries every available code page of kCodePageGuesses but the one in force, up to the
+// first NUL. Memory: a piece and the longest line.
+class CodePageGuess {
+ public:
+  explicit CodePageGuess(uint32_t in_force);
+  // False once the outcome is settled: no code page is left, or the text has ended at a NUL.
+  bool Feed(std::string_view piece);
+  // The first code page in which every byte decoded; 0 when none.
+  uint32_t Finish();
+
+ private:
+  void Test(std::string_view whole_lines);
+  std::vector<uint32_t> left_;
+  std::string pending_;
+  bool ended_ = false;
+};
+
+// CodePageGuess over what file holds.
+uint32_t GuessCodePage(InputFile& file, uint32_t in_force);
+// Fills u.codePage, and u.readsAs from file, once u.bytes is known.
+void CompleteUndecoded(Undecoded& u, InputFile& file);
 
 // Reads a file in bounded pieces and calls fn for every line, as ForEachLineOfBytes does for
 // its bytes. info.encoding is set before the first line, info.valid at the end. A file

@@ -205,6 +205,66 @@ int ExitCodeOf(OpenStatus status) noexcept {
   return 4;
 }
 
+Undecoded UndecodedIn(const std::u16string& file) noexcept {
+  try {
+    const OpenedFile opened = CurrentServices().OpenForReading(file);
+    if (!opened.file) return {};
+    detail::FileScan scan;
+    if (!detail::ScanFile(*opened.file, scan, false) || scan.info.encoding != TextEncoding::Ansi) {
+      return {};
+    }
+    Undecoded u;
+    if (!detail::ForEachLineAfterScan(
+            *opened.file, scan, [](std::u16string_view) {}, &u))
+      return {};
+    detail::CompleteUndecoded(u, *opened.file);
+    return u;
+  } catch (...) {
+    return {};
+  }
+}
+
+namespace {
+
+std::string CodePageWords(uint32_t code_page) {
+  if (code_page == 65001) return "UTF-8";
+  return code_page == 0 ? "the system's code page" : "code page " + std::to_string(code_page);
+}
+
+}  // namespace
+
+std::string CodePageHint(std::u16string_view file, const Undecoded& u) {
+  if (u.bytes == 0) return {};
+  const bool one = u.bytes == 1;
+  std::string out = Printable(ToUtf8(file)) + ": " + std::to_string(u.bytes) +
+                    (one ? " byte is not " : " bytes are not ");
+  if (u.codePage != 65001) out += "valid in ";
+  out += CodePageWords(u.codePage);
+  if (u.firstLine > 0) {
+    out += one ? " (in line " : " (the first in line ";
+    out += std::to_string(u.firstLine) + ")";
+  }
+  if (u.readsAs != 0) {
+    out += one ? "; it reads as " : "; they read as ";
+    out += CodePageWords(u.readsAs) + ": --code-page " + std::to_string(u.readsAs);
+  } else {
+    out += "; no code page offered reads the file whole: --code-page N names the one it is in";
+  }
+  return out;
+}
+
+void PrintCodePageHint(std::string_view program, std::u16string_view file,
+                       const Undecoded& undecoded) noexcept {
+  try {
+    const std::string hint = CodePageHint(file, undecoded);
+    if (!hint.empty())
+      std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+                   hint.c_str());
+  } catch (...) {
+    // No memory left for a hint: the program's own messages matter more.
+  }
+}
+
 const char* EncodingName(TextEncoding encoding) noexcept {
   switch (encoding) {
     case TextEncoding::Utf8:

@@ -30,5 +30,9 @@ class NativeBackend : public Services {
 const char* CodePageName(uint32_t code_page);
 // True when the native backend converts that known code page (each backend answers).
 bool NativeConverts(uint32_t code_page);
+// True when bytes decode in that known code page without a byte left undecoded.
+bool NativeDecodesWhole(uint32_t code_page, std::string_view bytes);
+// The number of the system's own code page, 0 when it is none the library knows.
+uint32_t NativeSystemCodePage();
 
 }  // namespace kt53::detail

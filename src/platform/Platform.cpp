@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/NativeBackend.h"
+#include "util/Unicode.h"
 
 namespace kt53 {
 namespace {
@@ -47,6 +48,33 @@ class NamedFile final : public InputFile {
   std::u16string path_;
 };
 }  // namespace
+
+std::u16string Services::AnsiDecodeChecked(std::string_view bytes,
+                                           std::vector<UndecodedBytes>& undecoded) {
+  std::u16string text = AnsiDecode(bytes);
+  if (AnsiIsUtf8()) {
+    detail::ForEachInvalidUtf8Run(bytes, [&](size_t offset, size_t length) {
+      undecoded.push_back({offset, length});
+    });
+    return text;
+  }
+  if (text.find(u'\xFFFD') == std::u16string::npos) return text;
+  // Each replacement counts one byte, at the start of its line: the line is what the callers
+  // report. Line breaks are single bytes in every code page the library knows.
+  size_t start = 0;
+  const auto line = [&](size_t end) {
+    const std::u16string part = AnsiDecode(bytes.substr(start, end - start));
+    const auto n = static_cast<size_t>(std::count(part.begin(), part.end(), u'\xFFFD'));
+    if (n > 0) undecoded.push_back({start, n});
+  };
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n' && bytes[i] != '\r') continue;
+    line(i);
+    start = i + 1;
+  }
+  if (start < bytes.size()) line(bytes.size());
+  return text;
+}
 
 OpenedFile Services::OpenForReading(const std::u16string& path) {
   if (path.empty() || !FileExists(path)) return {nullptr, OpenFailure::kMissing};
@@ -129,6 +157,18 @@ uint32_t AnsiCodePage() {
   uint32_t expected = kUndecided;
   g_code_page.compare_exchange_strong(expected, CodePageOfEnvironment());
   return g_code_page.load();
+}
+
+uint32_t CodePageInForce() {
+  if (const uint32_t chosen = AnsiCodePage(); chosen != 0) return chosen;
+  Services& services = CurrentServices();
+  if (services.AnsiIsUtf8()) return 65001;
+  return &services == &NativeServices() ? detail::NativeSystemCodePage() : 0;
+}
+
+bool DecodesIn(uint32_t code_page, std::string_view bytes) {
+  if (code_page == 65001) return detail::IsValidUtf8(bytes);
+  return CodePageAvailable(code_page) && detail::NativeDecodesWhole(code_page, bytes);
 }
 
 }  // namespace kt53

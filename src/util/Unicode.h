@@ -44,6 +44,29 @@ inline Utf8Sequence Utf8Step(const unsigned char* p, const unsigned char* end) {
   return {cp, static_cast<uint8_t>(extra + 1), true};
 }
 
+// Calls fn(offset, length) for every run of bytes that start no well-formed sequence (the bytes
+// DecodeUtf8Lenient replaces, one U+FFFD each), in order.
+template <typename Fn>
+void ForEachInvalidUtf8Run(std::string_view bytes, Fn&& fn) {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = begin + bytes.size();
+  const unsigned char* run = nullptr;  // the first byte of the run being gathered
+  for (const unsigned char* p = begin; p < end;) {
+    const Utf8Sequence s = *p < 0x80 ? Utf8Sequence{*p, 1, true} : Utf8Step(p, end);
+    if (!s.valid) {
+      if (run == nullptr) run = p;
+      ++p;
+      continue;
+    }
+    if (run != nullptr) {
+      fn(static_cast<size_t>(run - begin), static_cast<size_t>(p - run));
+      run = nullptr;
+    }
+    p += s.length;
+  }
+  if (run != nullptr) fn(static_cast<size_t>(run - begin), static_cast<size_t>(end - run));
+}
+
 // True when bytes are well-formed UTF-8 throughout.
 bool IsValidUtf8(std::string_view bytes);
 // Strict decoding; false (and out cleared) on any invalid sequence.

@@ -69,13 +69,45 @@ if [ $rc -eq 0 ] && [ ! -s check.out ]; then
 else
   bad "kt53-check --code-page 932 is clean on the CP932 answer" "exit $rc" "$(cat check.out)"
 fi
-"$check" answer.txt >check.utf8.out 2>&1
+"$check" answer.txt >check.utf8.out 2>check.utf8.err
 rc=$?
 if [ $rc -eq 1 ] && [ "$(cut -d: -f2 check.utf8.out | tr '\n' ' ')" = "4 5 7 " ]; then
   ok "read as UTF-8, the answer's three Japanese lines are findings"
 else
   bad "read as UTF-8, the answer's three Japanese lines are findings" "exit $rc" \
     "$(cat check.utf8.out)"
+fi
+
+# Read without the code page, each program says on standard error how many bytes did not
+# decode (iconv -c drops just those), the first line holding one, and the option that reads
+# the file; with the option (in the command's @CP@) it says nothing of the kind.
+undecodable() { echo $(($(wc -c <"$1") - $(iconv -c -f UTF-8 -t UTF-8 "$1" 2>/dev/null | wc -c))); }
+hint_of() {
+  echo "$1: $2: $(undecodable "$2") bytes are not UTF-8 (the first in line $3); they read as code page 932: --code-page 932"
+}
+move_all="$build/examples/move_all"
+while IFS='|' read -r program file line command; do
+  for with in "" "--code-page 932"; do
+    eval "${command/@CP@/$with}" >hint.out 2>hint.err
+    expected=$([ -z "$with" ] && hint_of "$program" "$file" "$line")
+    if [ "$(grep 'not UTF-8' hint.err)" = "$expected" ]; then
+      ok "$program ${with:-without a code page}: the hint on standard error"
+    else
+      bad "$program ${with:-without a code page}: the hint on standard error" \
+        "expected: $expected" "$(cat hint.err)"
+    fi
+  done
+done <<CASES
+kt53-dump|host.txt|1|"$dump" host.txt @CP@
+kt53-dump|host.txt|1|"$dump" --svg host.txt @CP@
+kt53-view|host.txt|1|"$view" host.txt -o hint.html @CP@
+kt53-check|answer.txt|4|"$check" answer.txt @CP@
+$([ -x "$move_all" ] && echo "kt53-run|host.txt|1|\"$build/app/run/kt53-run\" \"$move_all\" host.txt -o hint.txt @CP@ -- 1 1")
+CASES
+if grep -q 'the ANSI code page assumed for a file without a mark (UTF-8): the answer reads whole as code page 932: --code-page 932$' check.utf8.out; then
+  ok "kt53-check's finding names the code page assumed and the option"
+else
+  bad "kt53-check's finding names the code page assumed and the option" "$(head -1 check.utf8.out)"
 fi
 
 # usage errors: exit 2, a message naming the value, nothing written

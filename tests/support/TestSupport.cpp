@@ -102,6 +102,11 @@ std::u16string FakeServices::AnsiDecode(std::string_view b) {
   return ansi_ ? ansi_->AnsiDecode(b) : base_.AnsiDecode(b);
 }
 
+std::u16string FakeServices::AnsiDecodeChecked(std::string_view b,
+                                               std::vector<kt53::UndecodedBytes>& undecoded) {
+  return ansi_ ? ansi_->AnsiDecodeChecked(b, undecoded) : base_.AnsiDecodeChecked(b, undecoded);
+}
+
 std::string FakeServices::AnsiEncode(std::u16string_view t) {
   return ansi_ ? ansi_->AnsiEncode(t) : base_.AnsiEncode(t);
 }

@@ -73,6 +73,8 @@ class FakeServices : public kt53::detail::ForwardingServices, public kt53::detai
   bool WriteFile(const std::u16string& p, std::string_view b) override;
   bool AnsiIsUtf8() override;
   std::u16string AnsiDecode(std::string_view b) override;
+  std::u16string AnsiDecodeChecked(std::string_view b,
+                                   std::vector<kt53::UndecodedBytes>& undecoded) override;
   std::string AnsiEncode(std::u16string_view t) override;
   bool EscapeDown() override { return escape(); }
   std::optional<std::u16string> Text() override;

@@ -233,6 +233,20 @@ void CheckAnsi(kt53::Services& s) {
   Check(replaced.size() >= 3 && replaced.front() == 'a' && replaced.back() == 'b',
         "a character outside CP932 is replaced", Hex(replaced));
   Check(!s.AnsiDecode("a\x82").empty(), "a cut double-byte character still decodes");
+  // The decoder tells the bytes it could not decode: a lead byte before a line break and one
+  // at the end; the others decode, double-byte characters included.
+  std::vector<kt53::UndecodedBytes> undecoded;
+  s.AnsiDecodeChecked(sjis + "\r\n\x93\r\nab\x82", undecoded);
+  Check(undecoded.size() == 2 && undecoded[0].offset == 7 && undecoded[0].length == 1 &&
+            undecoded[1].offset == 12 && undecoded[1].length == 1,
+        "the undecodable bytes of CP932 are told", std::to_string(undecoded.size()));
+  undecoded.clear();
+  s.AnsiDecodeChecked(sjis, undecoded);
+  Check(undecoded.empty(), "CP932 that decodes has no undecodable byte");
+  Check(kt53::CodePageInForce() == 932, "the system's own code page is 932");
+  Check(kt53::DecodesIn(932, sjis) && !kt53::DecodesIn(932, "\x82\r\n") &&
+            kt53::DecodesIn(65001, "\xEF\xBF\xBD") && !kt53::DecodesIn(65001, sjis),
+        "whether bytes decode in a code page other than the one in force");
 }
 
 // Each host code page chosen in turn: what it holds converts both ways, a character it lacks
@@ -270,6 +284,9 @@ void CheckChosenCodePages(kt53::Services& s) {
     const std::string encoded = s.AnsiEncode(c.held);
     Check(encoded == c.bytes, cp + ": encodes what it holds", Hex(encoded));
     Check(s.AnsiDecode(c.bytes) == c.held, cp + ": decodes it back");
+    std::vector<kt53::UndecodedBytes> undecoded;
+    s.AnsiDecodeChecked(c.bytes, undecoded);
+    Check(undecoded.empty(), cp + ": no byte of it is undecodable");
     if (!c.lacking.empty()) {
       const std::string replaced = s.AnsiEncode(u"a" + c.lacking + u"b");
       Check(replaced == "a?b", cp + ": a character it lacks becomes ?", Hex(replaced));

@@ -4,6 +4,7 @@
 // in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -65,18 +66,27 @@ struct Finding {
 };
 
 // Checks the bytes of an answer file: the encoding by its byte-order mark (UTF-8 or UTF-16
-// with their marks, else the ANSI code page), then every line by the reader's grammar and
-// sequences. Findings in line order. Throws std::bad_alloc when memory runs out.
+// with their marks, else the ANSI code page, whose decoder tells the bytes it cannot decode),
+// then every line by the reader's grammar and sequences. Findings in line order, every one
+// kept: for a file of any size, CheckAnswerFile. Throws std::bad_alloc when memory runs out.
 std::vector<Finding> CheckAnswer(std::string_view bytes);
-// The same for an answer's text, as the lines of a file in UTF-8 with the mark.
+// The same for an answer's text, as the lines of a file in UTF-8 with the mark (a NUL ends it
+// there, and is a finding as in the file).
 std::vector<Finding> CheckAnswerText(std::u16string_view text);
 
+// The findings CheckAnswerFile lists; those past them are counted.
+inline constexpr size_t kListedFindings = 1000;
+
 // What checking a file gave: status Ok with the findings, or why it could not be checked
-// (Missing, NotRegular, Unreadable, OutOfMemory). The file is read in pieces: memory grows
-// with its longest line, not with its size.
+// (Missing, NotRegular, Unreadable, OutOfMemory). The file is read in pieces and the findings
+// past the first kListedFindings (in line order) are only counted: memory grows with the
+// file's longest line, not with its size or its faults. Where a piece ends changes nothing.
 struct CheckedFile {
   OpenStatus status = OpenStatus::Ok;
   std::vector<Finding> findings;
+  int64_t unlisted = 0;        // findings after those listed
+  int64_t unlistedErrors = 0;  // how many of them are errors
+  Undecoded undecoded;         // a file without a mark: what its code page could not decode
 };
 CheckedFile CheckAnswerFile(const std::u16string& path) noexcept;
 

@@ -95,6 +95,19 @@ bool HoldsOnlyAMark(const std::u16string& file);
 // 3 missing, 4 unreadable or not a regular file, 5 invalid UTF-8, 6 out of memory.
 int ExitCodeOf(OpenStatus status) noexcept;
 
+// What a file without a byte-order mark holds that the code page in force cannot decode, read
+// as OpenTempFileEx reads it (without the entities); nothing for a file with a mark or one
+// that cannot be read.
+Undecoded UndecodedIn(const std::u16string& file) noexcept;
+
+// The hint for a file whose bytes did not all decode, naming the option that reads it, e.g.
+// "host.txt: 212 bytes are not UTF-8 (the first in line 3); they read as code page 932:
+// --code-page 932". Empty when every byte decoded.
+std::string CodePageHint(std::u16string_view file, const Undecoded& undecoded);
+// Prints "PROGRAM: " and CodePageHint on standard error; nothing when every byte decoded.
+void PrintCodePageHint(std::string_view program, std::u16string_view file,
+                       const Undecoded& undecoded) noexcept;
+
 // The word of an encoding: "ANSI", "UTF-8", "UTF-16LE", "UTF-16BE".
 const char* EncodingName(TextEncoding encoding) noexcept;
 

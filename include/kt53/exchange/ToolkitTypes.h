@@ -52,10 +52,23 @@ enum class TextEncoding {
   Utf16BE,  // FE FF
 };
 
+// The bytes of a file without a byte-order mark that the code page it was read in holds no
+// character for: each was read as U+FFFD. A file from a system of another code page (a
+// Japanese host's file read on a UTF-8 system) is read so.
+struct Undecoded {
+  uint64_t bytes = 0;     // how many; 0 when every byte decoded (and for a file with a mark)
+  int64_t firstLine = 0;  // the first line holding one, from 1, blank lines counted; 0: none
+  uint32_t codePage = 0;  // the code page read in (CodePageInForce); 0: the system's own
+  // The first code page offered, of 932, 936, 949, 950, 65001, 1252, 1250, 1251, 1253 to
+  // 1258 and 874 in this order, in which every byte of the file decodes; 0 when none does.
+  uint32_t readsAs = 0;
+};
+
 // What OpenTempFileEx found; encoding is Ansi when the file could not be read at all.
 struct OpenResult {
   OpenStatus status = OpenStatus::Missing;
   TextEncoding encoding = TextEncoding::Ansi;
+  Undecoded undecoded;  // for a file without a mark: what its code page could not decode
 
   // True when the file was read whole.
   constexpr bool ok() const noexcept { return status == OpenStatus::Ok; }

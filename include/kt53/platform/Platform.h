@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kt53 {
 
@@ -37,6 +38,13 @@ enum class OpenFailure {
 struct OpenedFile {
   std::unique_ptr<InputFile> file;  // null when failure is not kNone
   OpenFailure failure = OpenFailure::kNone;
+};
+
+// A run of bytes that a code page holds no character for: where it starts in the bytes
+// decoded, and how many bytes it holds. The decoder reads each as U+FFFD.
+struct UndecodedBytes {
+  size_t offset = 0;
+  size_t length = 0;
 };
 
 // Services of the operating system. The native backend is used unless a test installs
@@ -79,6 +87,13 @@ class Services {
   virtual bool AnsiIsUtf8() = 0;
   // Decodes bytes of the ANSI code page (the system's own conversion, lenient).
   virtual std::u16string AnsiDecode(std::string_view bytes) = 0;
+  // AnsiDecode that also appends to undecoded every run of bytes the code page holds no
+  // character for, in the order of the bytes; a U+FFFD the bytes spell in UTF-8 is a
+  // character like any other. The default asks AnsiDecode, and where its text holds U+FFFD,
+  // decodes line by line to find the lines that hold the undecodable bytes (no code page but
+  // UTF-8 has a byte sequence for U+FFFD itself).
+  virtual std::u16string AnsiDecodeChecked(std::string_view bytes,
+                                           std::vector<UndecodedBytes>& undecoded);
   // Encodes into the ANSI code page; characters it cannot hold become the system's
   // replacement.
   virtual std::string AnsiEncode(std::u16string_view text) = 0;
@@ -112,6 +127,13 @@ bool SetAnsiCodePage(uint32_t code_page);
 // The code page chosen by SetAnsiCodePage, else the one the environment variable
 // KT53_CODE_PAGE names when it is available; 0 when the system's own is in force.
 uint32_t AnsiCodePage();
+// The code page that files without a mark are read in now: AnsiCodePage() when one is chosen,
+// else the system's own (65001 for UTF-8); 0 when that is none of the code pages above.
+uint32_t CodePageInForce();
+// True when every byte of bytes decodes in code_page by this system's own conversion,
+// whatever code page is in force; false when code_page is not available. A text cut anywhere
+// but after a line break may cut a character.
+bool DecodesIn(uint32_t code_page, std::string_view bytes);
 
 // The services in force: a test's override, else the native backend.
 Services& CurrentServices();

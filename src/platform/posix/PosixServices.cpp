@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/NativeBackend.h"
 #include "util/Unicode.h"
@@ -27,9 +28,11 @@ bool IsUtf8Name(std::string codeset) {
 }
 
 // One iconv conversion; invalid or unrepresentable input becomes `replacement` and the
-// conversion goes on, as the Windows code-page conversions do.
+// conversion goes on, as the Windows code-page conversions do. Each replaced stretch of input
+// goes to undecoded when it is given.
 std::string Iconv(const std::string& to, const std::string& from, std::string_view in,
-                  std::string_view replacement, size_t in_unit) {
+                  std::string_view replacement, size_t in_unit,
+                  std::vector<UndecodedBytes>* undecoded = nullptr) {
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};  // NOLINT(performance-no-int-to-ptr)
   std::string out;
@@ -47,6 +50,14 @@ std::string Iconv(const std::string& to, const std::string& from, std::string_vi
       out.resize(out.size() * 2);
     } else if (errno == EILSEQ || errno == EINVAL) {
       const size_t skip = std::min(in_unit, src_left);
+      if (undecoded != nullptr) {
+        const auto at = static_cast<size_t>(src - in.data());
+        if (!undecoded->empty() && undecoded->back().offset + undecoded->back().length == at) {
+          undecoded->back().length += skip;
+        } else {
+          undecoded->push_back({at, skip});
+        }
+      }
       src += skip;
       src_left -= skip;
       out.resize(std::max(out.size(), done + replacement.size() + 16));
@@ -294,10 +305,27 @@ class PosixServices final : public NativeBackend {
 
   bool AnsiIsUtf8() override { return IsUtf8Name(Codeset()); }
 
-  std::u16string AnsiDecode(std::string_view bytes) override {
+  std::u16string AnsiDecode(std::string_view bytes) override { return Decode(bytes, nullptr); }
+
+  std::u16string AnsiDecodeChecked(std::string_view bytes,
+                                   std::vector<UndecodedBytes>& undecoded) override {
+    return Decode(bytes, &undecoded);
+  }
+
+  std::u16string Decode(std::string_view bytes, std::vector<UndecodedBytes>* undecoded) {
     const std::string codeset = Codeset();
-    if (IsUtf8Name(codeset)) return DecodeUtf8Lenient(bytes);
-    const std::string u16 = Iconv("UTF-16LE", codeset, bytes, "\xFD\xFF", 1);
+    if (IsUtf8Name(codeset)) {
+      std::u16string out;
+      // Valid throughout, as a file of this system is: one pass.
+      if (DecodeUtf8(bytes, out)) return out;
+      if (undecoded != nullptr) {
+        ForEachInvalidUtf8Run(bytes, [undecoded](size_t offset, size_t length) {
+          undecoded->push_back({offset, length});
+        });
+      }
+      return DecodeUtf8Lenient(bytes);
+    }
+    const std::string u16 = Iconv("UTF-16LE", codeset, bytes, "\xFD\xFF", 1, undecoded);
     std::u16string out(u16.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
       out[i] = static_cast<char16_t>(static_cast<unsigned char>(u16[2 * i]) |
@@ -388,6 +416,25 @@ std::string LocaleCodeset() {
   freelocale(loc);
   if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII") return "UTF-8";
   return codeset;
+}
+
+bool NativeDecodesWhole(uint32_t code_page, std::string_view bytes) {
+  const char* name = CodePageName(code_page);
+  if (name == nullptr) return false;
+  if (IsUtf8Name(name)) return IsValidUtf8(bytes);
+  std::vector<UndecodedBytes> undecoded;
+  Iconv("UTF-16LE", name, bytes, "\xFD\xFF", 1, &undecoded);
+  return undecoded.empty();
+}
+
+uint32_t NativeSystemCodePage() {
+  const std::string codeset = LocaleCodeset();
+  if (IsUtf8Name(codeset)) return 65001;
+  for (const uint32_t n : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u,
+                           1256u, 1257u, 1258u}) {
+    if (codeset == CodePageName(n)) return n;
+  }
+  return 0;
 }
 
 std::unique_ptr<Services> MakePosixServices(const std::string& codeset) {

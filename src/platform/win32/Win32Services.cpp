@@ -9,15 +9,65 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/NativeBackend.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Path.h"
+#include "util/Unicode.h"
 
 namespace kt53::detail {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16");
+
+// True when code page cp holds a character for every byte of bytes.
+bool DecodesStrictly(UINT cp, std::string_view bytes) {
+  if (bytes.empty()) return true;
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return false;
+  return ::MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(),
+                               static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
+
+void AddUndecoded(std::vector<UndecodedBytes>& out, size_t at, size_t length) {
+  if (!out.empty() && out.back().offset + out.back().length == at) {
+    out.back().length += length;
+  } else {
+    out.push_back({at, length});
+  }
+}
+
+// Appends the runs of bytes that cp holds no character for. The system tells only whether a
+// text converts: a line that does not is taken apart character by character.
+void FindUndecoded(UINT cp, std::string_view bytes, std::vector<UndecodedBytes>& out) {
+  if (DecodesStrictly(cp, bytes)) return;
+  if (cp == CP_UTF8) {
+    ForEachInvalidUtf8Run(bytes, [&](size_t at, size_t length) { AddUndecoded(out, at, length); });
+    return;
+  }
+  CPINFO info{};
+  const bool double_byte = ::GetCPInfo(cp, &info) && info.MaxCharSize > 1;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    // Line breaks are single bytes in every code page the library knows.
+    size_t end = bytes.find_first_of("\r\n", start);
+    end = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (!DecodesStrictly(cp, bytes.substr(start, end - start))) {
+      for (size_t i = start; i < end;) {
+        const bool lead =
+            double_byte && i + 1 < end && ::IsDBCSLeadByteEx(cp, static_cast<BYTE>(bytes[i]));
+        const size_t n = lead ? 2 : 1;
+        if (DecodesStrictly(cp, bytes.substr(i, n))) {
+          i += n;
+        } else {
+          AddUndecoded(out, i, 1);
+          ++i;
+        }
+      }
+    }
+    start = end;
+  }
+}
 
 class Handle {
  public:
@@ -245,6 +295,13 @@ class Win32Services final : public NativeBackend {
     }
   }
 
+  std::u16string AnsiDecodeChecked(std::string_view bytes,
+                                   std::vector<UndecodedBytes>& undecoded) override {
+    std::u16string text = AnsiDecode(bytes);
+    FindUndecoded(CodePage(), bytes, undecoded);
+    return text;
+  }
+
   std::string AnsiEncode(std::u16string_view text) override {
     if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
     try {
@@ -360,6 +417,15 @@ class Win32Services final : public NativeBackend {
 
 bool NativeConverts(uint32_t code_page) {
   return CodePageName(code_page) != nullptr && ::IsValidCodePage(static_cast<UINT>(code_page));
+}
+
+bool NativeDecodesWhole(uint32_t code_page, std::string_view bytes) {
+  return DecodesStrictly(static_cast<UINT>(code_page), bytes);
+}
+
+uint32_t NativeSystemCodePage() {
+  const UINT acp = ::GetACP();
+  return CodePageName(acp) != nullptr ? acp : 0;
 }
 
 }  // namespace kt53::detail
