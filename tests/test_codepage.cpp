@@ -281,8 +281,10 @@ TEST_F(CodePage, AFileReadInAnotherCodePageSaysSoAndWhichOneReadsIt) {
        "--code-page 65001"},
       {"CP932 read as CP932", 932, "ch 0 0 1 0 \"\x93\xfa\x96{\r\n", 0, 0, 0, ""},
       {"U+FFFD spelt in UTF-8", 65001, "ch 0 0 1 0 \"\xEF\xBF\xBD\r\n", 0, 0, 0, ""},
-      {"a file with the UTF-8 mark", 932, "\xEF\xBB\xBF" "ch 0 0 1 0 \"\xE3\x81\x82\r\n", 0, 0, 0,
-       ""},
+      {"a file with the UTF-8 mark", 932,
+       "\xEF\xBB\xBF"
+       "ch 0 0 1 0 \"\xE3\x81\x82\r\n",
+       0, 0, 0, ""},
       {"bytes after a NUL are not read", 65001, "lc1\r\n\0\xFF\r\n"s, 0, 0, 0, ""},
   };
   testing_support::TempDir dir;
