@@ -20,10 +20,7 @@ namespace {
 
 const std::string kData = KT53_TEST_DATA "/dump";
 
-struct Result {
-  int rc = -1;
-  std::string out;
-};
+using Result = testing_support::ShellResult;
 
 // Where the output goes: standard error dropped, read with standard output, or read alone
 // while standard output goes to a full device.
@@ -37,15 +34,7 @@ Result Dump(const std::string& args, const char* redirect = kNoStderr,
             const std::string& before = "") {
   const std::string cmd =
       "cd '" + kData + "' && " + before + "LC_ALL=C exec '" KT53_DUMP_EXE "' " + args + redirect;
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return testing_support::RunShell(cmd);
 }
 
 TEST(Dump, TextMatchesTheHandCheckedListing) {

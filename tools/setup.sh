@@ -7,7 +7,7 @@ packages=(
   libbenchmark-dev libx11-dev
   g++-mingw-w64-x86-64 wine64 fonts-wine xvfb xclip x11-utils xxd locales fonts-ipafont-gothic
   imagemagick doxygen time nlohmann-json3-dev chromium libxml2-utils zlib1g-dev
-  libz-mingw-w64-dev libdtl-dev
+  libz-mingw-w64-dev libdtl-dev libcli11-dev help2man man-db
 )
 # The page's logic is tested with node's own test runner; any node of 18 or later will do.
 command -v node >/dev/null || packages+=(nodejs)

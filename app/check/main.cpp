@@ -8,45 +8,43 @@
 // file that cannot be read (missing, not a regular file, unreadable) or the output could not
 // be written; 6 out of memory.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "exchange/Check.h"
 #include "exchange/ToolSupport.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kt53-check [--code-page N] ANSWER...\n"
+constexpr const char* kUsage = "usage: kt53-check [--code-page N] ANSWER...\n";
+
+constexpr const char* kHelp =
     "Reads each answer as the host will and prints FILE:LINE: reason for every line the\n"
     "host would not take as meant (FILE:LINE: warning: reason for what is legal but\n"
-    "doubtful). Exit 0 clean or warnings only, 1 with errors, 2 for a file that cannot be\n"
-    "read, 6 out of memory.\n"
+    "doubtful).\n"
+    "\n"
+    "Options:\n"
     "  --code-page N   a file without a byte-order mark is in Windows code page N (932,\n"
-    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's\n";
+    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's own\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   every answer is clean or has warnings only\n"
+    "  1   errors were found\n"
+    "  2   wrong arguments, a file that cannot be read (missing, not a regular file,\n"
+    "      unreadable), or the report could not be written\n"
+    "  6   out of memory\n";
 
-int Run(const std::vector<std::u16string>& given) {
-  std::vector<std::u16string> args = given;
-  if (std::string error; !kt53::TakeCodePage(args, error)) {
-    std::fprintf(stderr, "kt53-check: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
+int Run(const std::vector<std::u16string>& args) {
   std::vector<std::u16string> files;
-  for (const std::u16string& a : args) {
-    if (a == u"--help" || a == u"-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a.size() > 1 && a[0] == u'-') {
-      std::fprintf(stderr, "kt53-check: unknown option %s\n%s", kt53::ToUtf8(a).c_str(), kUsage);
-      return 2;
-    }
-    files.push_back(a);
-  }
-  if (files.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  kt53::cli::CommandLine cli({"kt53-check", kUsage, kHelp, 2, 2});
+  cli.CodePage();
+  cli.Operands(files);
+  if (const std::optional<int> rc = cli.Parse(args)) return *rc;
+  if (files.empty()) return cli.Wrong("no ANSWER given");
   int rc = 0;
   for (const std::u16string& file : files) {
     const std::string name = kt53::ToUtf8(file);

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "app/dump/Dump.h"
 #include "app/svg/Svg.h"
 #include "exchange/Diff.h"
@@ -24,11 +26,32 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kt53-dump [--json] FILE\n"
-    "       kt53-dump --svg FILE   (the drawing as SVG, as kt53-view draws it)\n"
-    "       kt53-dump [--json] --diff HOST ANSWER   (what the answer changes in the host's\n"
-    "       drawing: unchanged, added and removed entities, and the answer's comments)\n"
+    "       kt53-dump --svg FILE\n"
+    "       kt53-dump [--json] --diff HOST ANSWER\n";
+
+constexpr const char* kHelp =
+    "Prints what the exchange library reads from an exchange file (the host's, or a tool's\n"
+    "answer): as text, as one JSON document, or as the drawing in SVG; with --diff, what the\n"
+    "answer changes in the host's drawing.\n"
+    "\n"
+    "Options:\n"
+    "  --json          one JSON document instead of text\n"
+    "  --svg           the drawing as SVG, as kt53-view draws it\n"
+    "  --diff          what ANSWER changes in HOST's drawing: unchanged, added and removed\n"
+    "                  entities, and the answer's comments\n"
     "  --code-page N   a file without a byte-order mark is in Windows code page N (932,\n"
-    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's\n";
+    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's own\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   printed\n"
+    "  1   the output could not be written\n"
+    "  2   wrong arguments\n"
+    "  3   no such file\n"
+    "  4   the file cannot be read, or is not a regular file\n"
+    "  5   the file has the UTF-8 mark but is not valid UTF-8\n"
+    "  6   out of memory\n";
 
 // Memory kept back for the moment an allocation fails: handing it back lets the run stop at
 // the next entity and say so, where an exception could end in a destructor that needs memory
@@ -61,34 +84,20 @@ int OutOfMemory() {
   return 6;
 }
 
-int Run(const std::vector<std::u16string>& given) {
-  std::vector<std::u16string> args = given;
-  if (std::string error; !kt53::TakeCodePage(args, error)) {
-    std::fprintf(stderr, "kt53-dump: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
+int Run(const std::vector<std::u16string>& args) {
   bool json = false, svg = false, diff = false;
   std::vector<std::u16string> files;
-  for (const std::u16string& a : args) {
-    if (a == u"--json") {
-      json = true;
-    } else if (a == u"--svg") {
-      svg = true;
-    } else if (a == u"--diff") {
-      diff = true;
-    } else if (a == u"--help" || a == u"-h") {
-      std::fputs(kUsage, stdout);
-      return Flushed();
-    } else if (a.size() > 1 && a[0] == u'-') {
-      std::fprintf(stderr, "kt53-dump: unknown option %s\n%s", kt53::ToUtf8(a).c_str(), kUsage);
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.size() != (diff ? 2u : 1u) || (diff && svg)) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  kt53::cli::CommandLine cli({"kt53-dump", kUsage, kHelp, 2, 1});
+  cli.Flag("--json", json);
+  cli.Flag("--svg", svg);
+  cli.Flag("--diff", diff);
+  cli.CodePage();
+  cli.Operands(files);
+  if (const std::optional<int> rc = cli.Parse(args)) return *rc;
+  if (diff && svg) return cli.Wrong("--diff and --svg do not go together");
+  if (const size_t wanted = diff ? 2 : 1; files.size() != wanted) {
+    if (files.size() > wanted) return cli.Wrong("unexpected " + kt53::ToUtf8(files[wanted]));
+    return cli.Wrong(diff ? "--diff needs HOST and ANSWER" : "no FILE given");
   }
   const std::u16string& file = files[0];
   g_reserve = std::malloc(kReserveBytes);

@@ -26,6 +26,8 @@
 // a FIFO in its place); 124 the tool ran past the time limit (default 60 seconds) and was
 // killed; 125 the answer was not written (to ANSWER, or to standard output); 128 + N when
 // signal N interrupted the run.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -37,8 +39,10 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "exchange/ToolSupport.h"
 #include "platform/Platform.h"
 #include "platform/Process.h"
@@ -63,7 +67,10 @@ constexpr const char* kHelpText =
     "Runs TOOL as the host does: beside a copy of HOSTFILE named JWC_TEMP.TXT in a scratch\n"
     "folder, another folder current, the null device as standard input. The answer is\n"
     "printed (or written to ANSWER), checked by kt53-check and, with --view, shown on a\n"
-    "kt53-view page. A Windows .exe runs under Wine on POSIX.\n"
+    "kt53-view page. A Windows .exe runs under Wine on POSIX. Everything after -- goes to\n"
+    "the tool as its arguments.\n"
+    "\n"
+    "Options:\n"
     "  -o ANSWER       write the answer to ANSWER instead of standard output\n"
     "  --view PAGE     write a before/after page (kt53-view)\n"
     "  --timeout S     end the tool after S seconds (default 60)\n"
@@ -71,10 +78,22 @@ constexpr const char* kHelpText =
     "  --stdin         the tool reads this standard input instead of the null device\n"
     "  --code-page N   the ANSI code page of mark-less files (else KT53_CODE_PAGE),\n"
     "                  passed on as KT53_CODE_PAGE; 932 runs Wine in ja_JP.UTF-8\n"
-    "Exit: the tool's status; 116 out of memory; 117 findings (--strict); 118 the tool was\n"
-    "stopped (it used the terminal); 119 JWC_TEMP.TXT left as the host wrote it; 120 wrong\n"
-    "arguments; 121 the tool could not be run; 122 it crashed; 123 it left no answer; 124 it\n"
-    "ran past the time limit; 125 the answer was not written; 128+N signal N.\n";
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  the tool's  the tool ended by itself and left an answer\n"
+    "  116  out of memory\n"
+    "  117  --strict: kt53-check found problems in the answer, or could not check it\n"
+    "  118  the tool was stopped (it used the terminal) and was ended\n"
+    "  119  the tool left JWC_TEMP.TXT as the host wrote it\n"
+    "  120  wrong arguments\n"
+    "  121  the tool could not be run\n"
+    "  122  the tool crashed\n"
+    "  123  the tool left no answer\n"
+    "  124  the tool ran past the time limit and was ended\n"
+    "  125  the answer was not written\n"
+    "  128+N  signal N interrupted the run\n";
 
 #ifdef _WIN32
 constexpr const char16_t* kExeSuffix = u".exe";
@@ -85,7 +104,7 @@ constexpr const char16_t* kExeSuffix = u"";
 struct Options {
   std::u16string tool, host, answer, view, code_page;
   double timeout = kDefaultTimeout;
-  bool strict = false, inherit_stdin = false, help = false;
+  bool strict = false, inherit_stdin = false;
   std::vector<std::u16string> tool_args;
 };
 
@@ -93,52 +112,46 @@ void Say(const std::string& text) { std::fputs(("kt53-run: " + text + "\n").c_st
 
 std::string Utf8(const fs::path& p) { return kt53::ToUtf8(TextOf(p)); }
 
-// A code page the library can convert, as --code-page and KT53_CODE_PAGE take it; else a
-// message in error.
-bool ValidCodePage(const std::u16string& text, std::string& error) {
-  std::vector<std::u16string> option{u"--code-page", text};
-  return kt53::TakeCodePage(option, error);
+// Seconds as --timeout takes them: a finite decimal number above 0, and nothing else.
+std::optional<double> Seconds(const std::u16string& text) {
+  const std::string bytes = kt53::ToUtf8(text);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+  if (ec != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value) ||
+      !(value > 0)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
-std::optional<Options> Parse(const std::vector<std::u16string>& args) {
+// The options, or the exit code after --help, --version or a wrong command line.
+std::variant<Options, int> Parse(const std::vector<std::u16string>& args) {
   Options o;
-  std::vector<std::u16string> plain;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::u16string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == u"--") {
-      o.tool_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    } else if (a == u"--help" || a == u"-h") {
-      o.help = true;
-      return o;
-    } else if (a == u"-o" && has_value) {
-      o.answer = args[++i];
-    } else if (a == u"--view" && has_value) {
-      o.view = args[++i];
-    } else if (a == u"--timeout" && has_value) {
-      o.timeout = TextToReal(args[++i]);
-      if (!(o.timeout > 0)) return std::nullopt;
-    } else if ((a == u"--code-page" && has_value) || a.starts_with(u"--code-page=")) {
-      o.code_page = a == u"--code-page" ? args[++i] : a.substr(12);
-      std::string error;
-      if (!ValidCodePage(o.code_page, error)) {
-        Say(error);
-        return std::nullopt;
-      }
-    } else if (a == u"--strict") {
-      o.strict = true;
-    } else if (a == u"--stdin") {
-      o.inherit_stdin = true;
-    } else if (a.starts_with(u"-") && a.size() > 1) {
-      return std::nullopt;
-    } else {
-      plain.push_back(a);
+  std::u16string timeout;
+  std::vector<std::u16string> operands;
+  kt53::cli::CommandLine cli({"kt53-run", kUsageText, kHelpText, kUsage, kNotWritten});
+  cli.Value("-o", o.answer);
+  cli.Value("--view", o.view);
+  cli.Value("--timeout", timeout);
+  cli.Flag("--strict", o.strict);
+  cli.Flag("--stdin", o.inherit_stdin);
+  cli.CodePage(&o.code_page);
+  cli.Operands(operands);
+  cli.PassOn(o.tool_args);
+  if (const std::optional<int> rc = cli.Parse(args)) return *rc;
+  if (!timeout.empty()) {
+    const std::optional<double> seconds = Seconds(timeout);
+    if (!seconds) {
+      return cli.Wrong("--timeout takes a number of seconds above 0, not '" +
+                       kt53::ToUtf8(timeout) + "'");
     }
+    o.timeout = *seconds;
   }
-  if (plain.size() != 2) return std::nullopt;
-  o.tool = plain[0];
-  o.host = plain[1];
+  if (operands.size() > 2) return cli.Wrong("unexpected " + kt53::ToUtf8(operands[2]));
+  if (operands.size() < 2)
+    return cli.Wrong(operands.empty() ? "no TOOL given" : "no HOSTFILE given");
+  o.tool = operands[0];
+  o.host = operands[1];
   return o;
 }
 
@@ -551,27 +564,12 @@ int RunChecked(const Options& o) {
 int Run(const std::vector<std::u16string>& args) {
   std::set_terminate(OnTerminate);
   kt53::detail::GuardStandardStreams();
-  const std::optional<Options> parsed = Parse(args);
-  if (!parsed) {
-    std::fputs(kUsageText, stderr);
-    return kUsage;
-  }
-  Options o = *parsed;
-  if (o.help) {
-    std::fputs(kUsageText, stdout);
-    std::fputs(kHelpText, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kNotWritten;
-  }
-  if (!o.code_page.empty()) {
-    kt53::detail::SetEnvironment(u"KT53_CODE_PAGE", o.code_page);
-  } else {
-    // The tool inherits KT53_CODE_PAGE as it is: only its value is checked here.
-    std::vector<std::u16string> none;
-    if (std::string error; !kt53::TakeCodePage(none, error)) {
-      Say(error);
-      return kUsage;
-    }
-  }
+  std::variant<Options, int> parsed = Parse(args);
+  if (const int* rc = std::get_if<int>(&parsed)) return *rc;
+  const Options& o = std::get<Options>(parsed);
+  // The code page was checked in parsing; the tool inherits KT53_CODE_PAGE unless the
+  // option replaces it.
+  if (!o.code_page.empty()) kt53::detail::SetEnvironment(u"KT53_CODE_PAGE", o.code_page);
   // Wine's first run in a prefix reports much that concerns no tool.
   if (!kt53::detail::Environment(u"WINEDEBUG")) {
     kt53::detail::SetEnvironment(u"WINEDEBUG", u"-all");

@@ -10,10 +10,12 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "app/view/Page.h"
 #include "exchange/Diff.h"
 #include "exchange/ToolSupport.h"
@@ -22,15 +24,31 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kt53-view FILE [--answer ANSWER] [--code-page N] -o PAGE.html\n"
+    "usage: kt53-view FILE [--answer ANSWER] [--code-page N] -o PAGE.html\n";
+
+constexpr const char* kHelp =
     "Writes one HTML page (no network, no other file) that shows FILE as the host draws it:\n"
     "y up, lengths in the file's units, angles in degrees. With --answer the tool's answer\n"
-    "is shown beside it (or over it) at the same scale and origin.\n"
-    "Exit 0 written, 2 wrong arguments, 3 no such file, 4 unreadable or not a regular file, 5 "
-    "invalid UTF-8,\n"
-    "6 out of memory, 7 empty file, 1 the page could not be written.\n"
+    "is shown beside it (or over it) at the same scale and origin. The page is written whole\n"
+    "or not at all.\n"
+    "\n"
+    "Options:\n"
+    "  -o PAGE.html    the page to write (needed)\n"
+    "  --answer ANSWER a tool's answer to FILE, shown beside it\n"
     "  --code-page N   a file without a byte-order mark is in Windows code page N (932,\n"
-    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's\n";
+    "                  1252, 65001, ...); without it KT53_CODE_PAGE, else the system's own\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   written\n"
+    "  1   the page could not be written\n"
+    "  2   wrong arguments\n"
+    "  3   no such file\n"
+    "  4   unreadable, or not a regular file\n"
+    "  5   invalid UTF-8\n"
+    "  6   out of memory\n"
+    "  7   the file is empty\n";
 
 constexpr int kEmpty = 7;
 
@@ -51,37 +69,22 @@ int Read(TJGdata& jg, const std::u16string& file) {
   return 0;
 }
 
-int Run(const std::vector<std::u16string>& given) {
-  std::vector<std::u16string> args = given;
-  if (std::string error; !kt53::TakeCodePage(args, error)) {
-    std::fprintf(stderr, "kt53-view: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
-  std::u16string file, answer, page;
-  bool has_answer = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::u16string& a = args[i];
-    if (a == u"--help" || a == u"-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if ((a == u"--answer" || a == u"-o") && i + 1 < args.size()) {
-      (a == u"-o" ? page : answer) = args[++i];
-      has_answer = has_answer || a == u"--answer";
-    } else if (a.size() > 1 && a[0] == u'-') {
-      std::fprintf(stderr, "kt53-view: unknown option %s\n%s", kt53::ToUtf8(a).c_str(), kUsage);
-      return 2;
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
-  if (file.empty() || page.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+int Run(const std::vector<std::u16string>& args) {
+  std::u16string page;
+  std::optional<std::u16string> given_answer;
+  std::vector<std::u16string> files;
+  kt53::cli::CommandLine cli({"kt53-view", kUsage, kHelp, 2, 1});
+  cli.Value("--answer", given_answer);
+  cli.Value("-o", page);
+  cli.CodePage();
+  cli.Operands(files);
+  if (const std::optional<int> rc = cli.Parse(args)) return *rc;
+  if (files.size() > 1) return cli.Wrong("unexpected " + kt53::ToUtf8(files[1]));
+  if (files.empty()) return cli.Wrong("no FILE given");
+  if (page.empty()) return cli.Wrong("no page given: -o PAGE.html");
+  const std::u16string& file = files[0];
+  const bool has_answer = given_answer.has_value();
+  const std::u16string answer = given_answer.value_or(u"");
   // The page must never replace a file it shows.
   for (const std::u16string* input : {&file, &answer}) {
     std::error_code ec;

@@ -58,6 +58,21 @@ kit_installed() {
 }
 check "kt53-run, the sample host file, the toolchain file and the test functions installed" \
   kit_installed
+# Every program's manual page, made from its --help, is installed where man finds it from
+# the program's own folder on the PATH, and renders.
+man_pages() {
+  local p page
+  for p in kt53-run kt53-dump kt53-view kt53-check; do
+    page=$(env -u MANPATH PATH="$work/prefix/bin:$PATH" man -w "$p") || return 1
+    [ "$page" = "$work/prefix/share/man/man1/$p.1" ] || { echo "man finds $page"; return 1; }
+    env -u MANPATH PATH="$work/prefix/bin:$PATH" MANWIDTH=80 man "$p" 2>/dev/null >"$work/$p.man"
+    grep -q "^SYNOPSIS" "$work/$p.man" && grep -q "^EXIT STATUS" "$work/$p.man" &&
+      grep -q -- "--version" "$work/$p.man" ||
+      { echo "$p's manual page:"; cat "$work/$p.man"; return 1; }
+  done
+  grep -q "^ *120 *wrong arguments" "$work/kt53-run.man"
+}
+check "man kt53-run (and each program's page) works after installing" man_pages
 # Every installed header compiles on its own: none may need a file left in the source tree.
 headers_stand_alone() {
   local h ok=0

@@ -44,6 +44,14 @@ std::vector<std::string> Buffered(const TJGdata& d);
 std::optional<std::string> ReadBytes(const std::u16string& path);
 void WriteBytes(const std::u16string& path, std::string_view bytes);
 
+// What a shell command printed on standard output and its exit code (-1 when it did not
+// exit by itself).
+struct ShellResult {
+  int rc = -1;
+  std::string out;
+};
+ShellResult RunShell(const std::string& command);
+
 // Native services and a clipboard with switches for what a test wants to fake. Installs
 // itself on construction and restores the previous services and clipboard when it goes.
 class FakeServices : public kt53::detail::ForwardingServices, public kt53::detail::Clipboard {
