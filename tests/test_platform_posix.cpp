@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/MyFuncSys.h"
@@ -83,6 +86,35 @@ TEST(PosixFiles, ExistsReadDelete) {
   EXPECT_FALSE(sys->EraseFile(file)) << "deleting a missing file is a failure";
   EXPECT_FALSE(ExistsFile(u""));
   EXPECT_FALSE(RemoveFile(u""));
+}
+
+// The decoder tells where the bytes it could not decode lie and how many there are; a
+// U+FFFD spelt in UTF-8 is none of them. Services that fake only AnsiDecode get the lines.
+TEST(PosixCodeset, UndecodableBytesAreToldWithTheirPlaces) {
+  using Runs = std::vector<std::pair<size_t, size_t>>;
+  const auto runs = [](kt53::Services& s, std::string_view bytes, std::u16string* text = nullptr) {
+    std::vector<kt53::UndecodedBytes> undecoded;
+    const std::u16string decoded = s.AnsiDecodeChecked(bytes, undecoded);
+    if (text != nullptr) *text = decoded;
+    EXPECT_EQ(decoded, s.AnsiDecode(bytes));
+    Runs out;
+    for (const kt53::UndecodedBytes& u : undecoded) out.emplace_back(u.offset, u.length);
+    return out;
+  };
+  auto cp932 = kt53::detail::MakePosixServices("CP932");
+  EXPECT_EQ(runs(*cp932, "\x82\xA0 \x82\r\n\xFD\xFE ok\x93"), (Runs{{3, 1}, {6, 2}, {11, 1}}));
+  EXPECT_EQ(runs(*cp932, "\x93\xFA\x96\x7B"), Runs{});
+  auto utf8 = kt53::detail::MakePosixServices("UTF-8");
+  std::u16string text;
+  EXPECT_EQ(runs(*utf8, "\xEF\xBF\xBD ok", &text), Runs{});
+  EXPECT_EQ(text, u"\uFFFD ok");
+  EXPECT_EQ(runs(*utf8, "a\xE3\x81 \xFF\xFE\xE3\x81\x82"), (Runs{{1, 2}, {4, 2}}));
+
+  // A fake of AnsiDecode alone: each U+FFFD counts one byte at the start of its line.
+  struct Only932 final : kt53::detail::ForwardingServices {
+    explicit Only932(kt53::Services& cp) : ForwardingServices(cp) {}
+  } only(*cp932);
+  EXPECT_EQ(runs(only, "ok\r\n\x82\r\n\x82\x20\x82"), (Runs{{4, 1}, {7, 2}}));
 }
 
 TEST(PosixCodeset, Cp932AndUtf8) {
