@@ -3,7 +3,9 @@
 // that a caller left pointing nowhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -750,6 +752,91 @@ TEST_F(EntAll, ChangedSegmentsOfAPolylineGoOutInBlocksOfTheirOwn) {
       EXPECT_EQ((std::array{got.x1, got.y1, got.x2, got.y2}),
                 (std::array{was.x1, was.y1, was.x2, was.y2}));
     }
+  }
+}
+
+// What the answer leaves out, and why, for both walks; a dropped entity's attribute lines
+// still go out (they hold for the entities after it), its attribute bits do not.
+TEST_F(EntAll, WhatIsLeftOutIsToldWithItsReason) {
+  for (bool regroup : {false, true}) {
+    SCOPED_TRACE(regroup ? "S_EntAllp" : "S_EntAll");
+    TJGdata d;
+    Add(d, Ln(At(0, 0, 1, 1, 0, 1), 1, 1, 1, 1));    // 0: no length, z1
+    Add(d, TJwwEntCircle{At(0, 0, 2), 0, 0, 5});     // 1
+    Add(d, TJwwEntBlk{At(0, 0, 1), 5, 5, u"door"});  // 2
+    Add(d, TJwwEntCircle{At(0, 0, 2), 0, NAN, 5});   // 3: not finite
+    Add(d, Ln(At(0, 0, 2), 0, 0, 1, 0, 1));          // 4: a curve
+    Add(d, Ln(At(0, 0, 2), 1, 0, 1, 0, 1));          // 5: its segment of no length
+    AddSldC(d, TJwwEntSldC{At(0, 0, 2), 0, 0, 0, 1, 1, 0, 0, 90, 7});  // 6: no such code
+    d.S_Init();
+    kt53::LeftOut left;
+    const bool done =
+        regroup ? d.S_EntAllp(kt53::EntOverrides{}, left) : d.S_EntAll(kt53::EntOverrides{}, left);
+    EXPECT_TRUE(done);
+    // The regrouping walk sends the curves last.
+    EXPECT_EQ(left.degenerate,
+              regroup ? (std::vector<int32_t>{0, 6, 5}) : (std::vector<int32_t>{0, 5, 6}));
+    EXPECT_EQ(left.notFinite, std::vector<int32_t>{3});
+    EXPECT_EQ(left.blocks, std::vector<int32_t>{2});
+    EXPECT_FALSE(left.escaped);
+    EXPECT_FALSE(left.empty());
+    const Lines sent = Buffered(d);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "z1"), 0);
+    EXPECT_EQ(sent[2], "lc1");  // the dropped line's colour, before the circle's
+  }
+  fake.escape = [] { return true; };
+  TJGdata d;
+  Add(d, TJwwEntCircle{At(0, 0, 2), 0, 0, 5});
+  kt53::LeftOut left;
+  EXPECT_FALSE(d.S_EntAllp(kt53::EntOverrides{}, left));
+  EXPECT_TRUE(left.escaped);
+}
+
+// A segment that sends no line opens no block: read back, an empty block would use up a
+// polyline number. The drawing read is 0 0 1 0 / lc2 1 0 1 0 / lc3 2 0 3 0 as one curve.
+TEST_F(EntAll, ASegmentThatSendsNoLineOpensNoBlock) {
+  TJGdata d;
+  Add(d, Ln(At(0, 0, 1), 0, 0, 1, 0, 1));
+  Add(d, Ln(At(0, 0, 2), 1, 0, 1, 0, 1));
+  Add(d, Ln(At(0, 0, 3), 2, 0, 3, 0, 1));
+  Add(d, Ln(At(0, 0, 3), 7, 7, 7, 7, 2));  // a curve of one dropped segment
+  d.S_Init();
+  d.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(Buffered(d), (Lines{"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "#", "lc2", "lc3",
+                                "pl", "2 0 3 0", "#"}));
+  TJGdata back;
+  ASSERT_TRUE(back.OpenTempBytes(d.AnswerBytes()).ok());
+  ASSERT_EQ(back.EntLineN, 2);
+  EXPECT_EQ(back.EntLine[0].CrvNo, 1);
+  EXPECT_EQ(back.EntLine[1].CrvNo, 2);
+}
+
+// Records that a host's file holds go out so that they read back as they were read: a
+// negative radius as the positive one turned half a turn, a text of a style outside the
+// table in the free style with the sizes and colour it was read with.
+TEST_F(EntAll, RecordsReadGoOutAsTheyWereRead) {
+  struct Case {
+    const char* what;
+    std::string host;
+    Lines expected;
+  } cases[] = {
+      {"a negative radius",
+       "ci 0 0 -5 0 90 0.5 30\r\nsc 1 1 -2 1 -30 0 90 0\r\nci 2 2 -3\r\nso 0 0 -4 1 0 0 90 1\r\n",
+       {"lg0", "ly0", "lc1", "lt1", "ci 0 0 5 0 90 0.5 210", "sc 1 1 2 1 150 0 90 0", "ci 2 2 3",
+        "so 0 0 4 1 180 0 90 1"}},
+      {"a style outside the table",
+       "cn0 3 4 0.5 2\r\nch 0 0 1 0 \"a\r\ncn0 7 8 0 5\r\nch 0 5 1 0 \"b\r\ncn11\r\nch 0 9 1 0 "
+       "\"c\r\n",
+       {"lg0", "ly0", "cn0 3 4 0.5 2", "cc0", "cn\"$<ＭＳ ゴシック>", "ch 0 0 1 0 \"a",
+        "cn0 7 8 0 5", "ch 0 5 1 0 \"b", "ch 0 9 1 0 \"c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TJGdata d;
+    ASSERT_TRUE(d.OpenTempBytes(c.host).ok());
+    d.S_Init();
+    d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+    EXPECT_EQ(Buffered(d), c.expected);
   }
 }
 

@@ -528,3 +528,209 @@ TEST(TransformTest, HostileRecordsAreMappedFiniteOrLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads into back the answer S_EntAll makes of jg, as the host reads it.
+void Answered(TJGdata& jg, TJGdata& back) {
+  jg.S_Init();
+  jg.StopJwwGaibu();
+  jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_TRUE(back.OpenTempBytes(jg.AnswerBytes(kt53::AnswerEncoding::Utf8WithMark)).ok());
+}
+
+// A round record that is whole, or drawn by a negative radius, in a drawing of its own.
+struct RoundCase {
+  const char* what;
+  std::function<void(TJGdata&)> add;
+};
+
+const RoundCase kWholeEllipses[] = {
+    {"arc 0 to 360", [](TJGdata& d) { d.A_Arc(3, 4, 10, 0, 360, 0.5, 20); }},
+    {"arc of equal angles", [](TJGdata& d) { d.A_Arc(3, 4, 10, 37.3, 37.3, 1, 0); }},
+    {"sc 0 to 360", [](TJGdata& d) { d.A_SolidC(3, 4, 10, 0.7, 10, 0, 360, 0); }},
+    {"sg 10 to 370", [](TJGdata& d) { d.A_SolidG(3, 4, 10, 0.7, 10, 10, 370, 4); }},
+};
+
+// Maps that are not similarities: a shear, a stretch, a mirroring shear.
+const Affine kGeneralMaps[] = {{2, 1, 0, 0, 1, 0}, {3, 0, 5, 0, 1, -2}, {-1, 2, 0, 1, 1, 0}};
+
+bool WholeOutline(const kt53::Shapes& s) {
+  if (s.arc) return s.arc->whole();
+  return s.region && s.region->outer.whole();
+}
+
+TEST(TransformTest, AWholeEllipseUnderAnyMapReadsBackWhole) {
+  for (const RoundCase& c : kWholeEllipses) {
+    for (const Affine& m : kGeneralMaps) {
+      SCOPED_TRACE(std::string(c.what) + " by " + std::to_string(m.a) + " " + std::to_string(m.b));
+      TJGdata jg;
+      jg.S_Init();
+      c.add(jg);
+      const kt53::TransformReport report = kt53::Transform(jg, m);
+      ASSERT_EQ(report.done, 1);
+      ASSERT_TRUE(report.exact());
+      TJGdata back;
+      Answered(jg, back);
+      ASSERT_EQ(back.EntN, 1);
+      bool whole = false;
+      kt53::ForEachEntity(back, [&](kt53::EntityRef, const auto& rec) {
+        whole = WholeOutline(kt53::ShapesOf(rec));
+      });
+      EXPECT_TRUE(whole);
+    }
+  }
+}
+
+// A map that flattens the plane makes segments of ellipses and points of some lines: those
+// records are refused and go out as they were; what is reported done reaches the answer.
+TEST(TransformTest, WhatAMapMakesDegenerateIsRefusedAndSentAsItWas) {
+  const Affine flatten{1, 0, 0, 0, 0, 0};  // onto the x axis
+  TJGdata jg;
+  jg.S_Init();
+  jg.A_Arc(0, 5, 10, 0, 90, 0.5, 0);
+  jg.A_SolidC(0, 5, 10, 1, 0, 0, 90, 0);
+  jg.A_SolidO(0, 5, 10, 1, 0, 0, 90, 4);
+  jg.A_Line(7, 0, 7, 9);  // becomes a point
+  jg.A_Line(0, 1, 5, 2);  // becomes a segment of the axis
+  jg.A_Circle(0, 0, 3);
+  jg.A_Line(0, 0, 1, 0);
+  const kt53::TransformReport shrunk = kt53::Transform(jg, Affine::Scale(1e-12));
+  EXPECT_EQ(shrunk.refused.size(), 7u);  // all of them would be dropped
+  const kt53::TransformReport report = kt53::Transform(jg, flatten);
+  EXPECT_EQ(report.done, 2);  // the slanted line and the line along the axis
+  EXPECT_EQ(report.refused, (std::vector<int32_t>{0, 1, 2, 3, 5}));
+  TJGdata back;
+  Answered(jg, back);
+  EXPECT_EQ(back.EntN, 7);
+  EXPECT_EQ(back.EntArc[0].he, 0.5);
+  EXPECT_EQ(back.EntSldO[0].ri, 4);
+  EXPECT_EQ(back.EntLine[0].y2, 9);
+  EXPECT_EQ(back.EntLine[1].y2, 0);
+}
+
+TEST(TransformTest, AMirrorOrInverseOfExtremeSizesIsExact) {
+  struct Mirror {
+    const char* what;
+    Affine m;
+    Point to;
+  } mirrors[] = {
+      {"about the x axis, points 1e200 apart", Affine::Mirror(0, 0, 1e200, 0), {3, -4}},
+      {"about the x axis, points 1e-200 apart", Affine::Mirror(-5e-201, 0, 5e-201, 0), {3, -4}},
+      {"about the x axis, from -1e308 to 1e308", Affine::Mirror(-1e308, 0, 1e308, 0), {3, -4}},
+      {"about the y axis, points 1e-300 apart", Affine::Mirror(0, 0, 0, 1e-300), {-3, 4}},
+      {"about the x axis, far from the origin", Affine::Mirror(1e300, 0, 7e299, 0), {3, -4}},
+  };
+  for (const Mirror& c : mirrors) {
+    SCOPED_TRACE(c.what);
+    const Point p = c.m.Apply({3, 4});
+    EXPECT_NEAR(p.x, c.to.x, 1e-12);
+    EXPECT_NEAR(p.y, c.to.y, 1e-12);
+  }
+  struct Inverse {
+    const char* what;
+    Affine m;
+  } inverses[] = {
+      {"scale 1e-200", Affine::Scale(1e-200)},
+      {"scale 1e200", Affine::Scale(1e200, 7, -3)},
+      {"a stretch of 1e-200 by 1e200", {1e-200, 0, 0, 0, 1e200, 0}},
+      {"a turn scaled by 1e-300", Affine::Rotate(30).Then(Affine::Scale(1e-300))},
+      {"a mirror scaled by 1e150", Affine::Mirror(0, 0, 1, 2).Then(Affine::Scale(1e150))},
+      {"a shear moved", {2, 1, 3, 0, 1, 4}},
+  };
+  for (const Inverse& c : inverses) {
+    SCOPED_TRACE(c.what);
+    const Point p = c.m.Then(c.m.Inverse()).Apply({3, 4});
+    EXPECT_NEAR(p.x, 3, 1e-9);
+    EXPECT_NEAR(p.y, 4, 1e-9);
+  }
+  // No inverse: the identity.
+  for (const Affine& none : {Affine{1, 0, 0, 0, 0, 0}, Affine::Scale(INFINITY)}) {
+    const Point p = none.Inverse().Apply({3, 4});
+    EXPECT_EQ(p.x, 3);
+    EXPECT_EQ(p.y, 4);
+  }
+}
+
+// A map that is not finite maps nothing: every kind is left as it was, reported not finite.
+TEST(TransformTest, AMapThatIsNotFiniteLeavesEveryKindNotFinite) {
+  const Affine maps[] = {Affine::Rotate(NAN), Affine::Rotate(INFINITY), Affine::Scale(INFINITY),
+                         Affine::Translate(0, NAN)};
+  Records gen(5);
+  for (const Affine& m : maps) {
+    EXPECT_FALSE(m.IsFinite());
+    kt53::ForEachKind([&](auto k) {
+      using R = kt53::Record<k.value>;
+      SCOPED_TRACE(kt53::KindTraits<k.value>::name);
+      R rec{};
+      gen.Fill(rec);
+      R mapped = rec;
+      EXPECT_EQ(kt53::TransformRecord(mapped, m), TransformStatus::NotFinite);
+      ExpectSameRecord(mapped, rec);
+    });
+  }
+  TJGdata jg;
+  jg.S_Init();
+  jg.A_Line(0, 0, 1, 1);
+  jg.A_Circle(0, 0, 1);
+  jg.A_Text(0, 0, 0, 1, 0, u"a");
+  const kt53::TransformReport report = kt53::Transform(jg, Affine::Rotate(NAN));
+  EXPECT_EQ(report.done, 0);
+  EXPECT_TRUE(report.refused.empty());
+  EXPECT_EQ(report.notFinite, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_TRUE(Affine::Rotate(1e300).IsFinite());
+}
+
+// A negative radius is the figure turned half a turn: mapped or not, it reaches the answer as
+// the positive radius turned, with the same shapes.
+TEST(TransformTest, ANegativeRadiusReachesTheAnswerAsTheSameFigure) {
+  const RoundCase cases[] = {
+      {"circle", [](TJGdata& d) { d.A_Circle(0, 0, 1); }},
+      {"arc", [](TJGdata& d) { d.A_Arc(1, 2, 1, 10, 100, 0.5, 30); }},
+      {"sc", [](TJGdata& d) { d.A_SolidC(1, 2, 1, 0.5, 30, 10, 100, 0); }},
+      {"so", [](TJGdata& d) { d.A_SolidO(1, 2, 6, 0.5, 30, 10, 100, 2); }},
+  };
+  const Affine maps[] = {Affine{}, Affine::Rotate(30, 4, 4), Affine::Mirror(0, 0, 1, 2),
+                         Affine::Scale(2.5)};
+  for (const RoundCase& c : cases) {
+    for (const Affine& m : maps) {
+      SCOPED_TRACE(c.what);
+      TJGdata jg;
+      jg.S_Init();
+      c.add(jg);
+      kt53::ForEachEntity(jg, [](kt53::EntityRef, auto& rec) {
+        if constexpr (requires { rec.cr; }) rec.cr = -std::fabs(rec.cr) * 5;
+      });
+      ASSERT_TRUE(kt53::Transform(jg, m).exact());
+      TJGdata back;
+      Answered(jg, back);
+      ASSERT_EQ(back.EntN, 1);
+      kt53::ForEachKind([&](auto k) {
+        if constexpr (requires(kt53::Record<k.value> r) { r.cr; }) {
+          if (kt53::Count<k.value>(jg) != 1) return;
+          const auto& want = kt53::List<k.value>(jg)[0];
+          const auto& got = kt53::List<k.value>(back)[0];
+          EXPECT_GT(got.cr, 0);
+          const kt53::Shapes a = kt53::ShapesOf(want), b = kt53::ShapesOf(got);
+          for (const Point p : Samples(a)) EXPECT_TRUE(OnShapes(b, p)) << p.x << " " << p.y;
+          for (const Point p : Samples(b)) EXPECT_TRUE(OnShapes(a, p)) << p.x << " " << p.y;
+        }
+      });
+    }
+  }
+}
+
+// The answer never carries a block placement: a move counts it apart as well as a turn.
+TEST(TransformTest, BlockPlacementsAreCountedApart) {
+  TJGdata jg;
+  ASSERT_TRUE(jg.OpenTempBytes("ci 0 0 1\r\nBL 1 1 \"door\r\nBL 2 2 \"door\r\n").ok());
+  for (const Affine& m : {Affine::Translate(1, 1), Affine::Rotate(90)}) {
+    const kt53::TransformReport report = kt53::Transform(jg, m);
+    EXPECT_EQ(report.done, 1);
+    EXPECT_EQ(report.blocks, (std::vector<int32_t>{1, 2}));
+    EXPECT_FALSE(report.exact());
+  }
+  EXPECT_EQ(kt53::Transform(jg, Affine::Rotate(NAN)).notFinite.size(), 3u);
+}
+
+}  // namespace

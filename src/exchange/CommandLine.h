@@ -15,6 +15,15 @@
 
 namespace kt53::detail {
 
+// Whether the whole-drawing output sent an entity, or why not.
+enum class SentAs : uint8_t {
+  Sent,
+  Degenerate,  // its entity command dropped it
+  NotFinite,   // it holds a value that is not finite
+  Block,       // a block placement: the host has no command for it
+  Nothing,     // no record there
+};
+
 // Appends each value after one blank; the first value gets no blank when out is empty, so a
 // keyword-less line (the plain line entity) starts with its first number.
 inline void AppendReals(std::u16string& out, std::initializer_list<double> values) {

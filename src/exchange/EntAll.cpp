@@ -15,6 +15,7 @@
 
 #include "exchange/CommandLine.h"
 #include "exchange/EntityKinds.h"
+#include "exchange/Geometry.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/RecordFields.h"
 #include "platform/MyFuncSys.h"
@@ -89,10 +90,13 @@ void SendSolidColour(TJGdata& d, const TJwwEntAttr& at, int32_t color, int32_t a
   }
 }
 
-// A text colour override turns the text into the free style with its own sizes.
+// A text colour override turns the text into the free style with its own sizes. A style
+// outside 0 to 10 is not in the table: the reader gave such a text the free style's sizes and
+// colour, so it goes out in the free style with them (S_Mjs would put the drawing's current
+// style in its place, with other sizes).
 void SendTextStyle(TJGdata& d, const TJwwEntText& t, int32_t a6, int32_t a7) {
   if (a6 == -1) {
-    d.S_Mjs(t.cn, t.mw, t.mh, t.md, t.att.Col, 0);
+    d.S_Mjs(t.cn >= 0 && t.cn <= 10 ? t.cn : 0, t.mw, t.mh, t.md, t.att.Col, 0);
   } else {
     d.S_Mjs(0, t.mw, t.mh, t.md, a6, 0);
   }
@@ -148,14 +152,44 @@ void SendAttributes(TJGdata& d, const kt53::Record<K>& r, const kt53::EntOverrid
   }
 }
 
-// The attribute bits and the entity command with the record's line values. Attribute bits
-// that the host wrote before a dimension's line were stored with that line, so the bits of
-// both go out, or reading and writing a drawing would lose them.
+// The entity command with the record's line values. A negative radius is the figure turned
+// half a turn, which the command (positive radii only) would drop: it goes out as the positive
+// radius with the tilt turned (a circle's sign turns nothing).
 template <EntityKind K>
-void SendEntity(TJGdata& d, const kt53::Record<K>& r) {
+void SendCommand(TJGdata& d, const kt53::Record<K>& r) {
+  const auto send = [&d](const auto& rec) {
+    std::apply([&](const auto&... v) { (d.*KindTraits<K>::send)(v...); }, kt53::LineValues(rec));
+  };
+  if constexpr (requires { r.cr; }) {
+    if (r.cr < 0.0) {
+      kt53::Record<K> turned = r;
+      if constexpr (requires { turned.ka; }) {
+        kt53::detail::TurnNegativeRadius(turned.cr, turned.ka);
+      } else {
+        turned.cr = -turned.cr;
+      }
+      send(turned);
+      return;
+    }
+  }
+  send(r);
+}
+
+// The attribute bits and the entity command; false when the command dropped the entity.
+// Attribute bits that the host wrote before a dimension's line were stored with that line, so
+// the bits of both go out, or reading and writing a drawing would lose them. The bits apply
+// to the next entity line alone: those of an entity that is dropped are taken back, or the
+// next entity would carry them.
+template <EntityKind K>
+bool SendEntity(TJGdata& d, const kt53::Record<K>& r) {
   const TJwwEntLine* line = NestedLine(r);
+  const int32_t from = d.t_MemN;
   d.S_Attr(r.att.Attr | (line != nullptr ? line->att.Attr : 0));
-  std::apply([&](const auto&... v) { (d.*KindTraits<K>::send)(v...); }, kt53::LineValues(r));
+  const int32_t bits = d.t_MemN;
+  SendCommand<K>(d, r);
+  if (d.t_MemN > bits) return true;
+  kt53::detail::DropFrom(d, from);
+  return false;
 }
 
 // Kinds whose entities the whole-drawing output sends: all but the block placement, for
@@ -167,9 +201,12 @@ constexpr bool kSent = !std::is_null_pointer_v<std::decay_t<decltype(KindTraits<
 
 // cur is the curve whose block is open (0: none); k is the index position of the next line
 // of the same curve, if any, which decides whether the block stays open.
-void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const kt53::EntOverrides& o) {
+kt53::detail::SentAs TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur,
+                                         const kt53::EntOverrides& o) {
+  using kt53::detail::SentAs;
   const TJwwEntLine* e = kt53::At<EntityKind::Line>(*this, n);
-  if (e == nullptr) return;
+  if (e == nullptr) return SentAs::Nothing;
+  SentAs sent = SentAs::NotFinite;
   // A line that cannot be sent still closes the block of its curve when it is the last.
   if (kt53::Finite(*e)) {
     const int32_t before = t_MemN;
@@ -180,11 +217,19 @@ void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const kt53::EntOver
       CloseBlockBefore(*this, before);
       cur = 0;
     }
+    int32_t opened = -1;
     if (e->CrvNo > 0 && e->CrvNo != cur) {
+      opened = t_MemN;
       S_PLineStart();
       cur = e->CrvNo;
     }
-    SendEntity<EntityKind::Line>(*this, *e);
+    sent = SendEntity<EntityKind::Line>(*this, *e) ? SentAs::Sent : SentAs::Degenerate;
+    // A segment that sends no line opens no block: an empty one would use up a polyline
+    // number when the answer is read.
+    if (sent != SentAs::Sent && opened >= 0) {
+      kt53::detail::DropFrom(*this, opened);
+      cur = 0;
+    }
   }
   const TJwwEntLine* next = LineAt(*this, k);
   const bool goesOn = next != nullptr && cur > 0 && next->CrvNo == cur;
@@ -192,21 +237,31 @@ void TJGdata::S_EntLinep(int32_t n, int32_t k, int32_t& cur, const kt53::EntOver
     if (cur > 0) S_PLineEnd();
     cur = 0;
   }
+  return sent;
 }
 
 // One entity as the whole-drawing output sends it, by the kinds' table and the records'
 // descriptions; a block placement, or a record holding a value that is not finite, is
 // passed over with its attribute lines.
-void TJGdata::S_EntOne(int32_t yn, int32_t no, const kt53::EntOverrides& o) {
+kt53::detail::SentAs TJGdata::S_EntOne(int32_t yn, int32_t no, const kt53::EntOverrides& o) {
+  using kt53::detail::SentAs;
+  SentAs sent = SentAs::Nothing;
   kt53::VisitKind(yn, [&](auto kind) {
     constexpr EntityKind K = kind.value;
+    const kt53::Record<K>* e = kt53::At<K>(*this, no);
+    if (e == nullptr) return;
     if constexpr (kSent<K>) {
-      const kt53::Record<K>* e = kt53::At<K>(*this, no);
-      if (e == nullptr || !kt53::Finite(*e)) return;
+      if (!kt53::Finite(*e)) {
+        sent = SentAs::NotFinite;
+        return;
+      }
       SendAttributes<K>(*this, *e, o);
-      SendEntity<K>(*this, *e);
+      sent = SendEntity<K>(*this, *e) ? SentAs::Sent : SentAs::Degenerate;
+    } else {
+      sent = SentAs::Block;
     }
   });
+  return sent;
 }
 
 namespace {
@@ -246,6 +301,21 @@ void TJGdata::S_EntAllEnd(bool aborted) {
   S_Lay(CurLay);
 }
 
+namespace {
+
+// Notes entity i in left by why it was not sent; positions that memory cannot hold are left
+// out of the lists, never out of the answer.
+void Note(kt53::LeftOut& left, int32_t i, kt53::detail::SentAs sent) noexcept {
+  using kt53::detail::SentAs;
+  std::vector<int32_t>* list = sent == SentAs::Degenerate  ? &left.degenerate
+                               : sent == SentAs::NotFinite ? &left.notFinite
+                               : sent == SentAs::Block     ? &left.blocks
+                                                           : nullptr;
+  if (list != nullptr) kt53::detail::NoThrow([&] { list->push_back(i); });
+}
+
+}  // namespace
+
 // A lack of memory may cut the walk short (the commands themselves drop only their own
 // lines) and marks the buffer incomplete; the closing group and layer go out all the same.
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
@@ -254,14 +324,22 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
 }
 
 bool TJGdata::S_EntAll(const kt53::EntOverrides& o) noexcept {
+  kt53::LeftOut left;
+  return S_EntAll(o, left);
+}
+
+bool TJGdata::S_EntAll(const kt53::EntOverrides& o, kt53::LeftOut& left) noexcept {
+  left = kt53::LeftOut{};
   bool aborted = false;
   kt53::detail::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
     const int32_t count = IndexCount(*this);
     ReserveLines(*this, count);
-    aborted =
-        !WalkIndex(*this, count, [&](int32_t, const TJwwEntNo& e) { S_EntOne(e.yn, e.no, o); });
+    aborted = !WalkIndex(*this, count, [&](int32_t i, const TJwwEntNo& e) {
+      Note(left, i, S_EntOne(e.yn, e.no, o));
+    });
   });
+  left.escaped = aborted;
   S_EntAllEnd(aborted);
   return !aborted;
 }
@@ -272,6 +350,12 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
 }
 
 bool TJGdata::S_EntAllp(const kt53::EntOverrides& o) noexcept {
+  kt53::LeftOut left;
+  return S_EntAllp(o, left);
+}
+
+bool TJGdata::S_EntAllp(const kt53::EntOverrides& o, kt53::LeftOut& left) noexcept {
+  left = kt53::LeftOut{};
   bool aborted = false;
   kt53::detail::Sending(*this, [&] {
     if (Zusun) SendMem(u"bz");
@@ -280,7 +364,7 @@ bool TJGdata::S_EntAllp(const kt53::EntOverrides& o) noexcept {
     std::vector<CurveLine> curveLines;
     const bool walked = WalkIndex(*this, count, [&](int32_t i, const TJwwEntNo& e) {
       if (e.yn != kt53::Code(EntityKind::Line)) {
-        S_EntOne(e.yn, e.no, o);
+        Note(left, i, S_EntOne(e.yn, e.no, o));
         return;
       }
       const TJwwEntLine* line = LineAt(*this, i);
@@ -289,7 +373,7 @@ bool TJGdata::S_EntAllp(const kt53::EntOverrides& o) noexcept {
         curveLines.push_back(CurveLine{line->CrvNo, i, e.no});
       } else {
         int32_t cur = 0;
-        S_EntLinep(e.no, i + 1, cur, o);
+        Note(left, i, S_EntLinep(e.no, i + 1, cur, o));
       }
     });
     if (!walked) {
@@ -311,11 +395,12 @@ bool TJGdata::S_EntAllp(const kt53::EntOverrides& o) noexcept {
       int32_t cur = 0;
       for (std::size_t m = g; m < end; ++m) {
         const int32_t k = m + 1 < end ? curveLines[m + 1].pos : count;
-        S_EntLinep(curveLines[m].no, k, cur, o);
+        Note(left, curveLines[m].pos, S_EntLinep(curveLines[m].no, k, cur, o));
       }
       g = end;
     }
   });
+  left.escaped = aborted;
   S_EntAllEnd(aborted);
   return !aborted;
 }

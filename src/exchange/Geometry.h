@@ -43,6 +43,26 @@ inline bool UsableRadius(double r) { return r > kEps; }
 // The inner radius of a ring must be usable and lie inside the outer one.
 inline bool UsableInnerRadius(double r, double ri) { return UsableRadius(ri) && ri < r - kEps; }
 
+// An angle in degrees reduced to [0, 360), exactly for any finite angle.
+inline double TurnOf(double t) {
+  double r = std::fmod(t, 360.0);
+  if (r < 0.0) r += 360.0;
+  return r >= 360.0 ? 0.0 : r;
+}
+
+// Whether an outline from sa to ea is the whole ellipse: the angles are equal once reduced
+// to one turn (0 and 360 included).
+inline bool WholeTurn(double sa, double ea) { return TurnOf(sa) == TurnOf(ea); }
+
+// A negative radius is the figure turned half a turn about its centre (its inner outline
+// too). The entity commands take positive radii only, so the whole-drawing output sends such
+// a figure as its positive radius with the tilt turned; nothing else changes.
+inline void TurnNegativeRadius(double& r, double& ka) {
+  if (!(r < 0.0)) return;
+  r = -r;
+  ka = std::fmod(ka, 360.0) + 180.0;
+}
+
 // The codes a circular solid ("sc") and a filled arc ("se") may carry.
 inline bool SolidCCode(int32_t cod) { return cod == 100 || cod == 5 || cod == 0 || cod == -1; }
 inline bool SolidDCode(int32_t cod) { return cod == 100 || cod == 0; }

@@ -18,11 +18,7 @@ using detail::kDegree;
 bool Finite(std::initializer_list<double> values) { return detail::AllFinite(values); }
 
 // t in [0, 360), exactly for any finite t.
-double Turn(double t) {
-  double r = std::fmod(t, 360.0);
-  if (r < 0.0) r += 360.0;
-  return r >= 360.0 ? 0.0 : r;
-}
+double Turn(double t) { return detail::TurnOf(t); }
 
 // A centre and half-axis whose every point stays finite.
 bool Reachable(double c, double r) { return std::isfinite(std::fabs(c) + r); }
@@ -216,7 +212,9 @@ Shapes ShapesOf(const TJwwEntSldD& e) noexcept {
     return Round(e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, RegionKind::Sector);
   }
   Shapes s = Round(e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, RegionKind::Ring);
-  const std::optional<EllipseArc> inner = ArcOf(e.cx, e.cy, e.ri, e.he, e.ka, e.sa, e.da);
+  // A negative radius turns the whole figure, its inner outline with it.
+  const double ri = e.cr < 0.0 ? -e.ri : e.ri;
+  const std::optional<EllipseArc> inner = ArcOf(e.cx, e.cy, ri, e.he, e.ka, e.sa, e.da);
   if (!s.drawable || !inner) return {};
   s.region->inner = *inner;
   return s;

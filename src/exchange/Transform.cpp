@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "exchange/Geometry.h"
+#include "exchange/PenRules.h"
 
 namespace kt53 {
 
@@ -53,6 +54,48 @@ Similarity Decompose(const Affine& m) {
 // Whether a scale is 1 within rounding: sizes are then kept exactly.
 bool Unscaled(double s) { return std::fabs(s - 1.0) <= 1e-12; }
 
+// Whether the whole-drawing output sends the record, by the tests of its entity command
+// (a negative radius goes out as the positive one turned, exchange/Geometry.h). A record
+// that a map would make degenerate is refused, so that what is reported done reaches the
+// answer.
+using detail::Coincide;
+using detail::IsZero;
+using detail::UsableRadius;
+
+bool Sends(const TJwwEntLine& e) { return !Coincide(e.x1, e.y1, e.x2, e.y2); }
+bool Sends(const TJwwEntCircle& e) { return UsableRadius(std::fabs(e.cr)); }
+bool Sends(const TJwwEntArc& e) {
+  return UsableRadius(std::fabs(e.cr)) && !detail::ArcCommandDrops(e.he);
+}
+bool Sends(const TJwwEntSld2& e) { return !Coincide(e.x1, e.y1, e.x2, e.y2); }
+bool Sends(const TJwwEntSld3& e) {
+  return !Coincide(e.x1, e.y1, e.x2, e.y2) && !Coincide(e.x2, e.y2, e.x3, e.y3) &&
+         !Coincide(e.x3, e.y3, e.x1, e.y1);
+}
+bool Sends(const TJwwEntSld4& e) {
+  const std::array<double, 8> p{e.x1, e.y1, e.x2, e.y2, e.x3, e.y3, e.x4, e.y4};
+  const detail::Solid4Corners c = detail::ReduceSolid4(p);
+  if (c.count != 3) return c.count == 4;
+  const std::array<double, 6> t = detail::TriangleOf(p, c);
+  return Sends(TJwwEntSld3{{}, 0, t[0], t[1], t[2], t[3], t[4], t[5]});
+}
+bool Sends(const TJwwEntSldC& e) { return UsableRadius(std::fabs(e.cr)) && !IsZero(e.he); }
+bool Sends(const TJwwEntSldD& e) {
+  const double r = std::fabs(e.cr);
+  return UsableRadius(r) && detail::UsableInnerRadius(r, e.ri) && !IsZero(e.he);
+}
+
+// The status of a record mapped: one that was sent before and would be dropped after is
+// given back as it was and refused.
+template <class R>
+TransformStatus Kept(R& e, const R& before, TransformStatus s) {
+  if (s == TransformStatus::Done && Sends(before) && !Sends(e)) {
+    e = before;
+    return TransformStatus::NotSimilar;
+  }
+  return s;
+}
+
 TransformStatus MapPoints(const Affine& m, std::initializer_list<double*> xy) {
   std::array<double, 8> out{};
   size_t n = 0;
@@ -87,8 +130,15 @@ TransformStatus MapEllipse(const Affine& m, double& cx, double& cy, double& cr, 
   const double theta = (a2 - a1) / 2 / kDegree, phi = (a2 + a1) / 2 / kDegree;
   const Point c = m.Apply({cx, cy});
   const bool mirror = s2 < 0.0;
-  const double s0 = mirror ? -(ea + theta) : sa + theta, e0 = mirror ? -(sa + theta) : ea + theta;
-  const double inner = ri == nullptr ? 0.0 : *ri / cr * s1;
+  double s0 = mirror ? -(ea + theta) : sa + theta, e0 = mirror ? -(sa + theta) : ea + theta;
+  // A whole ellipse is whole from any parameter: its angles stay as they were, since shifted
+  // ones, written with 15 digits, could read back as a sliver instead.
+  if (detail::WholeTurn(sa, ea)) {
+    s0 = sa;
+    e0 = ea;
+  }
+  // The inner outline turns with the outer one, so it scales by the radius's size.
+  const double inner = ri == nullptr ? 0.0 : *ri / std::fabs(cr) * s1;
   const double flat = std::fabs(s2) / s1;
   if (!Finite({c.x, c.y, s1, flat, phi, s0, e0, inner})) return TransformStatus::NotFinite;
   cx = c.x;
@@ -110,7 +160,8 @@ TransformStatus MapRound(const Affine& m, double& cx, double& cy, double& cr, do
     return TransformStatus::NotFinite;
   }
   if (!m.IsSimilarity()) {
-    if (he == nullptr) return TransformStatus::NotSimilar;
+    // A map that flattens the plane would make a segment of the ellipse.
+    if (he == nullptr || m.a * m.e - m.b * m.d == 0.0) return TransformStatus::NotSimilar;
     return MapEllipse(m, cx, cy, cr, *he, ka, sa, ea, ri);
   }
   const Similarity g = Decompose(m);
@@ -179,10 +230,20 @@ Affine Affine::Scale(double s, double cx, double cy) noexcept {
 }
 
 Affine Affine::Mirror(double x1, double y1, double x2, double y2) noexcept {
-  const double dx = x2 - x1, dy = y2 - y1, n = dx * dx + dy * dy;
-  if (!(n > 0.0) || !std::isfinite(n)) return {};
-  // Reflection about a line of direction (dx, dy): [[dx²-dy², 2dxdy], [2dxdy, dy²-dx²]] / n.
-  const double a = (dx * dx - dy * dy) / n, b = 2 * dx * dy / n;
+  double dx = x2 - x1, dy = y2 - y1;
+  // Points far apart on either side of 0 overflow the difference; half of it has the same
+  // direction.
+  if (!std::isfinite(dx) || !std::isfinite(dy)) {
+    dx = x2 / 2 - x1 / 2;
+    dy = y2 / 2 - y1 / 2;
+  }
+  // The unit direction through hypot, which neither overflows nor underflows where the
+  // squared length would (points 1e200 or 1e-200 apart).
+  const double h = std::hypot(dx, dy);
+  if (!(h > 0.0) || !std::isfinite(h)) return {};
+  const double ux = dx / h, uy = dy / h;
+  // Reflection about a line of unit direction (ux, uy): [[ux²-uy², 2uxuy], [2uxuy, uy²-ux²]].
+  const double a = ux * ux - uy * uy, b = 2 * ux * uy;
   return {a, b, x1 - a * x1 - b * y1, b, -a, y1 - b * x1 + a * y1};
 }
 
@@ -192,10 +253,18 @@ Affine Affine::Then(const Affine& n) const noexcept {
 }
 
 Affine Affine::Inverse() const noexcept {
-  const double det = a * e - b * d;
+  if (!IsFinite()) return {};
+  // Each row scaled to a largest entry of 1 first, so that the determinant of a map that
+  // scales by 1e-200 or 1e200 stays in range: M = diag(k1, k2) N, M^-1 = N^-1 diag(1/k1, 1/k2).
+  const double k1 = std::fmax(std::fabs(a), std::fabs(b)),
+               k2 = std::fmax(std::fabs(d), std::fabs(e));
+  if (k1 == 0.0 || k2 == 0.0) return {};
+  const double na = a / k1, nb = b / k1, nd = d / k2, ne = e / k2;
+  const double det = na * ne - nb * nd;
   if (det == 0.0 || !std::isfinite(det)) return {};
-  const double ia = e / det, ib = -b / det, id = -d / det, ie = a / det;
-  return {ia, ib, -(ia * c + ib * f), id, ie, -(id * c + ie * f)};
+  const double ia = ne / det / k1, ib = -nb / det / k2, id = -nd / det / k1, ie = na / det / k2;
+  const Affine inv{ia, ib, -(ia * c + ib * f), id, ie, -(id * c + ie * f)};
+  return inv.IsFinite() ? inv : Affine{};
 }
 
 Point Affine::Apply(Point p) const noexcept {
@@ -217,27 +286,41 @@ bool Affine::IsSimilarity() const noexcept {
 
 bool Affine::Mirrors() const noexcept { return a * e - b * d < 0.0; }
 
+bool Affine::IsFinite() const noexcept { return detail::AllFinite({a, b, c, d, e, f}); }
+
+// A map that is not finite leaves every record as it was, whatever its kind.
 TransformStatus TransformRecord(TJwwEntLine& e, const Affine& m) noexcept {
-  return MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2});
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  const TJwwEntLine before = e;
+  return Kept(e, before, MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2}));
 }
 
 TransformStatus TransformRecord(TJwwEntCircle& e, const Affine& m) noexcept {
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  const TJwwEntCircle before = e;
   double ka = 0, sa = 0, ea = 0;
-  return MapRound(m, e.cx, e.cy, e.cr, nullptr, ka, sa, ea, nullptr);
+  return Kept(e, before, MapRound(m, e.cx, e.cy, e.cr, nullptr, ka, sa, ea, nullptr));
 }
 
 TransformStatus TransformRecord(TJwwEntArc& e, const Affine& m) noexcept {
-  return MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.ea, nullptr);
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  const TJwwEntArc before = e;
+  return Kept(e, before, MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.ea, nullptr));
 }
 
-TransformStatus TransformRecord(TJwwEntText& e, const Affine& m) noexcept { return MapText(m, e); }
+TransformStatus TransformRecord(TJwwEntText& e, const Affine& m) noexcept {
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  return MapText(m, e);
+}
 
 TransformStatus TransformRecord(TJwwEntPnt& e, const Affine& m) noexcept {
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
   return MapPoints(m, {&e.px, &e.py});
 }
 
 // A mark keeps its angle to the drawing: its direction turns (or mirrors) with the map.
 TransformStatus TransformRecord(TJwwEntMark& e, const Affine& m) noexcept {
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
   if (!m.IsSimilarity()) return TransformStatus::NotSimilar;
   const Similarity g = Decompose(m);
   const double ang = g.mirror ? g.theta - e.ang : e.ang + g.theta;
@@ -248,6 +331,7 @@ TransformStatus TransformRecord(TJwwEntMark& e, const Affine& m) noexcept {
 }
 
 TransformStatus TransformRecord(TJwwEntDim& e, const Affine& m) noexcept {
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
   TJwwEntDim out = e;
   TransformStatus s = MapText(m, out.txt);
   if (s == TransformStatus::Done) s = TransformRecord(out.lin, m);
@@ -257,6 +341,7 @@ TransformStatus TransformRecord(TJwwEntDim& e, const Affine& m) noexcept {
 
 // A placement holds a point and a name: any turn, scale or mirror of the block is lost.
 TransformStatus TransformRecord(TJwwEntBlk& e, const Affine& m) noexcept {
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
   const TransformStatus s = MapPoints(m, {&e.px, &e.py});
   if (s != TransformStatus::Done) return s;
   const bool moves_only = m.a == 1.0 && m.b == 0.0 && m.d == 0.0 && m.e == 1.0;
@@ -264,26 +349,42 @@ TransformStatus TransformRecord(TJwwEntBlk& e, const Affine& m) noexcept {
 }
 
 TransformStatus TransformRecord(TJwwEntSld2& e, const Affine& m) noexcept {
-  return MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2});
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  const TJwwEntSld2 before = e;
+  return Kept(e, before, MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2}));
 }
 
 TransformStatus TransformRecord(TJwwEntSld3& e, const Affine& m) noexcept {
-  return MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2, &e.x3, &e.y3});
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  const TJwwEntSld3 before = e;
+  return Kept(e, before, MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2, &e.x3, &e.y3}));
 }
 
 TransformStatus TransformRecord(TJwwEntSld4& e, const Affine& m) noexcept {
-  return MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2, &e.x3, &e.y3, &e.x4, &e.y4});
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  const TJwwEntSld4 before = e;
+  return Kept(e, before, MapPoints(m, {&e.x1, &e.y1, &e.x2, &e.y2, &e.x3, &e.y3, &e.x4, &e.y4}));
 }
 
 TransformStatus TransformRecord(TJwwEntSldC& e, const Affine& m) noexcept {
-  return MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.da, nullptr);
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  const TJwwEntSldC before = e;
+  return Kept(e, before, MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.da, nullptr));
 }
 
 TransformStatus TransformRecord(TJwwEntSldD& e, const Affine& m) noexcept {
-  return MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.da, &e.ri);
+  if (!m.IsFinite()) return TransformStatus::NotFinite;
+  const TJwwEntSldD before = e;
+  return Kept(e, before, MapRound(m, e.cx, e.cy, e.cr, &e.he, e.ka, e.sa, e.da, &e.ri));
 }
 
-void detail::Count(TransformReport& r, TransformStatus s, int32_t index) {
+void detail::Count(TransformReport& r, TransformStatus s, EntityRef ref) {
+  const int32_t index = ref.index;
+  // The answer never carries a placement, however exactly it was mapped in memory.
+  if (ref.kind == EntityKind::Block && s != TransformStatus::NotFinite) {
+    r.blocks.push_back(index);
+    return;
+  }
   switch (s) {
     case TransformStatus::Done:
       ++r.done;

@@ -207,6 +207,8 @@ struct BufferMark;
 struct CurveNumbers;
 struct EntityBatches;
 struct FileLines;
+struct AnswerReading;
+enum class SentAs : uint8_t;
 }  // namespace kt53::detail
 
 class TJGdata {
@@ -456,6 +458,10 @@ class TJGdata {
   // S_EntAll and S_EntAllp with named overrides; false when Escape cut the walk short.
   bool S_EntAll(const kt53::EntOverrides& o) noexcept;
   bool S_EntAllp(const kt53::EntOverrides& o) noexcept;
+  // The same, and left tells what the answer leaves out and why (kt53::LeftOut), so that a
+  // tool can say so in its comment line.
+  bool S_EntAll(const kt53::EntOverrides& o, kt53::LeftOut& left) noexcept;
+  bool S_EntAllp(const kt53::EntOverrides& o, kt53::LeftOut& left) noexcept;
   // OpenTempFile that tells why reading failed and which encoding the file had.
   kt53::OpenResult OpenTempFileEx(const std::u16string& fn) noexcept;
   // Sets MojiCode as OpenTempFile(fn) would, from the file's byte-order mark alone: no line
@@ -581,9 +587,10 @@ class TJGdata {
   void SetTextStyle(TJwwEntText& t) const;
 
   // The whole-drawing output of a line within a curve (S_EntAllp), and of any entity of
-  // kind yn at position no of its list; a block placement is passed over (EntAll.cpp).
-  void S_EntLinep(int32_t n, int32_t k, int32_t& cur, const kt53::EntOverrides& o);
-  void S_EntOne(int32_t yn, int32_t no, const kt53::EntOverrides& o);
+  // kind yn at position no of its list; a block placement is passed over (EntAll.cpp). Both
+  // tell whether the entity went out, or why not.
+  kt53::detail::SentAs S_EntLinep(int32_t n, int32_t k, int32_t& cur, const kt53::EntOverrides& o);
+  kt53::detail::SentAs S_EntOne(int32_t yn, int32_t no, const kt53::EntOverrides& o);
   // Last step of both walks: after an abort the buffer is emptied and every change flag set.
   void S_EntAllEnd(bool aborted);
 

@@ -1,10 +1,11 @@
 // Small value types of the toolkit that TJGdata's own members take and give: the named
-// overrides of the whole-drawing output, the detailed result of reading the host's file and
-// the choice of the answer's encoding. A point (as of a polyline given to A_PLine) is
-// kt53::Point of geometry/Point.h. Walking and editing by kind: exchange/Toolkit.h.
+// overrides of the whole-drawing output and what it left out, the detailed result of reading the
+// host's file and the choice of the answer's encoding. A point (as of a polyline given to
+// A_PLine) is kt53::Point of geometry/Point.h. Walking and editing by kind: exchange/Toolkit.h.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geometry/Point.h"
 
@@ -32,6 +33,27 @@ struct EntOverrides {
   int32_t mbs = kKeep;
   // Solid colour value r + g*256 + b*65536, read only when color is 10.
   int32_t solidColor = kKeep;
+};
+
+// What the whole-drawing output left out of the answer (S_EntAll and S_EntAllp with a LeftOut),
+// by index position and why. The attribute lines of a dropped entity still go out, as they
+// hold for the entities after it; its attribute bits do not.
+struct LeftOut {
+  // Dropped by its entity command as degenerate: a line of no length, a radius of 1e-10 or
+  // less, a flattening of 0, a text of no direction or only blanks, a solid whose corners
+  // coincide, a round solid of a code its command does not take.
+  std::vector<int32_t> degenerate;
+  // Holding a value that is not finite, which no line can carry.
+  std::vector<int32_t> notFinite;
+  // Block placements: the host has no command that places a block.
+  std::vector<int32_t> blocks;
+  // Escape stopped the walk and emptied the buffer: the answer holds none of the entities.
+  bool escaped = false;
+
+  // True when every entity went out.
+  bool empty() const noexcept {
+    return degenerate.empty() && notFinite.empty() && blocks.empty() && !escaped;
+  }
 };
 
 // Why reading the host's file stopped.

@@ -2,7 +2,9 @@
 // record is mapped by it exactly for every similarity (translation, rotation, uniform scale,
 // mirror, and what they compose to), so that the record's shapes (exchange/Shapes.h) are the
 // mapped shapes of the record before. What a record cannot hold is reported, never
-// approximated. Angles are in degrees, counter-clockwise.
+// approximated, and what is reported done reaches the answer: a record that the whole-drawing
+// output would drop after the map (a line shrunk to a point, an ellipse flattened to a
+// segment) is refused and left as it was. Angles are in degrees, counter-clockwise.
 #pragma once
 
 #include <concepts>
@@ -28,12 +30,14 @@ struct Affine {
   static Affine Rotate(double degrees, double cx = 0.0, double cy = 0.0) noexcept;
   // Scales by s about (cx, cy).
   static Affine Scale(double s, double cx = 0.0, double cy = 0.0) noexcept;
-  // Mirrors about the line through (x1, y1) and (x2, y2); the identity when they coincide.
+  // Mirrors about the line through (x1, y1) and (x2, y2), however near or far apart they are;
+  // the identity when they coincide (or a coordinate is not finite).
   static Affine Mirror(double x1, double y1, double x2, double y2) noexcept;
 
   // The map that applies this one, then next.
   Affine Then(const Affine& next) const noexcept;
-  // The map that undoes this one; the identity when it has none (it flattens the plane).
+  // The map that undoes this one, also for scales of 1e-200 or 1e200; the identity when it has
+  // none that doubles can hold (it flattens the plane, or its values are not finite).
   Affine Inverse() const noexcept;
   // The point p mapped.
   Point Apply(Point p) const noexcept;
@@ -44,6 +48,9 @@ struct Affine {
   bool IsSimilarity() const noexcept;
   // True when the map reverses the sense of rotation.
   bool Mirrors() const noexcept;
+  // True when all six numbers are finite; a map that is not (Rotate(NaN), Scale(inf)) leaves
+  // every record as it was, reported NotFinite.
+  bool IsFinite() const noexcept;
 };
 
 // What became of one record.
@@ -51,13 +58,15 @@ enum class TransformStatus : uint8_t {
   Done,         // mapped exactly
   NotSimilar,   // the record cannot hold what the map makes of it: it is unchanged
   BlockTurned,  // a block placement moved with its point; its turn, scale or mirror is lost
-  NotFinite,    // a value would not be finite (or already was not): the record is unchanged
+  NotFinite,    // the map, or a value it makes (or one already there), is not finite: the
+                // record is unchanged
 };
 
 // Each kind's record mapped by m. Lines, points and solids of corner points take any affine
 // map, arcs and round solids any that does not flatten the plane (the image of an ellipse is
-// an ellipse, with its own tilt and flattening); circles, texts, marks and dimensions take a
-// similarity. Under a mirror
+// an ellipse, with its own tilt and flattening; a whole one stays whole, its angles kept);
+// circles, texts, marks and dimensions take a similarity. A negative radius stays negative:
+// the whole-drawing output sends it as the positive radius turned half a turn. Under a mirror
 // an arc or round solid keeps its outline with its angles swapped and negated (it still runs
 // counter-clockwise), a text stays readable with its base line where its box's top edge was,
 // and a mark's angle is mirrored. A text or dimension text scaled takes the free style (cn 0)
@@ -90,20 +99,22 @@ static_assert(
     }(),
     "every kind's record has a TransformRecord");
 
-// What Transform did: how many entities it mapped exactly, and the index positions of those
-// it could not (refused: unchanged; blocks: moved, turn lost; notFinite: unchanged).
+// What Transform did: how many entities it mapped exactly (each of them reaches the answer),
+// and the index positions of the others: refused (unchanged), notFinite (unchanged) and every
+// block placement, apart, since the answer never carries one: moved with its point in memory
+// (any turn, scale or mirror lost) unless the map is not finite.
 struct TransformReport {
   int32_t done = 0;
   std::vector<int32_t> refused;
   std::vector<int32_t> blocks;
   std::vector<int32_t> notFinite;
 
-  // True when every entity was mapped exactly.
+  // True when every entity was mapped exactly and reaches the answer.
   bool exact() const noexcept { return refused.empty() && blocks.empty() && notFinite.empty(); }
 };
 
 namespace detail {
-void Count(TransformReport& r, TransformStatus s, int32_t index);
+void Count(TransformReport& r, TransformStatus s, EntityRef ref);
 }  // namespace detail
 
 // Maps every live entity for which pick(EntityRef, const record&) is true. Polyline numbers,
@@ -112,7 +123,7 @@ template <typename F>
 TransformReport TransformIf(TJGdata& jg, const Affine& m, F&& pick) {
   TransformReport report;
   ForEachEntity(jg, [&](EntityRef ref, auto& rec) {
-    if (pick(ref, std::as_const(rec))) detail::Count(report, TransformRecord(rec, m), ref.index);
+    if (pick(ref, std::as_const(rec))) detail::Count(report, TransformRecord(rec, m), ref);
   });
   return report;
 }
