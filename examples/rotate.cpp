@@ -4,10 +4,11 @@
 //   rotate [--file PATH] ANGLE [CX CY]
 //
 // Without a centre the drawing's numbered point 1 is the centre when the host sent one, the
-// origin otherwise. Block placements are never sent back and cannot turn: a comment line
-// counts them. When the file cannot be read or the arguments are wrong, the answer is one
-// comment line saying why. Exit code 0 when the entities were sent, 1 when a failure answer
-// was written instead, 2 when not even that could be written.
+// origin otherwise. A comment line tells what the answer leaves out (block placements, which
+// are never sent back, and entities the output drops) and the entities that could not turn.
+// When the file cannot be read, the arguments are wrong or the turn is out of the range of
+// numbers, the answer is one comment line saying why. Exit code 0 when the entities were sent,
+// 1 when a failure answer was written instead, 2 when not even that could be written.
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,19 +53,25 @@ int Run(std::vector<std::u16string> args) {
     cx = jw.IPoints[1].x;
     cy = jw.IPoints[1].y;
   }
-  const kt53::TransformReport report = kt53::Transform(jw, kt53::Affine::Rotate(angle, cx, cy));
-  jw.S_Init();
-  if (!report.blocks.empty()) {
-    jw.S_Comment(u"rotate: block placements not turned: " +
-                 IntToText(static_cast<int32_t>(report.blocks.size())));
+  const kt53::Affine turn = kt53::Affine::Rotate(angle, cx, cy);
+  if (!turn.IsFinite()) {
+    return kt53::SaveFailureAnswer(jw, file,
+                                   u"rotate: the angle or the centre is out of the range of "
+                                   u"numbers; nothing was turned")
+               ? 1
+               : 2;
   }
+  const kt53::TransformReport report = kt53::Transform(jw, turn);
+  jw.S_Init();
   if (!report.notFinite.empty()) {
     jw.S_Comment(u"rotate: entities left in place, out of the range of numbers: " +
                  IntToText(static_cast<int32_t>(report.notFinite.size())));
   }
-  if (!jw.S_EntAllp(kt53::EntOverrides{})) {
+  kt53::LeftOut left;
+  if (!jw.S_EntAllp(kt53::EntOverrides{}, left)) {
     return kt53::SaveFailureAnswer(jw, file, u"rotate: stopped by Escape") ? 1 : 2;
   }
+  if (!left.empty()) jw.S_Comment(u"rotate: " + kt53::LeftOutText(left));
   return jw.SaveTempFile(file) ? 0 : 1;
 }
 

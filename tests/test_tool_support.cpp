@@ -170,6 +170,28 @@ TEST(ToolSupport, EveryOpenStatusHasAPhrase) {
   EXPECT_EQ(kt53::OpenStatusText(S::Missing), "no such file");
 }
 
+TEST(ToolSupport, WhatAnAnswerLeftOutInWords) {
+  struct Case {
+    const char* what;
+    kt53::LeftOut left;
+    const char16_t* text;
+  } cases[] = {
+      {"nothing", {}, u""},
+      {"one of each",
+       {{3}, {4}, {5}, false},
+       u"not sent: 1 degenerate, 1 out of the range of numbers, 1 block placement (the host has "
+       u"no command for it)"},
+      {"blocks alone",
+       {{}, {}, {1, 2}, false},
+       u"not sent: 2 block placements (the host has no command for them)"},
+      {"Escape", {{3}, {}, {}, true}, u"stopped by Escape: nothing sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(kt53::LeftOutText(c.left), c.text);
+  }
+}
+
 }  // namespace
 
 // A tool's numbers: what the exchange format's grammar takes, and a reason naming the text for

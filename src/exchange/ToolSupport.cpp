@@ -2,9 +2,11 @@
 // file's place through the platform seam.
 #include "exchange/ToolSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "exchange/Toolkit.h"
 #include "platform/Platform.h"
 #include "util/NumberText.h"
+#include "util/MyFunc.h"
 #include "util/RealText.h"
 #include "util/Unicode.h"
 
@@ -364,6 +367,22 @@ bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, EntityLineSink& si
     sink.Text("}");
   });
   return found;
+}
+
+std::u16string LeftOutText(const LeftOut& left) {
+  if (left.escaped) return u"stopped by Escape: nothing sent";
+  std::u16string text;
+  const auto count = [&text](size_t n, std::u16string_view one, std::u16string_view many) {
+    if (n == 0) return;
+    text += text.empty() ? u"not sent: " : u", ";
+    text += IntToText(static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)));
+    text += n == 1 ? one : many;
+  };
+  count(left.degenerate.size(), u" degenerate", u" degenerate");
+  count(left.notFinite.size(), u" out of the range of numbers", u" out of the range of numbers");
+  count(left.blocks.size(), u" block placement (the host has no command for it)",
+        u" block placements (the host has no command for them)");
+  return text;
 }
 
 std::u16string OpenFailureMessage(std::u16string_view tool, OpenStatus status) {

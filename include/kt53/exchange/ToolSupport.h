@@ -132,6 +132,10 @@ class EntityLineSink {
 // record. The text between the values is the same for every entity of a kind.
 bool WriteEntityLine(const TJGdata& jg, const EntityRef& ref, EntityLineSink& sink);
 
+// What an answer left out, in words for a tool's comment line, e.g. "not sent: 1 degenerate,
+// 2 block placements (the host has no command for them)"; empty when nothing was left out.
+std::u16string LeftOutText(const LeftOut& left);
+
 // "tool: cannot read the host's file (reason)": the comment a tool answers with when
 // OpenTempFileEx fails.
 std::u16string OpenFailureMessage(std::u16string_view tool, OpenStatus status);
