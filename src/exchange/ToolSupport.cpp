@@ -20,8 +20,8 @@
 #include "exchange/TextFile.h"
 #include "exchange/Toolkit.h"
 #include "platform/Platform.h"
-#include "util/NumberText.h"
 #include "util/MyFunc.h"
+#include "util/NumberText.h"
 #include "util/RealText.h"
 #include "util/Unicode.h"
 
