@@ -6,6 +6,7 @@
 #pragma once
 
 #include "geometry/Box.h"
+#include "geometry/Constructions.h"
 #include "geometry/Curves.h"
 #include "geometry/Intersections.h"
 #include "geometry/Join.h"
