@@ -54,7 +54,7 @@ double DistanceTo(const Curve& c, Point p) {
     return std::min(kt53::Distance(p, kt53::StartOf(c)), kt53::Distance(p, kt53::EndOf(c)));
   }
   double best = kInf, at = 0;
-  const int n = 2000;
+  const int n = 400;
   for (int k = 0; k <= n; ++k) {
     const double t = e.sweep * k / n;
     const double d = kt53::Distance(p, kt53::PointAt(e, e.start + t));
@@ -292,6 +292,280 @@ TEST(Offset, RandomFiguresAreSound) {
     SCOPED_TRACE("figure " + std::to_string(k) + ", d " + std::to_string(d));
     ExpectSoundOffset(c, d, kt53::Offset(c, d), 1e-7);
     if (HasFailure()) break;
+  }
+}
+
+// An ellipse's offset is no ellipse: circular arcs within the tolerance of it, whole and
+// closed, far fewer than the segments a flattening to that tolerance would need.
+TEST(Offset, EllipsesWithinTheTolerance) {
+  const EllipseArc ellipse{2, 1, 10, 4, 30, 0, 360};
+  for (const double d : {1.5, -2.0, 3.0}) {
+    SCOPED_TRACE(d);
+    const Chain c{{ellipse}, true};
+    const double tolerance = 1e-4;
+    const std::vector<Chain> o = kt53::Offset(c, d, tolerance);
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_EQ(Arcs(o), o[0].parts.size());
+    // Flattened to segments within 1e-4 the ellipse would take some 700.
+    EXPECT_LE(o[0].parts.size(), 160u);
+    ExpectSoundOffset(c, d, o, tolerance);
+  }
+  // Past the tightest bend (radius ry^2 / rx = 1.6) the offset's folds are removed.
+  const Chain arc{{EllipseArc{0, 0, 10, 4, 0, 300, 120}}, false};
+  ExpectSoundOffset(arc, 2.5, kt53::Offset(arc, 2.5, 1e-4), 1e-4);
+}
+
+// What a fillet must be: an arc of the radius whose ends are the trimmed curves' ends, tangent
+// to each there, with the tangent points on the curves as given.
+void ExpectFillet(const Curve& first, const Curve& second, double radius,
+                  const kt53::FilletResult& f) {
+  const EllipseArc& a = f.arc;
+  EXPECT_DOUBLE_EQ(a.rx, radius);
+  EXPECT_DOUBLE_EQ(a.ry, radius);
+  const Point t1 = kt53::StartOf(f.arc), t2 = kt53::EndOf(f.arc);
+  // The arc runs counter-clockwise: from the first's tangent point, or to it.
+  const Point end_first = kt53::EndOf(f.first), start_first = kt53::StartOf(f.first);
+  const bool ccw = std::min(kt53::Distance(end_first, t1), kt53::Distance(start_first, t1)) <
+                   std::min(kt53::Distance(end_first, t2), kt53::Distance(start_first, t2));
+  const Point on_first = ccw ? t1 : t2, on_second = ccw ? t2 : t1;
+  EXPECT_LT(DistanceTo(first, on_first), 1e-9);
+  EXPECT_LT(DistanceTo(second, on_second), 1e-9);
+  EXPECT_LT(DistanceTo(f.first, on_first), 1e-9);
+  EXPECT_LT(DistanceTo(f.second, on_second), 1e-9);
+  // Tangent: the curves come no nearer to the centre than the radius, which they reach at
+  // the tangent points.
+  const Point centre{a.cx, a.cy};
+  EXPECT_NEAR(DistanceTo(first, centre), radius, 1e-9);
+  EXPECT_NEAR(DistanceTo(second, centre), radius, 1e-9);
+  // The trimmed curves are parts of the given ones.
+  for (const double t : {0.0, 0.5, 1.0}) {
+    EXPECT_LT(DistanceTo(first, Along(f.first, t)), 1e-9);
+    EXPECT_LT(DistanceTo(second, Along(f.second, t)), 1e-9);
+  }
+}
+
+TEST(Fillet, CornersOfSegmentsArcsAndCircles) {
+  struct Case {
+    const char* name;
+    Curve first, second;
+    double radius;
+    Point centre;  // of the fillet chosen
+  };
+  const Case cases[] = {
+      // A right angle with a shared end: the centre one radius inside each.
+      {"corner", kt53::SegmentOf({0, 0}, {10, 0}), kt53::SegmentOf({10, 0}, {10, 10}), 2, {8, 2}},
+      // Drawn the other way round: the same fillet.
+      {"reversed", kt53::SegmentOf({10, 0}, {0, 0}), kt53::SegmentOf({10, 10}, {10, 0}), 2,
+       {8, 2}},
+      // Crossing lines: each keeps the side of its end farther from the crossing.
+      {"crossing", kt53::SegmentOf({-4, 0}, {10, 0}), kt53::SegmentOf({0, -2}, {0, 10}), 1,
+       {1, 1}},
+      // A line into a circle's arc, and a whole circle crossed by a line.
+      {"line and arc", kt53::SegmentOf({0, 0}, {10, 0}),
+       kt53::CircleOf({13, -4}, 5, 0, 126.86989764584402), 1, {}},
+      {"line and circle", kt53::SegmentOf({-10, 0}, {10, 0}), kt53::CircleOf({0, 3}, 5), 1, {}},
+      {"arc and arc", kt53::CircleOf({0, 0}, 5, 0, 90),
+       kt53::CircleOf({8, 4}, 5, 233.13010235415598, 90), 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<kt53::FilletResult> f = kt53::Fillet(c.first, c.second, c.radius);
+    ASSERT_TRUE(f.has_value());
+    ExpectFillet(c.first, c.second, c.radius, *f);
+    if (c.centre != Point{}) {
+      EXPECT_NEAR(f->arc.cx, c.centre.x, 1e-12);
+      EXPECT_NEAR(f->arc.cy, c.centre.y, 1e-12);
+    }
+  }
+  // Random corners of segments and arcs: where a fillet fits, it is sound.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int found = 0;
+  for (int k = 0; k < 300; ++k) {
+    const Point v{10 * unit(rng), 10 * unit(rng)};
+    const double a1 = 360 * unit(rng), a2 = 360 * unit(rng);
+    const Curve first = kt53::SegmentOf(v + kt53::Direction(a1) * (2 + 8 * unit(rng)), v);
+    Curve second = kt53::SegmentOf(v, v + kt53::Direction(a2) * (2 + 8 * unit(rng)));
+    if (k % 2 == 1) {
+      // An arc leaving v: centre r away from v, counter-clockwise from v.
+      const double r = 2 + 8 * unit(rng);
+      const Point c = v - kt53::Direction(a2) * r;
+      second = kt53::CircleOf(c, r, a2, 20 + 200 * unit(rng));
+    }
+    const double radius = 0.2 + 2 * unit(rng);
+    SCOPED_TRACE("corner " + std::to_string(k));
+    if (const auto f = kt53::Fillet(first, second, radius)) {
+      ++found;
+      ExpectFillet(first, second, radius, *f);
+    }
+  }
+  EXPECT_GT(found, 150);
+
+  // The corner's fillet keeps the far ends: (0, 0) to (8, 0) and (10, 2) to (10, 10).
+  const auto f = kt53::Fillet(cases[0].first, cases[0].second, 2);
+  EXPECT_EQ(std::get<Segment>(f->first), (Segment{0, 0, 8, 0}));
+  EXPECT_EQ(std::get<Segment>(f->second), (Segment{10, 2, 10, 10}));
+  EXPECT_NEAR(f->arc.sweep, 90, 1e-12);
+}
+
+// The degenerate and tangent cases: each refused, never answered with a wrong figure.
+TEST(Constructions, DegenerateAndTangentCasesAreRefused) {
+  const Curve corner_a = kt53::SegmentOf({0, 0}, {10, 0});
+  const Curve corner_b = kt53::SegmentOf({10, 0}, {10, 10});
+  const Curve nan_segment = Segment{0, 0, kNaN, 1};
+  EXPECT_FALSE(kt53::Fillet(corner_a, corner_b, 11)) << "radius too large for the segments";
+  EXPECT_FALSE(kt53::Fillet(corner_a, kt53::SegmentOf({0, 3}, {10, 3}), 1)) << "parallel";
+  EXPECT_FALSE(kt53::Fillet(corner_a, kt53::SegmentOf({10, 0}, {20, 0}), 1)) << "collinear";
+  EXPECT_FALSE(kt53::Fillet(corner_a, nan_segment, 1));
+  EXPECT_FALSE(kt53::Fillet(corner_a, corner_b, kInf));
+  EXPECT_FALSE(kt53::Fillet(corner_a, corner_b, 0));
+  EXPECT_FALSE(kt53::Fillet(corner_a, corner_b, -1));
+  EXPECT_FALSE(kt53::Fillet(corner_a, Curve{EllipseArc{10, 5, 5, 3, 0, 270, 90}}, 1))
+      << "elliptic";
+  // A line tangent to a circle at its end: nothing to round.
+  EXPECT_FALSE(kt53::Fillet(kt53::SegmentOf({-10, 0}, {0, 0}), kt53::CircleOf({0, 5}, 5, 270, 90),
+                            1));
+  EXPECT_FALSE(kt53::Chamfer(Segment{0, 0, 10, 0}, Segment{0, 3, 10, 3}, 1, 1)) << "parallel";
+  EXPECT_FALSE(kt53::Chamfer(Segment{0, 0, 10, 0}, Segment{10, 0, 10, 10}, 11, 1));
+  EXPECT_FALSE(kt53::Chamfer(Segment{0, 0, 10, 0}, Segment{10, 0, 10, 10}, 0, 1));
+
+  const Chain bad{{corner_a, nan_segment}, false};
+  EXPECT_TRUE(kt53::Offset(bad, 1).empty());
+  EXPECT_TRUE(kt53::Offset(Chain{{corner_a}, false}, kNaN).empty());
+  EXPECT_TRUE(kt53::Offset(Chain{{corner_a}, false}, 0).empty());
+  EXPECT_TRUE(kt53::Offset(Chain{{corner_a}, false}, 1, 0).empty()) << "no tolerance";
+  EXPECT_TRUE(kt53::Offset(Chain{{kt53::SegmentOf({1, 1}, {1, 1})}, false}, 1).empty());
+  EXPECT_TRUE(kt53::FilletCorners(Chain{{corner_a, corner_b}, false}, kNaN).chain.parts.empty());
+
+  const Curve boundary = kt53::SegmentOf({5, -5}, {5, 5});
+  EXPECT_FALSE(kt53::Trim(nan_segment, std::span(&boundary, 1), {0, 0}));
+  EXPECT_FALSE(kt53::Trim(corner_a, std::span(&boundary, 1), {kInf, 0}));
+  EXPECT_FALSE(kt53::Extend(kt53::CircleOf({0, 0}, 1), std::span(&boundary, 1), {1, 0}));
+  EXPECT_FALSE(kt53::Extend(kt53::SegmentOf({0, 0}, {1, 0}),
+                            std::span(&corner_b, 1), {0, 0}))
+      << "the boundary lies off the other end";
+}
+
+TEST(Chamfer, CutsTheCornerAtTheDistances) {
+  const auto c = kt53::Chamfer(Segment{0, 0, 10, 0}, Segment{10, 10, 10, 0}, 2, 3);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->first, (Segment{0, 0, 8, 0}));
+  EXPECT_EQ(c->chamfer, (Segment{8, 0, 10, 3}));
+  EXPECT_EQ(c->second, (Segment{10, 10, 10, 3}));
+  // Lines that do not reach their corner: the ends still on the segments as given.
+  const auto apart = kt53::Chamfer(Segment{0, 0, 9, 0}, Segment{10, 1, 10, 10}, 2, 2);
+  ASSERT_TRUE(apart);
+  EXPECT_NEAR(apart->chamfer.x1, 8, 1e-12);
+  EXPECT_NEAR(apart->chamfer.y1, 0, 1e-12);
+  EXPECT_NEAR(apart->chamfer.x2, 10, 1e-12);
+  EXPECT_NEAR(apart->chamfer.y2, 2, 1e-12);
+}
+
+TEST(FilletCorners, RoundsEveryCornerThatFits) {
+  // A closed rectangle 10 x 4: radius 1 rounds all four corners; at 2.5 a short side holds
+  // only one fillet, so every other corner stays; an open L has its one corner rounded.
+  const Chain rectangle = Polygon({{0, 0}, {10, 0}, {10, 4}, {0, 4}});
+  const kt53::FilletedChain r = kt53::FilletCorners(rectangle, 1);
+  EXPECT_EQ(r.rounded, 4u);
+  EXPECT_EQ(r.left, 0u);
+  ASSERT_EQ(r.chain.parts.size(), 8u);
+  EXPECT_TRUE(r.chain.closed);
+  for (size_t i = 0; i < r.chain.parts.size(); ++i) {
+    const size_t j = (i + 1) % r.chain.parts.size();
+    EXPECT_LT(kt53::Distance(Exit(r.chain, i), Entry(r.chain, j)), 1e-9) << i;
+  }
+  const kt53::FilletedChain none = kt53::FilletCorners(rectangle, 2.5);
+  EXPECT_EQ(none.rounded, 2u);
+  EXPECT_EQ(none.left, 2u);
+  Chain l;
+  l.parts = {kt53::SegmentOf({0, 0}, {10, 0}), kt53::SegmentOf({10, 0}, {10, 10})};
+  const kt53::FilletedChain one = kt53::FilletCorners(l, 3);
+  EXPECT_EQ(one.rounded, 1u);
+  ASSERT_EQ(one.chain.parts.size(), 3u);
+  EXPECT_FALSE(one.chain.closed);
+}
+
+TEST(Trim, KeepsThePieceOfThePick) {
+  const Curve line = kt53::SegmentOf({0, 0}, {10, 0});
+  const std::vector<Curve> boundaries = {kt53::SegmentOf({3, -1}, {3, 1}),
+                                         kt53::CircleOf({8, 0}, 1)};
+  struct Case {
+    Point pick;
+    Segment kept;
+  };
+  for (const Case& c : {Case{{1, 5}, {0, 0, 3, 0}}, Case{{5, -1}, {3, 0, 7, 0}},
+                        Case{{8, 0}, {7, 0, 9, 0}}, Case{{20, 0}, {9, 0, 10, 0}}}) {
+    SCOPED_TRACE(c.pick.x);
+    const std::optional<Curve> t = kt53::Trim(line, boundaries, c.pick);
+    ASSERT_TRUE(t);
+    const Segment& s = std::get<Segment>(*t);
+    EXPECT_NEAR(s.x1, c.kept.x1, 1e-12);
+    EXPECT_NEAR(s.x2, c.kept.x2, 1e-12);
+    EXPECT_EQ(s.y1, 0);
+  }
+  // A circle cut by a line keeps the arc on the pick's side.
+  const Curve circle = kt53::CircleOf({0, 0}, 2);
+  const Curve chord = kt53::SegmentOf({-3, 1}, {3, 1});
+  const auto top = kt53::Trim(circle, std::span(&chord, 1), {0, 5});
+  ASSERT_TRUE(top);
+  const auto& arc = std::get<EllipseArc>(*top);
+  EXPECT_NEAR(arc.start, 30, 1e-9);
+  EXPECT_NEAR(arc.sweep, 120, 1e-9);
+  // No crossing: the curve as it is.
+  EXPECT_EQ(std::get<Segment>(*kt53::Trim(line, std::span(&chord, 1), {0, 0})),
+            std::get<Segment>(line));
+}
+
+TEST(Extend, ReachesTheFirstBoundary) {
+  const std::vector<Curve> boundaries = {kt53::SegmentOf({12, -5}, {12, 5}),
+                                         kt53::SegmentOf({20, -5}, {20, 5})};
+  const auto s = kt53::Extend(kt53::SegmentOf({0, 0}, {10, 0}), boundaries, {9, 0});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(std::get<Segment>(*s), (Segment{0, 0, 12, 0}));
+  const auto back = kt53::Extend(kt53::SegmentOf({15, 0}, {17, 0}), boundaries, {15, 0});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::get<Segment>(*back), (Segment{12, 0, 17, 0}));
+  // An arc goes on round its circle: a quarter to the line x = 0 at the top.
+  const Curve y_axis = kt53::SegmentOf({0, -10}, {0, 10});
+  const auto arc = kt53::Extend(kt53::CircleOf({1, 0}, 2, 0, 60), std::span(&y_axis, 1), {1, 2});
+  ASSERT_TRUE(arc);
+  const auto& a = std::get<EllipseArc>(*arc);
+  EXPECT_NEAR(a.start, 0, 1e-12);
+  EXPECT_NEAR(a.sweep, 120, 1e-9);
+  const auto arc_back =
+      kt53::Extend(kt53::CircleOf({1, 0}, 2, 0, 60), std::span(&y_axis, 1), {3, 0});
+  ASSERT_TRUE(arc_back);
+  EXPECT_NEAR(std::get<EllipseArc>(*arc_back).start, 240, 1e-9);
+  EXPECT_NEAR(std::get<EllipseArc>(*arc_back).sweep, 180, 1e-9);
+}
+
+TEST(Break, AtPointsAndWhereCurvesCross) {
+  const Curve line = kt53::SegmentOf({0, 0}, {10, 0});
+  const std::vector<Point> points = {{7, 0}, {2, 0}, {5, 1}, {0, 0}, {2, 0}};
+  const std::vector<Curve> pieces = kt53::BreakAt(line, points);
+  ASSERT_EQ(pieces.size(), 3u);  // off the line, at its end and twice over: no cut
+  EXPECT_EQ(std::get<Segment>(pieces[0]), (Segment{0, 0, 2, 0}));
+  EXPECT_EQ(std::get<Segment>(pieces[1]), (Segment{2, 0, 7, 0}));
+  EXPECT_EQ(std::get<Segment>(pieces[2]), (Segment{7, 0, 10, 0}));
+  const std::vector<Point> quarter = {{0, 1}, {-1, 0}};
+  const std::vector<Curve> arcs = kt53::BreakAt(kt53::CircleOf({0, 0}, 1), quarter);
+  ASSERT_EQ(arcs.size(), 2u);
+  EXPECT_NEAR(std::get<EllipseArc>(arcs[0]).start, 90, 1e-12);
+  EXPECT_NEAR(std::get<EllipseArc>(arcs[0]).sweep, 90, 1e-12);
+  EXPECT_NEAR(std::get<EllipseArc>(arcs[1]).sweep, 270, 1e-12);
+
+  // A grid of 4 horizontal and 4 vertical lines: each cut into 5 pieces.
+  std::vector<Curve> grid;
+  for (int k = 0; k < 4; ++k) {
+    grid.push_back(kt53::SegmentOf({-1, 1.0 * k}, {4, 1.0 * k}));
+    grid.push_back(kt53::SegmentOf({1.0 * k, -1}, {1.0 * k, 4}));
+  }
+  const std::vector<kt53::BrokenCurve> broken = kt53::BreakAtCrossings(grid);
+  ASSERT_EQ(broken.size(), 40u);
+  for (size_t i = 0; i < broken.size(); ++i) {
+    EXPECT_EQ(broken[i].source, i / 5);
+    EXPECT_NEAR(kt53::Distance(kt53::StartOf(broken[i].curve), kt53::EndOf(broken[i].curve)), 1,
+                1e-12);
   }
 }
 

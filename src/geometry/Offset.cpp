@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "geometry/Constructions.h"
+#include "geometry/CurveParts.h"
 #include "geometry/Geometry.h"
 #include "geometry/Pieces.h"
 
@@ -36,22 +37,8 @@ double SizeOf(const std::vector<Piece>& pieces) {
 }
 
 bool Finite(const Chain& c) {
-  for (const Curve& part : c.parts) {
-    const bool ok = std::visit(
-        [](const auto& v) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Segment>) {
-            return std::isfinite(v.x1) && std::isfinite(v.y1) && std::isfinite(v.x2) &&
-                   std::isfinite(v.y2);
-          } else {
-            return std::isfinite(v.cx) && std::isfinite(v.cy) && std::isfinite(v.rx) &&
-                   std::isfinite(v.ry) && std::isfinite(v.tilt) && std::isfinite(v.start) &&
-                   std::isfinite(v.sweep);
-          }
-        },
-        part);
-    if (!ok) return false;
-  }
-  return true;
+  return std::all_of(c.parts.begin(), c.parts.end(),
+                     [](const Curve& part) { return detail::IsFiniteCurve(part); });
 }
 
 // Elliptic arcs as biarcs: split at the ellipse's vertices, where its curvature turns, then
@@ -493,26 +480,8 @@ std::vector<Chain> Offset(const Chain& c, double d, double tolerance) {
 std::vector<Chain> Offset(const Chain& c, double d) {
   if (c.parts.empty() || !std::isfinite(d) || d == 0.0 || !Finite(c)) return {};
   // The tolerance for elliptic arcs, relative to the figure: its bounds and the distance.
-  Box all;
-  bool first = true;
-  for (const Curve& part : c.parts) {
-    const Box b = std::visit(
-        [](const auto& v) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Segment>) {
-            return Box{std::min(v.x1, v.x2), std::min(v.y1, v.y2), std::max(v.x1, v.x2),
-                       std::max(v.y1, v.y2)};
-          } else {
-            const double r = std::max(v.rx, v.ry);
-            return Box{v.cx - r, v.cy - r, v.cx + r, v.cy + r};
-          }
-        },
-        part);
-    if (first) {
-      all = b, first = false;
-    } else {
-      all.Add(b);
-    }
-  }
+  Box all = detail::BoxOf(c.parts.front());
+  for (const Curve& part : c.parts) all.Add(detail::BoxOf(part));
   const double size = std::hypot(all.x1 - all.x0, all.y1 - all.y0) + std::fabs(d);
   return Offset(c, d, kOffsetTolerance * size);
 }

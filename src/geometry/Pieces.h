@@ -188,36 +188,55 @@ inline bool IsCircular(const EllipseArc& e) noexcept {
   return std::fabs(e.rx - e.ry) <= 1e-12 * std::max(e.rx, e.ry);
 }
 
+// A segment or circular arc as a piece in its own direction, or backward; nullopt for an
+// elliptic arc and for a curve of no size.
+inline std::optional<Piece> PieceOf(const Curve& curve, bool back, int32_t source = -1) {
+  if (const auto* s = std::get_if<Segment>(&curve)) {
+    const Point p{s->x1, s->y1}, q{s->x2, s->y2};
+    if (p == q) return std::nullopt;
+    return back ? SegmentPiece(q, p, source) : SegmentPiece(p, q, source);
+  }
+  constexpr double kRad = std::numbers::pi / 180.0;
+  const auto& e = std::get<EllipseArc>(curve);
+  if (!(e.rx > 0) || !(e.ry > 0) || !(e.sweep > 0) || !IsCircular(e)) return std::nullopt;
+  const double sweep = std::min(e.sweep, 360.0) * kRad;
+  const double from = (e.start + e.tilt) * kRad;
+  return back ? ArcPiece({e.cx, e.cy}, e.rx, from + sweep, -sweep, source)
+              : ArcPiece({e.cx, e.cy}, e.rx, from, sweep, source);
+}
+
 // The pieces of a chain in the order and direction of travel. Segments of no length and arcs
 // of no radius are left out; each piece's source is its part's index. Elliptic arcs need the
 // caller's approximation (approximate) and come back from it as pieces.
 template <typename Approximate>
 std::vector<Piece> PiecesOf(const Chain& c, Approximate approximate) {
-  constexpr double kRad = std::numbers::pi / 180.0;
   const std::vector<bool> backward = TravelsBackward(c);
   std::vector<Piece> pieces;
   for (size_t i = 0; i < c.parts.size(); ++i) {
     const auto source = static_cast<int32_t>(i);
     const bool back = i < backward.size() && backward[i];
-    if (const auto* s = std::get_if<Segment>(&c.parts[i])) {
-      const Point p{s->x1, s->y1}, q{s->x2, s->y2};
-      if (p == q) continue;
-      pieces.push_back(back ? SegmentPiece(q, p, source) : SegmentPiece(p, q, source));
+    if (std::optional<Piece> p = PieceOf(c.parts[i], back, source)) {
+      pieces.push_back(*p);
       continue;
     }
-    const auto& e = std::get<EllipseArc>(c.parts[i]);
-    if (!(e.rx > 0) || !(e.ry > 0) || !(e.sweep > 0)) continue;
-    if (IsCircular(e)) {
-      const double sweep = std::min(e.sweep, 360.0) * kRad;
-      const double from = (e.start + e.tilt) * kRad;
-      Piece p = back ? ArcPiece({e.cx, e.cy}, e.rx, from + sweep, -sweep, source)
-                     : ArcPiece({e.cx, e.cy}, e.rx, from, sweep, source);
-      pieces.push_back(p);
-      continue;
+    const auto* e = std::get_if<EllipseArc>(&c.parts[i]);
+    if (e != nullptr && e->rx > 0 && e->ry > 0 && e->sweep > 0) {
+      approximate(*e, back, source, pieces);
     }
-    approximate(e, back, source, pieces);
   }
   return pieces;
+}
+
+// A box round any curve: exact for segments and circular arcs, the whole ellipse's for an
+// elliptic arc.
+inline Box BoxOf(const Curve& curve) {
+  if (std::optional<Piece> p = PieceOf(curve, false)) return BoxOf(*p);
+  if (const auto* s = std::get_if<Segment>(&curve)) return {s->x1, s->y1, s->x1, s->y1};
+  const auto& e = std::get<EllipseArc>(curve);
+  const double k = e.tilt * (std::numbers::pi / 180.0);
+  const double hx = std::hypot(e.rx * std::cos(k), e.ry * std::sin(k));
+  const double hy = std::hypot(e.rx * std::sin(k), e.ry * std::cos(k));
+  return {e.cx - hx, e.cy - hy, e.cx + hx, e.cy + hy};
 }
 
 // A static tree of boxes (sort-tile-recursive packing) for range queries in O(log n + k).
