@@ -88,8 +88,9 @@ Point Entry(const Chain& c, size_t i) {
 // Every offset part's points lie |d| from the original, consecutive parts meet end to end, a
 // closed chain ends where it began, and no part meets another but its neighbours at their
 // shared ends.
+// With sharp corners, a mitre's points lie farther than |d|, none nearer.
 void ExpectSoundOffset(const Chain& original, double d, const std::vector<Chain>& offsets,
-                       double tolerance) {
+                       double tolerance, bool sharp = false) {
   std::vector<Curve> all;
   for (const Chain& o : offsets) {
     // An open chain's offset may close on itself (a figure all but closed).
@@ -100,7 +101,9 @@ void ExpectSoundOffset(const Chain& original, double d, const std::vector<Chain>
     for (size_t i = 0; i < o.parts.size(); ++i) {
       for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
         const Point p = Along(o.parts[i], t);
-        ASSERT_NEAR(DistanceTo(original, p), std::fabs(d), tolerance)
+        const double away = DistanceTo(original, p);
+        if (sharp && away > std::fabs(d)) continue;
+        ASSERT_NEAR(away, std::fabs(d), tolerance)
             << "part " << i << " at " << t << ": (" << p.x << ", " << p.y << ")";
       }
       if (i + 1 < o.parts.size()) {
@@ -210,6 +213,12 @@ TEST(Offset, KnownFigures) {
     ASSERT_EQ(r[0].parts.size(), 3u);
     EXPECT_EQ(Arcs(r), 1u);
     ExpectSoundOffset(l, -1, r, 1e-9);
+    // With sharp corners the moved segments meet: a polyline stays a polyline.
+    const std::vector<Chain> sharp = kt53::Offset(l, -1, {.sharp_corners = true});
+    ASSERT_EQ(sharp.size(), 1u);
+    ASSERT_EQ(sharp[0].parts.size(), 2u);
+    EXPECT_EQ(std::get<Segment>(sharp[0].parts[0]), (Segment{0, -1, 11, -1}));
+    EXPECT_EQ(std::get<Segment>(sharp[0].parts[1]), (Segment{11, -1, 11, 10}));
     const std::vector<Chain> left = kt53::Offset(l, 1);
     ASSERT_EQ(left.size(), 1u);
     ASSERT_EQ(left[0].parts.size(), 2u);
@@ -291,6 +300,7 @@ TEST(Offset, RandomFiguresAreSound) {
     const double d = (unit(rng) < 0.5 ? -1 : 1) * (0.2 + 4 * unit(rng));
     SCOPED_TRACE("figure " + std::to_string(k) + ", d " + std::to_string(d));
     ExpectSoundOffset(c, d, kt53::Offset(c, d), 1e-7);
+    ExpectSoundOffset(c, d, kt53::Offset(c, d, {.sharp_corners = true}), 1e-7, true);
     if (HasFailure()) break;
   }
 }
@@ -303,7 +313,7 @@ TEST(Offset, EllipsesWithinTheTolerance) {
     SCOPED_TRACE(d);
     const Chain c{{ellipse}, true};
     const double tolerance = 1e-4;
-    const std::vector<Chain> o = kt53::Offset(c, d, tolerance);
+    const std::vector<Chain> o = kt53::Offset(c, d, {tolerance});
     ASSERT_EQ(o.size(), 1u);
     EXPECT_EQ(Arcs(o), o[0].parts.size());
     // Flattened to segments within 1e-4 the ellipse would take some 700.
@@ -312,7 +322,7 @@ TEST(Offset, EllipsesWithinTheTolerance) {
   }
   // Past the tightest bend (radius ry^2 / rx = 1.6) the offset's folds are removed.
   const Chain arc{{EllipseArc{0, 0, 10, 4, 0, 300, 120}}, false};
-  ExpectSoundOffset(arc, 2.5, kt53::Offset(arc, 2.5, 1e-4), 1e-4);
+  ExpectSoundOffset(arc, 2.5, kt53::Offset(arc, 2.5, {1e-4}), 1e-4);
 }
 
 // What a fillet must be: an arc of the radius whose ends are the trimmed curves' ends, tangent
@@ -433,7 +443,7 @@ TEST(Constructions, DegenerateAndTangentCasesAreRefused) {
   EXPECT_TRUE(kt53::Offset(bad, 1).empty());
   EXPECT_TRUE(kt53::Offset(Chain{{corner_a}, false}, kNaN).empty());
   EXPECT_TRUE(kt53::Offset(Chain{{corner_a}, false}, 0).empty());
-  EXPECT_TRUE(kt53::Offset(Chain{{corner_a}, false}, 1, 0).empty()) << "no tolerance";
+  EXPECT_TRUE(kt53::Offset(Chain{{corner_a}, false}, 1, {-1}).empty()) << "no tolerance";
   EXPECT_TRUE(kt53::Offset(Chain{{kt53::SegmentOf({1, 1}, {1, 1})}, false}, 1).empty());
   EXPECT_TRUE(kt53::FilletCorners(Chain{{corner_a, corner_b}, false}, kNaN).chain.parts.empty());
 

@@ -170,7 +170,8 @@ struct Cut {
 
 class Offsetter {
  public:
-  Offsetter(const Chain& c, double d, double tolerance) : d_(d), closed_(c.closed) {
+  Offsetter(const Chain& c, double d, double tolerance, bool sharp)
+      : d_(d), closed_(c.closed), sharp_(sharp), chain_(c) {
     original_ = detail::PiecesOf(c, EllipseApproximation(d, tolerance));
     if (original_.empty()) return;
     scale_ = SizeOf(original_) + std::fabs(d);
@@ -213,7 +214,7 @@ class Offsetter {
         continue;
       }
       if (turn * d_ < 0 || std::fabs(turn) >= kPi - 1e-9) {
-        joins[i] = {Round(v, end, begin, turn)};
+        joins[i] = Convex(i, j, v, end, begin, turn);
         continue;
       }
       // Concave: the crossing nearest to the corner.
@@ -255,6 +256,21 @@ class Offsetter {
       Add(p);
       for (const Piece& j : joins[i]) Add(j);
     }
+  }
+
+  // The join at a convex corner: round, or with sharp corners between segments the moved
+  // segments carried on to where they meet (a bevel when that lies more than kMitreLimit
+  // times the distance from the corner).
+  std::vector<Piece> Convex(size_t i, size_t j, Point v, Point end, Point begin,
+                            double turn) const {
+    if (!sharp_ || original_[i].arc || original_[j].arc) return {Round(v, end, begin, turn)};
+    const Point n1 = Unit(end - v), n2 = Unit(begin - v);
+    const double cosine = DotProduct(n1, n2);
+    if (!(cosine > 2.0 / (kMitreLimit * kMitreLimit) - 1.0)) {
+      return {detail::SegmentPiece(end, begin)};
+    }
+    const Point mitre = v + (n1 + n2) * (std::fabs(d_) / (1.0 + cosine));
+    return {detail::SegmentPiece(end, mitre), detail::SegmentPiece(mitre, begin)};
   }
 
   // The arc about corner v from end to begin, turning as the original turns there: a round
@@ -367,7 +383,21 @@ class Offsetter {
       run.back().t1 = p.t1;
       return;
     }
+    if (!run.empty() && Collinear(run.back().piece, p.piece)) {
+      run.back().piece.b = p.piece.b;
+      run.back().piece.source = -1;
+      return;
+    }
     run.push_back(p);
+  }
+
+  // Two segments that run on in one line (a segment cut where it crossed, a mitre's legs):
+  // one part.
+  static bool Collinear(const Piece& x, const Piece& y) {
+    if (x.arc || y.arc) return false;
+    const Point u = x.b - x.a, v = y.b - y.a;
+    return DotProduct(u, v) > 0 &&
+           std::fabs(CrossProduct(u, v)) <= 1e-12 * Length(u) * Length(v);
   }
 
   static Piece Merge(const Part& first, const Part& second) {
@@ -393,7 +423,7 @@ class Offsetter {
       if (z == m) {
         std::vector<Part> whole;
         for (const Part& p : pieces_) Append(whole, p);
-        return {ChainOf(whole, true)};
+        return {ChainOf(std::move(whole), true)};
       }
       first = z + 1;
     }
@@ -442,7 +472,7 @@ class Offsetter {
       }
       const bool loop = k == from;
       if (closed_ && !loop) return;  // a closed chain's offset that fails to close is no offset
-      chains.push_back(ChainOf(parts, loop));
+      chains.push_back(ChainOf(std::move(parts), loop));
     };
     for (size_t k = 0; k < r; ++k) {
       if (!has_before[k] && !used[k]) follow(k);
@@ -453,16 +483,40 @@ class Offsetter {
     return chains;
   }
 
-  static Chain ChainOf(const std::vector<Part>& parts, bool closed) {
+  Chain ChainOf(std::vector<Part> parts, bool closed) const {
+    // A loop may start in the middle of a straight stretch.
+    if (closed && parts.size() > 1 && Collinear(parts.back().piece, parts.front().piece)) {
+      parts.front().piece.a = parts.back().piece.a;
+      parts.front().piece.source = -1;
+      parts.pop_back();
+    }
     Chain c;
     c.closed = closed;
     c.parts.reserve(parts.size());
-    for (const Part& p : parts) c.parts.push_back(detail::CurveOf(p.piece));
+    for (const Part& p : parts) c.parts.push_back(CurveOf(p.piece));
     return c;
   }
 
+  // An arc moved whole keeps the original's angles as they were given, not as radians
+  // turned back into degrees.
+  Curve CurveOf(const Piece& p) const {
+    if (p.arc && p.source >= 0 && static_cast<size_t>(p.source) < chain_.parts.size()) {
+      const std::optional<Piece> whole = detail::PieceOf(chain_.parts[static_cast<size_t>(p.source)], false);
+      if (whole && whole->arc && std::fabs(whole->sweep) == std::fabs(p.sweep)) {
+        EllipseArc e = std::get<EllipseArc>(chain_.parts[static_cast<size_t>(p.source)]);
+        e.rx = e.ry = p.r;
+        return e;
+      }
+    }
+    return detail::CurveOf(p);
+  }
+
+  static constexpr double kMitreLimit = 10.0;
+
   double d_;
   bool closed_;
+  bool sharp_;
+  const Chain& chain_;
   double scale_ = 0.0, link_ = 0.0, keep_ = 0.0;
   std::vector<Piece> original_;
   std::vector<Piece> raw_;
@@ -471,20 +525,20 @@ class Offsetter {
 
 }  // namespace
 
-std::vector<Chain> Offset(const Chain& c, double d, double tolerance) {
+std::vector<Chain> Offset(const Chain& c, double d, const OffsetOptions& options) {
   if (c.parts.empty() || !std::isfinite(d) || d == 0.0 || !Finite(c)) return {};
+  double tolerance = options.tolerance;
+  if (tolerance == 0.0) {
+    // Relative to the figure: its bounds and the distance.
+    Box all = detail::BoxOf(c.parts.front());
+    for (const Curve& part : c.parts) all.Add(detail::BoxOf(part));
+    tolerance = kOffsetTolerance * (std::hypot(all.x1 - all.x0, all.y1 - all.y0) + std::fabs(d));
+  }
   if (!(tolerance > 0) || !std::isfinite(tolerance)) return {};
-  return Offsetter(c, d, tolerance).Run();
+  return Offsetter(c, d, tolerance, options.sharp_corners).Run();
 }
 
-std::vector<Chain> Offset(const Chain& c, double d) {
-  if (c.parts.empty() || !std::isfinite(d) || d == 0.0 || !Finite(c)) return {};
-  // The tolerance for elliptic arcs, relative to the figure: its bounds and the distance.
-  Box all = detail::BoxOf(c.parts.front());
-  for (const Curve& part : c.parts) all.Add(detail::BoxOf(part));
-  const double size = std::hypot(all.x1 - all.x0, all.y1 - all.y0) + std::fabs(d);
-  return Offset(c, d, kOffsetTolerance * size);
-}
+std::vector<Chain> Offset(const Chain& c, double d) { return Offset(c, d, OffsetOptions{}); }
 
 std::vector<Chain> Offset(const Curve& c, double d) {
   Chain chain;

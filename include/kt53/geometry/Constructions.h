@@ -16,20 +16,31 @@
 namespace kt53 {
 std::vector<Point> Intersections(const Curve& a, const Curve& b);  // LOCAL-UNTIL-LANDED
 
-// The tolerance of Offset(c, d) for elliptic arcs, as a fraction of the figure's size (its
-// bounding box's diagonal plus |d|).
+// The default tolerance of an offset's elliptic arcs, as a fraction of the figure's size
+// (its bounding box's diagonal plus |d|).
 inline constexpr double kOffsetTolerance = 1e-6;
+
+// How Offset works.
+struct OffsetOptions {
+  // The largest distance between an elliptic arc's exact offset and the circular arcs that
+  // stand for it; 0 for kOffsetTolerance of the figure's size.
+  double tolerance = 0.0;
+  // Convex corners between two segments as the moved segments carried on to where they meet
+  // (cut straight across where that lies more than 10 |d| from the corner), not round: a
+  // polyline's offset stays a polyline.
+  bool sharp_corners = false;
+};
 
 // What an offset command draws at distance d to the left of c's travel (d < 0: to the right).
 // Segments move parallel, arcs and circles keep their centres; convex corners get round
 // joins about the corner; the loops where the moved parts cross are removed, so that every
 // point is |d| from c and no part crosses another. An arc whose radius is used up goes with
 // the loops. A closed chain gives closed chains (one or more, or none when d uses it up), an
-// open one open chains. Elliptic arcs come back as circular arcs within `tolerance` of their
-// exact offset (biarcs fitted to the ellipse at its vertices and halved until each lies
-// within it). Empty when d is 0 or anything is not finite.
-std::vector<Chain> Offset(const Chain& c, double d, double tolerance);
-// As above, within kOffsetTolerance of the figure's size.
+// open one open chains (and a closed one where it all but closes on itself). Elliptic arcs
+// come back as circular arcs within the tolerance of their exact offset (biarcs fitted to the
+// ellipse between its vertices and halved until each lies within it, checked at eight points
+// of each). Empty when d is 0 or anything is not finite.
+std::vector<Chain> Offset(const Chain& c, double d, const OffsetOptions& options);
 std::vector<Chain> Offset(const Chain& c, double d);
 // The offset of one curve: a whole circle or ellipse counts as closed.
 std::vector<Chain> Offset(const Curve& c, double d);
