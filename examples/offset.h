@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/Shapes.h"
 #include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
+#include "geometry/Geometry.h"
 #include "util/MyFunc.h"
 
 namespace offset {
@@ -38,56 +40,37 @@ inline std::optional<double> ParseDistance(const std::vector<std::u16string>& ar
 
 namespace detail {
 
-// A segment moved by d to the left of its direction, from a to b.
-struct Shifted {
-  kt53::Point a, b;
-};
-inline Shifted Shift(kt53::Point a, kt53::Point b, double d) {
-  const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
-  const double ox = -dy / length * d, oy = dx / length * d;
-  return {{a.x + ox, a.y + oy}, {b.x + ox, b.y + oy}};
-}
-
-// Where the lines through s and t meet: the joint of two shifted neighbours. The end of s
-// when they run parallel (a straight joint; a segment that doubles back keeps its end).
-inline kt53::Point Join(const Shifted& s, const Shifted& t) {
-  const double rx = s.b.x - s.a.x, ry = s.b.y - s.a.y;
-  const double qx = t.b.x - t.a.x, qy = t.b.y - t.a.y;
-  const double cross = rx * qy - ry * qx;
-  if (std::abs(cross) <= 1e-12 * std::hypot(rx, ry) * std::hypot(qx, qy)) return s.b;
-  const double u = ((t.a.x - s.a.x) * qy - (t.a.y - s.a.y) * qx) / cross;
-  return {s.a.x + rx * u, s.a.y + ry * u};
-}
-
-inline bool HasLength(kt53::Point a, kt53::Point b) {
-  const double length = std::hypot(b.x - a.x, b.y - a.y);
-  return length > 0 && std::isfinite(length);
-}
-
-// Adds the offset of a polyline through points (closed: back to the first) as a polyline
-// through the joints of its shifted segments, with the attributes at.
+// The offset of a polyline as the geometry library draws it with sharp corners, added as
+// polylines through the ends of its parts (one for each piece the offset leaves) with the
+// attributes at. True when one was added.
 inline bool OffsetPolyline(TJGdata& jg, const TJwwEntAttr& at, const kt53::Polyline& p, double d) {
-  // A segment of no length has no direction to move along: its neighbours meet instead.
-  std::vector<kt53::Point> points;
-  for (const kt53::Point& q : p.points) {
-    if (points.empty() || HasLength(points.back(), q)) points.push_back(q);
+  kt53::Chain chain;
+  chain.closed = p.closed;
+  for (size_t i = 0; i + 1 < p.points.size(); ++i) {
+    chain.parts.push_back(kt53::SegmentOf(p.points[i], p.points[i + 1]));
   }
-  if (p.closed && points.size() > 1 && !HasLength(points.back(), points.front())) {
-    points.pop_back();
+  if (p.closed && p.points.size() > 1) {
+    chain.parts.push_back(kt53::SegmentOf(p.points.back(), p.points.front()));
   }
-  const bool closed = p.closed && points.size() >= 3;
-  std::vector<Shifted> shifted;
-  for (size_t i = 0; i + 1 < points.size(); ++i) {
-    shifted.push_back(Shift(points[i], points[i + 1], d));
+  bool added = false;
+  for (const kt53::Chain& moved : kt53::Offset(chain, d, {.sharp_corners = true})) {
+    std::vector<kt53::Point> points;
+    for (const kt53::Curve& part : moved.parts) points.push_back(kt53::StartOf(part));
+    if (!moved.closed) points.push_back(kt53::EndOf(moved.parts.back()));
+    added = jg.A_PLine(at, points, moved.closed) != 0 || added;
   }
-  if (closed) shifted.push_back(Shift(points.back(), points.front(), d));
-  if (shifted.empty()) return false;
-  const size_t last = shifted.size() - 1;
-  std::vector<kt53::Point> moved;
-  moved.push_back(closed ? Join(shifted[last], shifted[0]) : shifted[0].a);
-  for (size_t i = 0; i < last; ++i) moved.push_back(Join(shifted[i], shifted[i + 1]));
-  if (!closed) moved.push_back(shifted[last].b);
-  return jg.A_PLine(at, moved, closed) != 0;
+  return added;
+}
+
+// The radius of the offset of a circle or circular arc, which keeps its centre and angles;
+// nothing for an elliptical one, for a record whose radius is not positive, and where the
+// radius is used up.
+inline std::optional<double> OffsetRadius(double radius, const kt53::Shapes& shapes, double d) {
+  if (!shapes.drawable || !shapes.arc || shapes.arc->rx != shapes.arc->ry) return std::nullopt;
+  if (!(radius > 0)) return std::nullopt;  // a negative radius draws the figure it mirrors
+  const std::vector<kt53::Chain> moved = kt53::Offset(kt53::Curve{*shapes.arc}, d);
+  if (moved.size() != 1 || moved[0].parts.size() != 1) return std::nullopt;
+  return std::get<kt53::EllipseArc>(moved[0].parts[0]).rx;
 }
 
 // "1 line", "2 lines": a count with its word, for the answer's comment.
@@ -99,12 +82,13 @@ inline std::u16string Many(int32_t count, const std::u16string& one, std::u16str
 }  // namespace detail
 
 // Adds, for every line, circle and arc of jg, a copy at distance d to the left of the
-// direction it is drawn in, with its own attributes: a line's left as it runs from its
-// first point to its second; circles and arcs run counter-clockwise, so a positive d makes
-// them smaller. The segments of a polyline are moved together and meet again where the
-// moved segments cross, so the copy is a polyline too (closed if the original was). An
-// elliptical arc has no elliptical offset, and a radius of d or less leaves none: those
-// get no copy. Every other entity is left as it is.
+// direction it is drawn in, with its own attributes, as kt53::Offset draws it: a line's left
+// as it runs from its first point to its second; circles and arcs run counter-clockwise, so
+// a positive d makes them smaller. The segments of a polyline are moved together and meet
+// again where the moved segments cross (sharp corners), the loops where they run over each
+// other removed, so the copy is a polyline too (closed if the original was; more than one
+// where the distance pinches it apart). An elliptical arc has no elliptical offset, and a
+// radius of d or less leaves none: those get no copy. Every other entity is left as it is.
 inline Counts Offset(TJGdata& jg, double d) {
   Counts n;
   // Copied first: the builders add to the lists that a view would walk.
@@ -124,12 +108,13 @@ inline Counts Offset(TJGdata& jg, double d) {
   std::map<int32_t, kt53::Polyline> joined;
   for (const auto& [crv, att] : curves) joined[crv] = kt53::PolylineOf(jg, crv);
   for (const TJwwEntLine& l : lines) {
-    const kt53::Point a{l.x1, l.y1}, b{l.x2, l.y2};
     if (l.CrvNo > 0 && !joined[l.CrvNo].points.empty()) continue;
-    if (!detail::HasLength(a, b)) continue;
-    const detail::Shifted s = detail::Shift(a, b, d);
-    jg.A_Line(l.att, s.a.x, s.a.y, s.b.x, s.b.y);
-    ++n.lines;
+    for (const kt53::Chain& moved :
+         kt53::Offset(kt53::Curve{kt53::SegmentOf({l.x1, l.y1}, {l.x2, l.y2})}, d)) {
+      const kt53::Point a = kt53::StartOf(moved.parts[0]), b = kt53::EndOf(moved.parts[0]);
+      jg.A_Line(l.att, a.x, a.y, b.x, b.y);
+      ++n.lines;
+    }
   }
   for (const auto& [crv, att] : curves) {
     const kt53::Polyline& p = joined[crv];
@@ -137,16 +122,16 @@ inline Counts Offset(TJGdata& jg, double d) {
   }
 
   for (const TJwwEntCircle& c : circles) {
-    if (c.cr - d > 1e-10 && c.cr > 0) {
-      jg.A_Circle(c.att, c.cx, c.cy, c.cr - d);
+    if (const std::optional<double> r = detail::OffsetRadius(c.cr, kt53::ShapesOf(c), d)) {
+      jg.A_Circle(c.att, c.cx, c.cy, *r);
       ++n.circles;
     } else {
       ++n.left;
     }
   }
   for (const TJwwEntArc& a : arcs) {
-    if (a.he == 1.0 && a.cr > 0 && a.cr - d > 1e-10) {
-      jg.A_Arc(a.att, a.cx, a.cy, a.cr - d, a.sa, a.ea, a.he, a.ka);
+    if (const std::optional<double> r = detail::OffsetRadius(a.cr, kt53::ShapesOf(a), d)) {
+      jg.A_Arc(a.att, a.cx, a.cy, *r, a.sa, a.ea, a.he, a.ka);
       ++n.arcs;
     } else {
       ++n.left;

@@ -187,10 +187,8 @@ TEST(Offset, KnownFigures) {
     EXPECT_EQ(a.cy, 4);
     EXPECT_DOUBLE_EQ(a.rx, 3);
     EXPECT_TRUE(a.whole());
-    EXPECT_DOUBLE_EQ(std::get<EllipseArc>(kt53::Offset(Curve{kt53::CircleOf({3, 4}, 5)}, -2)[0]
-                                             .parts[0])
-                         .rx,
-                     7);
+    EXPECT_DOUBLE_EQ(
+        std::get<EllipseArc>(kt53::Offset(Curve{kt53::CircleOf({3, 4}, 5)}, -2)[0].parts[0]).rx, 7);
     EXPECT_TRUE(kt53::Offset(Curve{kt53::CircleOf({3, 4}, 5)}, 5).empty());
   }
   {
@@ -240,8 +238,18 @@ TEST(Offset, ArcsCollapseAndLoopsSplit) {
   EXPECT_TRUE(kt53::Offset(slot, 2.5).empty());
 
   // Two squares joined by a narrow neck of width 2.
-  const Chain dumbbell = Polygon({{0, 0}, {10, 0}, {10, 4}, {20, 4}, {20, 0}, {30, 0}, {30, 10},
-                                  {20, 10}, {20, 6}, {10, 6}, {10, 10}, {0, 10}});
+  const Chain dumbbell = Polygon({{0, 0},
+                                  {10, 0},
+                                  {10, 4},
+                                  {20, 4},
+                                  {20, 0},
+                                  {30, 0},
+                                  {30, 10},
+                                  {20, 10},
+                                  {20, 6},
+                                  {10, 6},
+                                  {10, 10},
+                                  {0, 10}});
   const std::vector<Chain> two = kt53::Offset(dumbbell, 1.5);
   EXPECT_EQ(two.size(), 2u);
   ExpectSoundOffset(dumbbell, 1.5, two, 1e-9);
@@ -365,17 +373,21 @@ TEST(Fillet, CornersOfSegmentsArcsAndCircles) {
       // A right angle with a shared end: the centre one radius inside each.
       {"corner", kt53::SegmentOf({0, 0}, {10, 0}), kt53::SegmentOf({10, 0}, {10, 10}), 2, {8, 2}},
       // Drawn the other way round: the same fillet.
-      {"reversed", kt53::SegmentOf({10, 0}, {0, 0}), kt53::SegmentOf({10, 10}, {10, 0}), 2,
-       {8, 2}},
+      {"reversed", kt53::SegmentOf({10, 0}, {0, 0}), kt53::SegmentOf({10, 10}, {10, 0}), 2, {8, 2}},
       // Crossing lines: each keeps the side of its end farther from the crossing.
-      {"crossing", kt53::SegmentOf({-4, 0}, {10, 0}), kt53::SegmentOf({0, -2}, {0, 10}), 1,
-       {1, 1}},
+      {"crossing", kt53::SegmentOf({-4, 0}, {10, 0}), kt53::SegmentOf({0, -2}, {0, 10}), 1, {1, 1}},
       // A line into a circle's arc, and a whole circle crossed by a line.
-      {"line and arc", kt53::SegmentOf({0, 0}, {10, 0}),
-       kt53::CircleOf({13, -4}, 5, 0, 126.86989764584402), 1, {}},
+      {"line and arc",
+       kt53::SegmentOf({0, 0}, {10, 0}),
+       kt53::CircleOf({13, -4}, 5, 0, 126.86989764584402),
+       1,
+       {}},
       {"line and circle", kt53::SegmentOf({-10, 0}, {10, 0}), kt53::CircleOf({0, 3}, 5), 1, {}},
-      {"arc and arc", kt53::CircleOf({0, 0}, 5, 0, 90),
-       kt53::CircleOf({8, 4}, 5, 233.13010235415598, 90), 1, {}},
+      {"arc and arc",
+       kt53::CircleOf({0, 0}, 5, 0, 90),
+       kt53::CircleOf({8, 4}, 5, 233.13010235415598, 90),
+       1,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,11 +442,10 @@ TEST(Constructions, DegenerateAndTangentCasesAreRefused) {
   EXPECT_FALSE(kt53::Fillet(corner_a, corner_b, kInf));
   EXPECT_FALSE(kt53::Fillet(corner_a, corner_b, 0));
   EXPECT_FALSE(kt53::Fillet(corner_a, corner_b, -1));
-  EXPECT_FALSE(kt53::Fillet(corner_a, Curve{EllipseArc{10, 5, 5, 3, 0, 270, 90}}, 1))
-      << "elliptic";
+  EXPECT_FALSE(kt53::Fillet(corner_a, Curve{EllipseArc{10, 5, 5, 3, 0, 270, 90}}, 1)) << "elliptic";
   // A line tangent to a circle at its end: nothing to round.
-  EXPECT_FALSE(kt53::Fillet(kt53::SegmentOf({-10, 0}, {0, 0}), kt53::CircleOf({0, 5}, 5, 270, 90),
-                            1));
+  EXPECT_FALSE(
+      kt53::Fillet(kt53::SegmentOf({-10, 0}, {0, 0}), kt53::CircleOf({0, 5}, 5, 270, 90), 1));
   EXPECT_FALSE(kt53::Chamfer(Segment{0, 0, 10, 0}, Segment{0, 3, 10, 3}, 1, 1)) << "parallel";
   EXPECT_FALSE(kt53::Chamfer(Segment{0, 0, 10, 0}, Segment{10, 0, 10, 10}, 11, 1));
   EXPECT_FALSE(kt53::Chamfer(Segment{0, 0, 10, 0}, Segment{10, 0, 10, 10}, 0, 1));
@@ -451,8 +462,7 @@ TEST(Constructions, DegenerateAndTangentCasesAreRefused) {
   EXPECT_FALSE(kt53::Trim(nan_segment, std::span(&boundary, 1), {0, 0}));
   EXPECT_FALSE(kt53::Trim(corner_a, std::span(&boundary, 1), {kInf, 0}));
   EXPECT_FALSE(kt53::Extend(kt53::CircleOf({0, 0}, 1), std::span(&boundary, 1), {1, 0}));
-  EXPECT_FALSE(kt53::Extend(kt53::SegmentOf({0, 0}, {1, 0}),
-                            std::span(&corner_b, 1), {0, 0}))
+  EXPECT_FALSE(kt53::Extend(kt53::SegmentOf({0, 0}, {1, 0}), std::span(&corner_b, 1), {0, 0}))
       << "the boundary lies off the other end";
 }
 

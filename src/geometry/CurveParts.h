@@ -62,9 +62,8 @@ inline bool IsFiniteCurve(const Curve& c) noexcept {
            std::isfinite(s->y2);
   }
   const auto& e = std::get<EllipseArc>(c);
-  return std::isfinite(e.cx) && std::isfinite(e.cy) && std::isfinite(e.rx) &&
-         std::isfinite(e.ry) && std::isfinite(e.tilt) && std::isfinite(e.start) &&
-         std::isfinite(e.sweep);
+  return std::isfinite(e.cx) && std::isfinite(e.cy) && std::isfinite(e.rx) && std::isfinite(e.ry) &&
+         std::isfinite(e.tilt) && std::isfinite(e.start) && std::isfinite(e.sweep);
 }
 
 // A curve that has a size: a segment of some length, an arc of positive radii and sweep.

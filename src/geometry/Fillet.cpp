@@ -111,8 +111,7 @@ std::optional<FilletResult> FilletAt(const Curve& first, const Curve& second, do
           double sweep = detail::TurnAngle(t1 - c, t2 - c);
           if (side > 0 && sweep < 0) sweep += detail::kTwoPi;
           if (side < 0 && sweep > 0) sweep -= detail::kTwoPi;
-          if (std::fabs(sweep) * radius <= tolerance ||
-              std::fabs(sweep) >= detail::kTwoPi - 1e-9) {
+          if (std::fabs(sweep) * radius <= tolerance || std::fabs(sweep) >= detail::kTwoPi - 1e-9) {
             continue;
           }
           const double score = Distance(t1, corner) + Distance(t2, corner);
@@ -129,9 +128,7 @@ std::optional<FilletResult> FilletAt(const Curve& first, const Curve& second, do
                       Kept(second, best.second_back, false, best.t2)};
 }
 
-bool Usable(const Curve& c) {
-  return detail::IsProper(c) && detail::PieceOf(c, false).has_value();
-}
+bool Usable(const Curve& c) { return detail::IsProper(c) && detail::PieceOf(c, false).has_value(); }
 
 // Where two curves make their corner: their shared end, else their crossing nearest to an end
 // of first, else the middle of their nearest approach.
@@ -190,8 +187,8 @@ std::optional<ChamferResult> Chamfer(const Segment& first, const Segment& second
     return std::nullopt;
   }
   const Piece f = *detail::PieceOf(first, false), s = *detail::PieceOf(second, false);
-  const double reach = 4 * (detail::SizeOf(first) + detail::SizeOf(second) + d1 + d2 +
-                            Distance(f.a, s.a));
+  const double reach =
+      4 * (detail::SizeOf(first) + detail::SizeOf(second) + d1 + d2 + Distance(f.a, s.a));
   const std::vector<Point> meet =
       Intersections(detail::CurveOf(Carrier(f, reach)), detail::CurveOf(Carrier(s, reach)));
   if (meet.size() != 1) return std::nullopt;  // parallel, or one line

@@ -278,8 +278,7 @@ class Offsetter {
   // them through the loop that the removal of the raw offset's loops takes away.
   Piece Round(Point v, Point end, Point begin, double turn) const {
     const double sweep = std::fabs(turn) >= kPi - 1e-9 ? (d_ > 0 ? -kPi : kPi) : turn;
-    Piece round =
-        detail::ArcPiece(v, std::fabs(d_), std::atan2(end.y - v.y, end.x - v.x), sweep);
+    Piece round = detail::ArcPiece(v, std::fabs(d_), std::atan2(end.y - v.y, end.x - v.x), sweep);
     round.a = end, round.b = begin;
     return round;
   }
@@ -332,9 +331,8 @@ class Offsetter {
     const double reach = std::fabs(d_) - keep_;
     const auto too_near = [&](Point q) {
       const Box around = Box{q.x, q.y, q.x, q.y}.Grown(reach);
-      return !near.Query(around, [&](uint32_t k) {
-        return !(detail::DistanceTo(original_[k], q) < reach);
-      });
+      return !near.Query(
+          around, [&](uint32_t k) { return !(detail::DistanceTo(original_[k], q) < reach); });
     };
     // A part that crosses the original has left for its other side: none of it is kept.
     std::vector<Curve> original_curves;
@@ -396,8 +394,7 @@ class Offsetter {
   static bool Collinear(const Piece& x, const Piece& y) {
     if (x.arc || y.arc) return false;
     const Point u = x.b - x.a, v = y.b - y.a;
-    return DotProduct(u, v) > 0 &&
-           std::fabs(CrossProduct(u, v)) <= 1e-12 * Length(u) * Length(v);
+    return DotProduct(u, v) > 0 && std::fabs(CrossProduct(u, v)) <= 1e-12 * Length(u) * Length(v);
   }
 
   static Piece Merge(const Part& first, const Part& second) {
@@ -501,7 +498,8 @@ class Offsetter {
   // turned back into degrees.
   Curve CurveOf(const Piece& p) const {
     if (p.arc && p.source >= 0 && static_cast<size_t>(p.source) < chain_.parts.size()) {
-      const std::optional<Piece> whole = detail::PieceOf(chain_.parts[static_cast<size_t>(p.source)], false);
+      const std::optional<Piece> whole =
+          detail::PieceOf(chain_.parts[static_cast<size_t>(p.source)], false);
       if (whole && whole->arc && std::fabs(whole->sweep) == std::fabs(p.sweep)) {
         EllipseArc e = std::get<EllipseArc>(chain_.parts[static_cast<size_t>(p.source)]);
         e.rx = e.ry = p.r;

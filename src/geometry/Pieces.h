@@ -73,7 +73,9 @@ inline Piece ArcPiece(Point c, double r, double a0, double sweep, int32_t source
 }
 
 // The signed angle (radians, in (-pi, pi]) that turns direction u into direction v.
-inline double TurnAngle(Point u, Point v) noexcept { return std::atan2(CrossProduct(u, v), DotProduct(u, v)); }
+inline double TurnAngle(Point u, Point v) noexcept {
+  return std::atan2(CrossProduct(u, v), DotProduct(u, v));
+}
 
 // The arc that leaves a along unit tangent t and ends at b; a segment when b lies ahead on the
 // tangent's line (or the arc would be a whole turn of no size).
@@ -253,7 +255,8 @@ class BoxTree {
     const auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
     const size_t per_slice = slices * kFan;
     for (size_t s = 0; s < order.size(); s += per_slice) {
-      const auto end = order.begin() + static_cast<std::ptrdiff_t>(std::min(s + per_slice, order.size()));
+      const auto end =
+          order.begin() + static_cast<std::ptrdiff_t>(std::min(s + per_slice, order.size()));
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(s), end,
                 [&](uint32_t p, uint32_t q) { return cy(p) < cy(q); });
     }
