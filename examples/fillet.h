@@ -3,7 +3,6 @@
 // in memory; fillet.cpp is the tool around it.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
 #include "geometry/Geometry.h"
 #include "util/MyFunc.h"
@@ -27,12 +27,13 @@ struct Counts {
   int32_t left = 0;       // corners where the radius does not fit
 };
 
-// The radius of the arguments RADIUS: nothing unless there is exactly one, a finite radius
-// above 0.
-inline std::optional<double> ParseRadius(const std::vector<std::u16string>& args) {
+// The radius of the arguments RADIUS: nothing unless there is exactly one, a radius above 0
+// (with the reason in error when it is no number at all).
+inline std::optional<double> ParseRadius(const std::vector<std::u16string>& args,
+                                         std::string& error) {
   if (args.size() != 1) return std::nullopt;
-  const double r = TextToReal(args[0]);
-  if (!std::isfinite(r) || !(r > 0.0)) return std::nullopt;
+  const std::optional<double> r = kt53::RealArgument(args[0], error);
+  if (!r || !(*r > 0.0)) return std::nullopt;
   return r;
 }
 
@@ -101,10 +102,12 @@ inline std::u16string Many(int32_t count, const std::u16string& one) {
 // jg holding only a comment that says why, when the arguments are wrong or Escape stopped
 // it.
 inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
-  const std::optional<double> radius = ParseRadius(args);
+  std::string error;
+  const std::optional<double> radius = ParseRadius(args, error);
   jg.S_Init();
   if (!radius) {
-    jg.S_Comment(u"usage: fillet RADIUS: the radius of the rounded corners, above 0");
+    jg.S_Comment(u"usage: fillet RADIUS: " + (error.empty() ? u"" : kt53::FromUtf8(error) + u"; ") +
+                 u"the radius of the rounded corners, above 0");
     return false;
   }
   const Counts n = RoundPolylines(jg, *radius);

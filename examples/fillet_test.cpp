@@ -59,16 +59,25 @@ TEST(FilletExample, RoundsEveryCornerOfThePolylines) {
   EXPECT_TRUE(second_leg);
 }
 
-// Without exactly one radius above 0 the answer is one comment, which draws nothing.
+// Without exactly one radius above 0 the answer is one comment, which draws nothing; a
+// radius that is no number is named.
 TEST(FilletExampleArguments, AWrongRadiusAnswersWithAComment) {
-  const std::vector<std::vector<std::u16string>> wrong = {{}, {u"0"}, {u"-1"}, {u"1", u"2"}};
-  for (const std::vector<std::u16string>& args : wrong) {
-    SCOPED_TRACE(args.size());
+  struct Case {
+    std::vector<std::u16string> args;
+    const char* why;
+  };
+  const Case cases[] = {{{}, ""},
+                        {{u"0"}, ""},
+                        {{u"-1"}, ""},
+                        {{u"1", u"2"}, ""},
+                        {{u"2mm"}, "'2mm' is not a number; "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
     TJGdata jg;
     ASSERT_TRUE(jg.OpenTempBytes(kHost).ok());
-    EXPECT_FALSE(fillet::Answer(jg, args));
-    EXPECT_EQ(jg.AnswerBytes(),
-              "\xEF\xBB\xBFh#usage: fillet RADIUS: the radius of the rounded corners, above 0\r\n");
+    EXPECT_FALSE(fillet::Answer(jg, c.args));
+    EXPECT_EQ(jg.AnswerBytes(), std::string("\xEF\xBB\xBFh#usage: fillet RADIUS: ") + c.why +
+                                    "the radius of the rounded corners, above 0\r\n");
   }
 }
 
