@@ -13,23 +13,15 @@
 
 namespace kt53::detail {
 
-// The parameter (degrees) of an ellipse's point p, or of the point where the ray from the
-// centre through p meets it after scaling to a circle.
-inline double ParameterOf(const EllipseArc& e, Point p) noexcept {
-  const Point q = Rotate(p - Point{e.cx, e.cy}, -e.tilt);
-  return Turn(std::atan2(q.y / e.ry, q.x / e.rx) / kDegreeInRadians);
-}
-
-// The position of p along c (p on c, or its foot: a segment's unclamped).
+// The position along c of its point nearest to p.
 inline double PositionOf(const Curve& c, Point p) noexcept {
-  if (const auto* s = std::get_if<Segment>(&c)) {
-    const Point a{s->x1, s->y1}, v = Point{s->x2, s->y2} - a;
-    const double l2 = DotProduct(v, v);
-    return l2 > 0 ? DotProduct(p - a, v) / l2 : 0.0;
-  }
+  const double t = ParameterOf(c, p);
+  if (std::holds_alternative<Segment>(c)) return t;
   const auto& e = std::get<EllipseArc>(c);
   const double span = std::min(e.sweep, 360.0);
-  return Turn(ParameterOf(e, p) - e.start) / span;
+  const double along = Turn(t - e.start);
+  // A whole ellipse's start may come back as its end.
+  return e.whole() ? along / span : std::min(along, span) / span;
 }
 
 // The point at position t along c.
@@ -64,14 +56,6 @@ inline bool IsFiniteCurve(const Curve& c) noexcept {
   const auto& e = std::get<EllipseArc>(c);
   return std::isfinite(e.cx) && std::isfinite(e.cy) && std::isfinite(e.rx) && std::isfinite(e.ry) &&
          std::isfinite(e.tilt) && std::isfinite(e.start) && std::isfinite(e.sweep);
-}
-
-// A curve that has a size: a segment of some length, an arc of positive radii and sweep.
-inline bool IsProper(const Curve& c) noexcept {
-  if (!IsFiniteCurve(c)) return false;
-  if (const auto* s = std::get_if<Segment>(&c)) return s->x1 != s->x2 || s->y1 != s->y2;
-  const auto& e = std::get<EllipseArc>(c);
-  return e.rx > 0 && e.ry > 0 && e.sweep > 0;
 }
 
 // The size that scales a curve's tolerances: a segment's length, an ellipse's larger radius.

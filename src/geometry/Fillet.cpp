@@ -45,7 +45,7 @@ Curve Kept(const Curve& c, bool back, bool before, Point at) {
   if (detail::IsWhole(c)) {
     // A whole circle stays whole, starting at the point.
     EllipseArc e = std::get<EllipseArc>(c);
-    e.start = detail::Turn(detail::ParameterOf(e, at));
+    e.start = detail::Turn(ParameterOf(c, at));
     return e;
   }
   const double t = std::clamp(detail::PositionOf(c, at), 0.0, 1.0);
@@ -128,7 +128,7 @@ std::optional<FilletResult> FilletAt(const Curve& first, const Curve& second, do
                       Kept(second, best.second_back, false, best.t2)};
 }
 
-bool Usable(const Curve& c) { return detail::IsProper(c) && detail::PieceOf(c, false).has_value(); }
+bool Usable(const Curve& c) { return IsUsable(c) && detail::PieceOf(c, false).has_value(); }
 
 // Where two curves make their corner: their shared end, else their crossing nearest to an end
 // of first, else the middle of their nearest approach.
@@ -182,8 +182,8 @@ std::optional<FilletResult> Fillet(const Curve& first, const Curve& second, doub
 
 std::optional<ChamferResult> Chamfer(const Segment& first, const Segment& second, double d1,
                                      double d2) {
-  if (!(d1 > 0) || !(d2 > 0) || !std::isfinite(d1) || !std::isfinite(d2) ||
-      !detail::IsProper(first) || !detail::IsProper(second)) {
+  if (!(d1 > 0) || !(d2 > 0) || !std::isfinite(d1) || !std::isfinite(d2) || !IsUsable(first) ||
+      !IsUsable(second)) {
     return std::nullopt;
   }
   const Piece f = *detail::PieceOf(first, false), s = *detail::PieceOf(second, false);

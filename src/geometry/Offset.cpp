@@ -24,16 +24,15 @@
 namespace kt53 {
 namespace {
 
-using detail::Box;
 using detail::BoxTree;
 using detail::kPi;
 using detail::Piece;
 
 // The size of the figure, which scales every tolerance below.
 double SizeOf(const std::vector<Piece>& pieces) {
-  Box all = detail::BoxOf(pieces.front());
+  Box all;
   for (const Piece& p : pieces) all.Add(detail::BoxOf(p));
-  return std::hypot(all.x1 - all.x0, all.y1 - all.y0);
+  return std::hypot(all.x2 - all.x1, all.y2 - all.y1);
 }
 
 bool Finite(const Chain& c) {
@@ -528,9 +527,8 @@ std::vector<Chain> Offset(const Chain& c, double d, const OffsetOptions& options
   double tolerance = options.tolerance;
   if (tolerance == 0.0) {
     // Relative to the figure: its bounds and the distance.
-    Box all = detail::BoxOf(c.parts.front());
-    for (const Curve& part : c.parts) all.Add(detail::BoxOf(part));
-    tolerance = kOffsetTolerance * (std::hypot(all.x1 - all.x0, all.y1 - all.y0) + std::fabs(d));
+    const Box all = BoxOf(c);
+    tolerance = kOffsetTolerance * (std::hypot(all.x2 - all.x1, all.y2 - all.y1) + std::fabs(d));
   }
   if (!(tolerance > 0) || !std::isfinite(tolerance)) return {};
   return Offsetter(c, d, tolerance, options.sharp_corners).Run();

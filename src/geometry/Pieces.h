@@ -13,25 +13,14 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/Geometry.h"
+#include "geometry/Box.h"
+#include "geometry/Curves.h"
+#include "geometry/Point.h"
 
 namespace kt53::detail {
 
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-struct Box {
-  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
-
-  bool Overlaps(const Box& o) const noexcept {
-    return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
-  }
-  Box Grown(double by) const noexcept { return {x0 - by, y0 - by, x1 + by, y1 + by}; }
-  void Add(const Box& o) noexcept {
-    x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0);
-    x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
-  }
-};
 
 struct Piece {
   bool arc = false;
@@ -158,18 +147,17 @@ inline double DistanceTo(const Piece& p, Point q) noexcept {
 }
 
 inline Box BoxOf(const Piece& p) noexcept {
-  Box b{std::min(p.a.x, p.b.x), std::min(p.a.y, p.b.y), std::max(p.a.x, p.b.x),
-        std::max(p.a.y, p.b.y)};
+  Box b;
+  b.Add(p.a);
+  b.Add(p.b);
   if (!p.arc) return b;
   // The axis points the arc passes.
   const double lo = p.sweep >= 0 ? p.a0 : p.a0 + p.sweep;
   const double span = std::fabs(p.sweep);
   for (int k = 0; k < 4; ++k) {
     const double axis = k * kPi / 2;
-    if (Wrap(axis - lo) <= span) {
-      const Point q{p.c.x + p.r * std::cos(axis), p.c.y + p.r * std::sin(axis)};
-      b.Add({q.x, q.y, q.x, q.y});
-    }
+    if (Wrap(axis - lo) <= span)
+      b.Add(Point{p.c.x + p.r * std::cos(axis), p.c.y + p.r * std::sin(axis)});
   }
   return b;
 }
@@ -229,18 +217,6 @@ std::vector<Piece> PiecesOf(const Chain& c, Approximate approximate) {
   return pieces;
 }
 
-// A box round any curve: exact for segments and circular arcs, the whole ellipse's for an
-// elliptic arc.
-inline Box BoxOf(const Curve& curve) {
-  if (std::optional<Piece> p = PieceOf(curve, false)) return BoxOf(*p);
-  if (const auto* s = std::get_if<Segment>(&curve)) return {s->x1, s->y1, s->x1, s->y1};
-  const auto& e = std::get<EllipseArc>(curve);
-  const double k = e.tilt * (std::numbers::pi / 180.0);
-  const double hx = std::hypot(e.rx * std::cos(k), e.ry * std::sin(k));
-  const double hy = std::hypot(e.rx * std::sin(k), e.ry * std::cos(k));
-  return {e.cx - hx, e.cy - hy, e.cx + hx, e.cy + hy};
-}
-
 // A static tree of boxes (sort-tile-recursive packing) for range queries in O(log n + k).
 class BoxTree {
  public:
@@ -248,8 +224,9 @@ class BoxTree {
     if (boxes.empty()) return;
     std::vector<uint32_t> order(boxes.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-    const auto cx = [&](uint32_t i) { return boxes[i].x0 + boxes[i].x1; };
-    const auto cy = [&](uint32_t i) { return boxes[i].y0 + boxes[i].y1; };
+    // An empty box (a curve of no use) overlaps nothing; it sorts as if at the origin.
+    const auto cx = [&](uint32_t i) { return boxes[i].empty() ? 0.0 : boxes[i].x1 + boxes[i].x2; };
+    const auto cy = [&](uint32_t i) { return boxes[i].empty() ? 0.0 : boxes[i].y1 + boxes[i].y2; };
     std::sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) { return cx(p) < cx(q); });
     const size_t leaves = (order.size() + kFan - 1) / kFan;
     const auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
@@ -12,7 +11,6 @@
 #include "geometry/Constructions.h"
 #include "geometry/CurveParts.h"
 #include "geometry/Geometry.h"
-#include "geometry/Pieces.h"
 
 namespace kt53 {
 namespace {
@@ -74,18 +72,8 @@ std::vector<Curve> Pieces(const Curve& c, const std::vector<Mark>& marks) {
   return out;
 }
 
-// The position along c of its point nearest to p (an ellipse's: where the ray from its
-// centre to p meets it after scaling to a circle, which is the nearest point on a circle).
-double NearestPosition(const Curve& c, Point p) {
-  const double t = PositionOf(c, p);
-  if (std::holds_alternative<Segment>(c)) return std::clamp(t, 0.0, 1.0);
-  if (detail::IsWhole(c) || t <= 1.0) return t;
-  // Past the arc's end: the nearer end.
-  return Distance(p, StartOf(c)) < Distance(p, EndOf(c)) ? 0.0 : 1.0;
-}
-
 bool AllProper(const Curve& c, std::span<const Curve> others) {
-  if (!detail::IsProper(c)) return false;
+  if (!IsUsable(c)) return false;
   return std::all_of(others.begin(), others.end(),
                      [](const Curve& o) { return detail::IsFiniteCurve(o); });
 }
@@ -97,7 +85,7 @@ std::optional<Curve> Trim(const Curve& c, std::span<const Curve> boundaries, Poi
   const std::vector<Mark> marks = Crossings(c, boundaries);
   const std::vector<Curve> pieces = Pieces(c, marks);
   if (marks.empty() || (detail::IsWhole(c) && marks.size() < 2)) return c;
-  const double t = NearestPosition(c, keep);
+  const double t = PositionOf(c, keep);
   if (detail::IsWhole(c)) {
     // The piece from the last mark at or before t, round the turn.
     size_t k = marks.size() - 1;
@@ -120,9 +108,9 @@ std::optional<Curve> Extend(const Curve& c, std::span<const Curve> boundaries, P
     const Point other = at_start ? Point{s->x2, s->y2} : Point{s->x1, s->y1};
     double reach = 0.0;
     for (const Curve& b : boundaries) {
-      const detail::Box box = detail::BoxOf(b);
-      for (const Point q : {Point{box.x0, box.y0}, Point{box.x1, box.y1}, Point{box.x0, box.y1},
-                            Point{box.x1, box.y0}}) {
+      const Box box = BoxOf(b);
+      for (const Point q : {Point{box.x1, box.y1}, Point{box.x2, box.y2}, Point{box.x1, box.y2},
+                            Point{box.x2, box.y1}}) {
         reach = std::max(reach, Distance(from, q));
       }
     }
@@ -167,42 +155,27 @@ std::optional<Curve> Extend(const Curve& c, std::span<const Curve> boundaries, P
 }
 
 std::vector<Curve> BreakAt(const Curve& c, std::span<const Point> points) {
-  if (!detail::IsProper(c)) return {};
+  if (!IsUsable(c)) return {};
   const double tolerance = 1e-9 * detail::SizeOf(c);
   std::vector<Mark> marks;
   for (const Point& p : points) {
     if (!IsFinite(p)) continue;
-    const double t = NearestPosition(c, p);
+    const double t = PositionOf(c, p);
     if (Distance(detail::PointOf(c, t), p) <= tolerance) marks.push_back({t, p});
   }
   return Pieces(c, Sorted(c, std::move(marks)));
 }
 
 std::vector<BrokenCurve> BreakAtCrossings(std::span<const Curve> curves) {
-  const size_t n = curves.size();
-  std::vector<detail::Box> boxes;
-  boxes.reserve(n);
-  for (const Curve& c : curves) boxes.push_back(detail::BoxOf(c));
-  std::vector<std::vector<Point>> meets(n);
-  const detail::BoxTree tree(boxes);
-  for (size_t i = 0; i < n; ++i) {
-    if (!detail::IsProper(curves[i])) continue;
-    tree.Query(boxes[i], [&](uint32_t j) {
-      if (j <= i || !detail::IsProper(curves[j])) return true;
-      for (const Point& p : Intersections(curves[i], curves[j])) {
-        meets[i].push_back(p);
-        meets[j].push_back(p);
-      }
-      return true;
-    });
+  std::vector<std::vector<Mark>> marks(curves.size());
+  for (const Crossing& x : AllIntersections(curves)) {
+    marks[x.a].push_back({PositionOf(curves[x.a], x.point), x.point});
+    marks[x.b].push_back({PositionOf(curves[x.b], x.point), x.point});
   }
   std::vector<BrokenCurve> out;
-  for (size_t i = 0; i < n; ++i) {
-    if (!detail::IsProper(curves[i])) continue;
-    // Points found on the other curve lie on this one within the intersections' tolerance.
-    std::vector<Mark> marks;
-    for (const Point& p : meets[i]) marks.push_back({NearestPosition(curves[i], p), p});
-    for (const Curve& piece : Pieces(curves[i], Sorted(curves[i], std::move(marks)))) {
+  for (size_t i = 0; i < curves.size(); ++i) {
+    if (!IsUsable(curves[i])) continue;
+    for (const Curve& piece : Pieces(curves[i], Sorted(curves[i], std::move(marks[i])))) {
       out.push_back({piece, i});
     }
   }

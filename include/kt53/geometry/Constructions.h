@@ -14,7 +14,6 @@
 #include "geometry/Point.h"
 
 namespace kt53 {
-std::vector<Point> Intersections(const Curve& a, const Curve& b);  // LOCAL-UNTIL-LANDED
 
 // The default tolerance of an offset's elliptic arcs, as a fraction of the figure's size
 // (its bounding box's diagonal plus |d|).
