@@ -112,8 +112,8 @@ examples_answer() { (cd "$work/examples" && ctest -j2 --output-on-failure >"$wor
 check "examples answer the hand-written host files" examples_answer
 tool_tests_listed() {
   local t
-  for t in example_dimlines example_offset example_tidy example_rotate DimLinesArguments \
-    OffsetArguments; do
+  for t in example_dimlines example_offset example_tidy example_rotate example_area \
+    DimLinesArguments OffsetArguments Area.NoClosedFigureAndWrongDigits; do
     grep -q "$t" <(cd "$work/examples" && ctest -N) || { echo "no test $t"; return 1; }
   done
 }
