@@ -1,0 +1,177 @@
+#include "app/run/Answer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/run/Run.h"
+#include "app/run/ToolProcess.h"
+#include "exchange/ToolSupport.h"
+#include "platform/Process.h"
+
+namespace kt53::run {
+
+namespace {
+
+namespace fs = std::filesystem;
+using kt53::detail::PathOf;
+using kt53::detail::TextOf;
+
+// What the tool left under the name JWC_TEMP.TXT, as a phrase for a message; empty for a
+// file the answer may be read from (a regular file that is no link).
+std::string NotAnAnswer(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(file, ec);
+  switch (st.type()) {
+    case fs::file_type::regular:
+      return fs::hard_link_count(file, ec) == 1 ? "" : "a hard link to another file";
+    case fs::file_type::not_found:
+      return "nothing";
+    case fs::file_type::symlink:
+      return "a symbolic link";
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "a device";
+    default:
+      return "something that is not a file";
+  }
+}
+
+// Streams file to each sink in pieces; false when it cannot be read or a sink fails.
+using Sink = std::function<bool(const char*, size_t)>;
+enum class Copied { Ok, ReadFailed, WriteFailed };
+Copied Stream(const fs::path& file, const std::vector<Sink>& sinks) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Copied::ReadFailed;
+  std::vector<char> piece(1 << 16);
+  for (;;) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto n = static_cast<size_t>(in.gcount());
+    for (const Sink& sink : sinks) {
+      if (n > 0 && !sink(piece.data(), n)) return Copied::WriteFailed;
+    }
+    if (in.eof()) return Copied::Ok;
+    if (!in) return Copied::ReadFailed;
+  }
+}
+
+// A new file written in the same folder and renamed over path when complete, so that a
+// failed write never leaves part of an answer; it gets the ordinary mode under the umask.
+class NewFile {
+ public:
+  explicit NewFile(const fs::path& path) : path_(path) {
+    temp_ = path;
+    temp_ += ".kt53-run.tmp";
+    out_.open(temp_, std::ios::binary | std::ios::trunc);
+  }
+  ~NewFile() {
+    std::error_code ec;
+    if (!done_) fs::remove(temp_, ec);
+  }
+  bool Write(const char* data, size_t n) {
+    out_.write(data, static_cast<std::streamsize>(n));
+    return static_cast<bool>(out_);
+  }
+  bool Finish() {
+    out_.close();
+    if (!out_) return false;
+    std::error_code ec;
+    fs::rename(temp_, path_, ec);
+    done_ = !ec;
+    return done_;
+  }
+
+ private:
+  fs::path path_, temp_;
+  std::ofstream out_;
+  bool done_ = false;
+};
+
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  std::vector<char> pa(1 << 16), pb(1 << 16);
+  for (;;) {
+    fa.read(pa.data(), static_cast<std::streamsize>(pa.size()));
+    fb.read(pb.data(), static_cast<std::streamsize>(pb.size()));
+    if (fa.gcount() != fb.gcount() ||
+        !std::equal(pa.begin(), pa.begin() + fa.gcount(), pb.begin())) {
+      return false;
+    }
+    if (fa.eof() || fb.eof()) return fa.eof() && fb.eof();
+    if (!fa || !fb) return false;
+  }
+}
+
+}  // namespace
+
+int TakeAnswer(const Options& o, const Scratch& scratch, bool windows_tool, int status,
+               Answer& answer) {
+  std::error_code ec;
+  const fs::path answer_file = scratch.answer_file();
+  if (fs::exists(fs::symlink_status(scratch.current() / "JWC_TEMP.TXT", ec))) {
+    Say("the tool wrote JWC_TEMP.TXT in its current folder, not beside its executable: the "
+        "host reads only the one beside the executable");
+  }
+  if (const std::string left = NotAnAnswer(answer_file); !left.empty()) {
+    Say((left == "nothing" ? std::string("the tool removed JWC_TEMP.TXT and left no answer")
+                           : "the tool left " + left +
+                                 " as JWC_TEMP.TXT, not a file, so there "
+                                 "is no answer") +
+        "; its exit status was " + std::to_string(status));
+    return kNoAnswer;
+  }
+  const fs::path host = PathOf(o.host);
+  answer.untouched = fs::last_write_time(answer_file, ec) == scratch.host_written() && !ec &&
+                     SameBytes(answer_file, host);
+  if (answer.untouched && windows_tool && WineCouldNotStart(status)) {
+    Say("cannot run the tool: Wine could not start it (status " + std::to_string(status) +
+        "; a DLL it needs is missing?)");
+    return kCannotRun;
+  }
+  if (answer.untouched) {
+    Say("the tool left JWC_TEMP.TXT as the host wrote it (exit status " + std::to_string(status) +
+        "): the host would carry out its own lines again");
+  }
+
+  // The answer goes out in pieces, never whole in memory. Without -o a copy under a plain
+  // name stays in the scratch folder for the checker and the page to name.
+  const std::u16string kept_name = u"answer of " + TextOf(PathOf(o.tool).filename());
+  const fs::path kept = scratch.dir() / PathOf(kept_name);
+  std::optional<NewFile> out;
+  std::vector<Sink> sinks;
+  if (o.answer.empty()) {
+    kt53::detail::BinaryStdout();
+    out.emplace(kept);
+    sinks.push_back([](const char* d, size_t n) { return std::fwrite(d, 1, n, stdout) == n; });
+  } else {
+    out.emplace(PathOf(o.answer));
+  }
+  sinks.push_back([&out](const char* d, size_t n) { return out->Write(d, n); });
+  const Copied copied = Stream(answer_file, sinks);
+  const bool flushed = o.answer.empty() ? std::fflush(stdout) == 0 : true;
+  if (copied == Copied::ReadFailed) {
+    Say("cannot read the answer the tool left");
+    return kNoAnswer;
+  }
+  if (copied != Copied::Ok || !flushed || !out->Finish()) {
+    Say("the answer was not written " +
+        (o.answer.empty() ? std::string("to standard output") : "to " + kt53::ToUtf8(o.answer)));
+    return kNotWritten;
+  }
+  answer.name = o.answer.empty() ? kept_name : AsArgument(o.answer);
+  return 0;
+}
+
+}  // namespace kt53::run
