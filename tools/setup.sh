@@ -4,7 +4,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libx11-dev
+  libbenchmark-dev libx11-dev libgeos-dev
   g++-mingw-w64-x86-64 wine64 fonts-wine xvfb xclip x11-utils xxd locales fonts-ipafont-gothic
   imagemagick doxygen time nlohmann-json3-dev chromium libxml2-utils zlib1g-dev
   libz-mingw-w64-dev libdtl-dev libcli11-dev help2man man-db
