@@ -96,6 +96,33 @@ TEST(CompareDrawings, MarksWhatTheToolChanged) {
        {U, U},
        {U, U}},
       {"an empty answer", kHost, "", {R, R, R}, {}},
+      // What the answer cannot carry plays no part: a solid has no line type or width line,
+      // a text neither, a point no line type.
+      {"attributes the answer does not carry",
+       Lines({"lg1", "ly2", "lc3", "lt2", "lw4", "sl 0 0 1 0 1 1", "ch 0 0 1 0 \"abc", "pt 1 1"}),
+       Lines({"lg1", "ly2", "lc3", "sl 0 0 1 0 1 1", "cn1", "cc0", "ch 0 0 1 0 \"abc", "pn1", "lw4",
+              "pt 1 1"}),
+       {U, U, U},
+       {U, U, U}},
+      {"a point's width is carried", Lines({"lw4", "pt 1 1"}), Lines({"lw5", "pt 1 1"}), {R}, {A}},
+      // The host carries the answer out from its current attributes.
+      {"answer lines before any attribute line",
+       Lines({"lg1", "ly2", "lc3", "ci 0 0 5"}),
+       Lines({"ci 0 0 5"}),
+       {U},
+       {U}},
+      {"an answer line after another colour",
+       Lines({"lg1", "ly2", "lc3", "ci 0 0 5"}),
+       Lines({"lc4", "ci 0 0 5"}),
+       {R},
+       {A}},
+      // Lines the host writes and never reads change nothing in an answer.
+      {"host-only lines in the answer",
+       Lines({"lc3", "cn2", "ch 0 0 1 0 \"abc"}),
+       Lines({"hcw 9 9 9 9 9 9 9 9 9 9", "hch 9 9 9 9 9 9 9 9 9 9", "hcc 7 7 7 7 7 7 7 7 7 7",
+              "lgn other", "hp1 5 5", "lc3", "cn2", "BL 1 1 \"door", "ch 0 0 1 0 \"abc"}),
+       {U},
+       {U}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,6 +179,62 @@ TEST(CompareDrawings, AnAnswerReadWithTheHostsTablesHoldsItsTextsAsTheHostWill) 
   EXPECT_EQ(testing_support::U8(with.LayName[0]), "枠");
   EXPECT_EQ(kt53::CompareDrawings(host, with).host, std::vector<Change>{U});
   EXPECT_EQ(kt53::CompareDrawings(host, without).host, std::vector<Change>{R});
+}
+
+// The answer the library itself makes of a host's file, sent back untouched, holds every
+// entity unchanged: attributes it does not carry, a negative radius sent turned, a style
+// outside the table sent free, colour values it sends as 0 and attribute bits included.
+TEST(CompareDrawings, TheLibrarysOwnUntouchedCopyIsUnchanged) {
+  const std::string host = Lines({"lg1",
+                                  "ly2",
+                                  "lc3",
+                                  "lt2",
+                                  "lw4",
+                                  "sl 0 0 1 0 1 1",
+                                  "sl 0 0 4 0",
+                                  "ch 0 0 1 0 \"abc",
+                                  "pt 1 1",
+                                  "pt 2 2 1 30 4",
+                                  "z1",
+                                  "ci 0 0 -5 0 90 0.5 30",
+                                  "sc 1 1 -2 1 -30 0 90 0",
+                                  "so 0 0 -4 1 0 0 90 1",
+                                  "ci 3 3 -2",
+                                  "cn0 3 4 0.5 2",
+                                  "ch 0 5 1 0 \"a",
+                                  "cn0 7 8 0 5",
+                                  "ch 0 6 1 0 \"b",
+                                  "cn11",
+                                  "ch 0 9 1 0 \"c",
+                                  "lc10 -5",
+                                  "sl 0 0 1 0 1 1",
+                                  "lc10 99999999",
+                                  "se 0 0 3 1 0 0 90 0",
+                                  "lc5",
+                                  "msg",
+                                  "0 0 3 4",
+                                  "cs 1 1 1 0 \"",
+                                  "pl",
+                                  "0 0 1 0",
+                                  "1 0 1 1",
+                                  "#"});
+  TJGdata d;
+  ASSERT_TRUE(d.OpenTempBytes(host).ok());
+  const int32_t entities = d.EntCount();
+  for (bool regroup : {false, true}) {
+    SCOPED_TRACE(regroup ? "S_EntAllp" : "S_EntAll");
+    d.S_Init();
+    d.StopJwwGaibu();
+    kt53::LeftOut left;
+    regroup ? d.S_EntAllp(kt53::EntOverrides{}, left) : d.S_EntAll(kt53::EntOverrides{}, left);
+    EXPECT_TRUE(left.empty());
+    TJGdata read, answer;
+    ASSERT_TRUE(read.OpenTempBytes(host).ok());
+    kt53::TakeHostTables(answer, read);
+    ASSERT_TRUE(answer.OpenTempBytes(d.AnswerBytes()).ok());
+    const kt53::DrawingDiff diff = kt53::CompareDrawings(read, answer);
+    EXPECT_EQ(diff.total, (std::array<int32_t, 3>{entities, 0, 0}));
+  }
 }
 
 }  // namespace

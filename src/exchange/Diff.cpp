@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
+#include "exchange/Geometry.h"
 #include "exchange/LineWalk.h"
+#include "exchange/PenRules.h"
 #include "exchange/RecordFields.h"
 #include "exchange/TextFile.h"
 #include "exchange/Toolkit.h"
@@ -18,18 +21,22 @@
 namespace kt53 {
 namespace {
 
-// Appends every compared field of rec: numbers as the file writes them, texts with their
-// length in front, so that no two different records give the same key.
+// Appends every compared value of rec but its attributes: numbers as the file writes them,
+// texts with their length in front, so that no two different records give the same key. A
+// text's style number outside the table goes out as the free style, as it was read.
 template <class R>
 void AppendKey(std::u16string& key, const R& rec) {
   ForEachField(rec, [&](std::string_view name, const auto& v) {
     using T = std::decay_t<decltype(v)>;
-    if (name == "IPNo" || name == "CrvNo") return;
-    if constexpr (std::is_same_v<T, double>) {
+    if (name == "CrvNo" || name == "Color") return;
+    if constexpr (std::is_same_v<T, TJwwEntAttr>) {
+      return;
+    } else if constexpr (std::is_same_v<T, double>) {
       AppendRealText(key, v == 0.0 ? 0.0 : v);  // -0 and 0 are one value on a line
       key += u' ';
     } else if constexpr (std::is_same_v<T, int32_t>) {
-      AppendIntText(key, v);
+      const bool freeStyle = std::is_same_v<R, TJwwEntText> && name == "cn" && (v < 0 || v > 10);
+      AppendIntText(key, freeStyle ? 0 : v);
       key += u' ';
     } else if constexpr (std::is_same_v<T, std::u16string>) {
       AppendIntText(key, static_cast<int32_t>(v.size()));
@@ -41,6 +48,77 @@ void AppendKey(std::u16string& key, const R& rec) {
   });
 }
 
+void AppendInts(std::u16string& key, std::initializer_list<int32_t> values) {
+  for (const int32_t v : values) {
+    AppendIntText(key, v);
+    key += u' ';
+  }
+}
+
+// The attributes of kind K's entity that the answer carries, as the whole-drawing output
+// sends them: layer group, layer and attribute bits for all; then only what the kind's
+// attribute lines give (a solid has no line type, a text no width, a point no line type).
+template <EntityKind K>
+void AppendCarried(std::u16string& key, const Record<K>& r) {
+  constexpr AttrLines lines = KindTraits<K>::sends;
+  const TJwwEntAttr& a = r.att;
+  if constexpr (requires { r.lin; }) {
+    AppendInts(key, {a.LGrp, a.Lay, detail::AttrBits(a.Attr | r.lin.att.Attr)});
+  } else {
+    AppendInts(key, {a.LGrp, a.Lay, detail::AttrBits(a.Attr)});
+  }
+  if constexpr ((lines & kPenLines) != 0) {
+    const TJwwEntAttr& pen = [&]() -> const TJwwEntAttr& {
+      if constexpr (requires { r.lin; }) return r.lin.att;
+      return a;
+    }();
+    AppendInts(key, {pen.Col, pen.Ltp, pen.Wid});
+  }
+  if constexpr ((lines & kPointColour) != 0) AppendInts(key, {a.Col});
+  if constexpr ((lines & kSolidColour) != 0) {
+    AppendInts(key, {a.Col, PaintsOwnColour(a) ? detail::SolidColourArg(r.Color) : 0});
+  }
+  if constexpr ((lines & kWidthLine) != 0) AppendInts(key, {a.Wid});
+  if constexpr ((lines & kTextStyle) != 0) {
+    if constexpr (requires { r.txt; }) {
+      AppendInts(key, {r.txt.att.Col});
+    } else {
+      AppendInts(key, {a.Col});
+    }
+  }
+}
+
+// The record as the answer carries it, by the rules of the whole-drawing output: a negative
+// radius goes out as the positive one turned half a turn, the same figure; a dimension of a
+// blank text with its measured length.
+template <EntityKind K>
+void AppendValues(std::u16string& key, const Record<K>& r) {
+  if constexpr (requires { r.txt; }) {
+    if (StripBlanks(r.txt.st).empty()) {
+      const TJwwEntLine& l = r.lin;
+      const double length = detail::MeasuredLength(l.x1, l.y1, l.x2, l.y2);
+      Record<K> measured = r;
+      measured.txt.st.clear();
+      if (std::isfinite(length)) AppendRealText(measured.txt.st, length);
+      AppendKey(key, measured);
+      return;
+    }
+  }
+  if constexpr (requires { r.cr; }) {
+    if (r.cr < 0.0) {
+      Record<K> turned = r;
+      if constexpr (requires { turned.ka; }) {
+        detail::TurnNegativeRadius(turned.cr, turned.ka);
+      } else {
+        turned.cr = -turned.cr;
+      }
+      AppendKey(key, turned);
+      return;
+    }
+  }
+  AppendKey(key, r);
+}
+
 // The key of the entity at index position i, or false when it names no live record.
 bool KeyAt(const TJGdata& jg, size_t i, std::u16string& key) {
   key.clear();
@@ -49,9 +127,11 @@ bool KeyAt(const TJGdata& jg, size_t i, std::u16string& key) {
   VisitKind(e.yn, [&](auto k) {
     const auto records = Entities<k.value>(jg);
     if (e.no < 0 || static_cast<size_t>(e.no) >= records.size()) return;
+    const Record<k.value>& rec = records[static_cast<size_t>(e.no)];
     AppendIntText(key, e.yn);
     key += u'|';
-    AppendKey(key, records[static_cast<size_t>(e.no)]);
+    AppendCarried<k.value>(key, rec);
+    AppendValues<k.value>(key, rec);
     live = true;
   });
   return live;
@@ -139,12 +219,35 @@ DrawingDiff CompareDrawings(const TJGdata& host, const TJGdata& answer) {
   return d;
 }
 
+namespace detail {
+
+struct AnswerReading {
+  static void Begin(TJGdata& d) noexcept { d.r_AsAnswer = true; }
+};
+
+}  // namespace detail
+
 void TakeHostTables(TJGdata& answer, const TJGdata& host) {
   answer.Mojisyu = host.Mojisyu;
   answer.RGB = host.RGB;
   answer.LGrpScale = host.LGrpScale;
   answer.LGrpName = host.LGrpName;
   answer.LayName = host.LayName;
+  // The host carries the answer out from its current attributes: lines before the answer's
+  // first attribute line of a kind take the host's.
+  answer.CurLGrp = host.CurLGrp;
+  answer.CurLay = host.CurLay;
+  answer.CurCol = host.CurCol;
+  answer.CurLtp = host.CurLtp;
+  answer.CurWid = host.CurWid;
+  answer.CurMjs = host.CurMjs;
+  answer.CurMjsW = host.CurMjsW;
+  answer.CurMjsH = host.CurMjsH;
+  answer.CurMjsD = host.CurMjsD;
+  answer.CurMjsC = host.CurMjsC;
+  answer.CurFont = host.CurFont;
+  answer.A_Current();
+  detail::AnswerReading::Begin(answer);
 }
 
 bool ForEachCommentLine(const std::u16string& file,

@@ -64,6 +64,7 @@ void TJGdata::DataInit() {
   ReleaseList(t_Mem);
   t_MemLost = false;
   r_LineLost = false;
+  r_AsAnswer = false;
 
   Jikukaku = 0.0;
   ZumenFile.clear();

@@ -472,6 +472,11 @@ void TJGdata::TempLineReader::Handle() {
 void TJGdata::TempLineReader::Read() {
   static constexpr auto kHandlers =
       HandlerTable<TempLineReader>(std::make_index_sequence<kt53::detail::kRuleCount>{});
+  // The host reads none of its own lines in an answer: they neither add nor end anything.
+  if (d.r_AsAnswer) {
+    const kt53::detail::GrammarRow* row = kt53::detail::FindRule(f[0], n);
+    if (row != nullptr && row->writer == kt53::detail::Writer::kHost) return;
+  }
   const kt53::detail::Sequence sequence{d.w_CrvFl, d.w_CrvNo, d.w_DimFl, d.w_Attr, d.w_IPNo};
   kt53::detail::WalkLine(f, n, sequence, [this](const kt53::detail::WalkedLine& line) {
     // A line that no rule takes has no effect.

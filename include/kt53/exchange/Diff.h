@@ -1,7 +1,10 @@
 // What a tool changed: each entity of the host's file and of the answer marked as unchanged,
 // removed (only in the host's file) or added (only in the answer), with counts per layer. Two
-// entities are the same when their kind, attributes and line values are, the values compared
-// as the exchange file writes them; the point number and the polyline number play no part.
+// entities are the same when their kind and the values the answer can carry are: the
+// attributes the whole-drawing output sends for the kind and the record's values, numbers as
+// the exchange file writes them and as that output sends them (a negative radius turned, a
+// style outside the table as the free one, a dimension's blank text as its length); the point
+// number and the polyline number play no part.
 #pragma once
 
 #include <array>
@@ -32,10 +35,12 @@ struct DrawingDiff {
 // Throws std::bad_alloc when memory runs out.
 DrawingDiff CompareDrawings(const TJGdata& host, const TJGdata& answer);
 
-// Gives answer, before the answer is read into it, the tables of the host's file that the
-// host applies to the commands it carries out: text styles, colour values, layer group and
-// layer names, group scales. The answer's texts then take their style's sizes and colour as
-// the host will hold them.
+// Prepares answer, before the answer is read into it, to be read as the host will hold it:
+// the host file's tables that the host applies to the commands it carries out (text styles,
+// colour values, layer group and layer names, group scales), its current attributes, from
+// which the host carries the answer out (lines before the answer's first attribute line of a
+// kind take them), and a reading in which the lines only the host writes (hcw, hch, BL, ...)
+// change nothing.
 void TakeHostTables(TJGdata& answer, const TJGdata& host);
 
 // Calls fn(line number from 1, text after "h#") for every comment line of file, as the

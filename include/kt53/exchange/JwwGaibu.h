@@ -561,12 +561,16 @@ class TJGdata {
   friend struct kt53::detail::BufferMark;
   friend struct kt53::detail::CurveNumbers;
   friend struct kt53::detail::EntityBatches;
+  friend struct kt53::detail::AnswerReading;
 
   // The command buffer lost a line when memory ran out: SaveTempFile refuses to write such
   // an answer until StopJwwGaibu or DataInit starts a fresh buffer.
   bool t_MemLost = false;
   // The file being read lost a line: OpenTempFile reads no further and fails.
   bool r_LineLost = false;
+  // Set by kt53::TakeHostTables: the file read is an answer, read as the host reads it, so
+  // the lines only the host writes (its tables, names, numbered points, blocks) change nothing.
+  bool r_AsAnswer = false;
   // Set while kt53::detail::OpenInBatches reads: entities are handed over and dropped.
   kt53::detail::EntityBatches* r_Batches = nullptr;
 
