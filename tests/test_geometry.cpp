@@ -568,3 +568,46 @@ TEST(Join, OpenChainsBranchesAndWhatIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The winding number by the sum of the angles the sides subtend: independent of the ray
+// crossings that WindingNumber counts.
+int WindingByAngles(const std::vector<Point>& corners, Point p) {
+  double sum = 0;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const Point a = corners[i] - p, b = corners[(i + 1) % corners.size()] - p;
+    sum += std::atan2(kt53::CrossProduct(a, b), kt53::DotProduct(a, b));
+  }
+  return static_cast<int>(std::lround(sum / (2 * std::numbers::pi)));
+}
+
+// A pentagram winds twice round its middle; random points against the sum of angles, one
+// index serving them all as the free function serves one.
+TEST(Queries, ChainIndexWindsAsTheAnglesSay) {
+  std::vector<Point> corners;
+  for (int k = 0; k < 5; ++k) corners.push_back(kt53::Direction(90 + 144 * k) * 10);
+  Chain star;
+  star.closed = true;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    star.parts.push_back(kt53::SegmentOf(corners[i], corners[(i + 1) % corners.size()]));
+  }
+  const kt53::ChainIndex index(star);
+  EXPECT_EQ(index.WindingNumber({0, 0}), 2);
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> u(-12, 12);
+  int seen[3] = {0, 0, 0};
+  for (int k = 0; k < 5000; ++k) {
+    const Point p{u(rng), u(rng)};
+    if (kt53::Distance(p, star) < 1e-6) continue;
+    const int want = WindingByAngles(corners, p);
+    ASSERT_EQ(index.WindingNumber(p), want) << p.x << ", " << p.y;
+    ASSERT_EQ(kt53::WindingNumber(star, p), want);
+    ASSERT_EQ(index.Contains(p), want != 0);
+    ++seen[want];
+  }
+  EXPECT_GT(seen[0] * seen[1] * seen[2], 0);
+  EXPECT_EQ(kt53::ChainIndex(Chain{star.parts, false}).WindingNumber({0, 0}), 0);
+}
+
+}  // namespace

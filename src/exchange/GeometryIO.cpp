@@ -1,5 +1,6 @@
-// The drawing as curves and back. Selection tries each entity's outline against the window,
-// fence or boundary after a test of boxes, so that far-off entities cost one comparison.
+// The drawing as curves and back. A window tries each entity's outline against its four
+// sides after a test of boxes; a fence or a boundary, which may have many parts, is met by
+// all entities at once (AllIntersections) and a boundary's inside told by a ChainIndex.
 #include "exchange/GeometryIO.h"
 
 #include <algorithm>
@@ -46,16 +47,14 @@ void ForEachOutline(const TJGdata& jg, F&& f) {
   ForEachEntity(jg, [&](EntityRef ref, const auto& rec) { f(ref, OutlineOf(rec)); });
 }
 
-bool Meets(const Curve& c, std::span<const Curve> others) {
-  const Box b = BoxOf(c);
-  return std::any_of(others.begin(), others.end(), [&](const Curve& o) {
-    return BoxOf(o).Overlaps(b) && !Intersections(c, o).empty();
-  });
-}
-
+// True when a curve of o meets one of the (few) others.
 bool MeetsAny(const Outline& o, std::span<const Curve> others) {
-  return std::any_of(o.curves.begin(), o.curves.end(),
-                     [&](const Curve& c) { return Meets(c, others); });
+  return std::any_of(o.curves.begin(), o.curves.end(), [&](const Curve& c) {
+    const Box b = BoxOf(c);
+    return std::any_of(others.begin(), others.end(), [&](const Curve& s) {
+      return BoxOf(s).Overlaps(b) && !Intersections(c, s).empty();
+    });
+  });
 }
 
 std::vector<Curve> SidesOf(const Box& w) {
@@ -197,26 +196,62 @@ std::vector<EntityRef> SelectByWindow(const TJGdata& jg, const Box& window, Wind
   return out;
 }
 
+namespace {
+
+// The outlines of every live entity, and which of them meet one of the given curves: all
+// meetings found at once (AllIntersections), not entity by entity.
+struct Outlines {
+  std::vector<EntityRef> refs;
+  std::vector<Outline> outlines;
+  std::vector<bool> meets;
+};
+
+Outlines OutlinesMeeting(const TJGdata& jg, std::span<const Curve> by) {
+  Outlines o;
+  ForEachOutline(jg, [&](EntityRef ref, const Outline& outline) {
+    o.refs.push_back(ref);
+    o.outlines.push_back(outline);
+  });
+  std::vector<Curve> curves(by.begin(), by.end());
+  std::vector<size_t> owner(curves.size(), 0);
+  for (size_t i = 0; i < o.outlines.size(); ++i) {
+    for (const Curve& c : o.outlines[i].curves) {
+      curves.push_back(c);
+      owner.push_back(i);
+    }
+  }
+  o.meets.assign(o.outlines.size(), false);
+  for (const Crossing& x : AllIntersections(curves)) {
+    if (x.a < by.size() && x.b >= by.size()) o.meets[owner[x.b]] = true;
+  }
+  return o;
+}
+
+}  // namespace
+
 std::vector<EntityRef> SelectByFence(const TJGdata& jg, std::span<const Point> fence) {
   std::vector<EntityRef> out;
   if (fence.size() < 2) return out;
   std::vector<Curve> sides;
-  Box box;
   for (size_t i = 0; i < fence.size(); ++i) {
     if (!IsFinite(fence[i])) return out;
-    box.Add(fence[i]);
     if (i > 0 && fence[i] != fence[i - 1]) sides.push_back(SegmentOf(fence[i - 1], fence[i]));
   }
-  ForEachOutline(jg, [&](EntityRef ref, const Outline& o) {
-    if (o.box.empty() || !o.box.Overlaps(box)) return;
-    const bool on =
-        MeetsAny(o, sides) || std::any_of(o.points.begin(), o.points.end(), [&](Point p) {
-          return std::any_of(sides.begin(), sides.end(), [&](const Curve& s) {
-            return Distance(p, s) <= IntersectionTolerance(s, s);
-          });
-        });
-    if (on) out.push_back(ref);
-  });
+  const Outlines o = OutlinesMeeting(jg, sides);
+  // A point stands on the fence when it lies within the tolerance of a side; the fence's
+  // sides, few as fences go, are tried for the few entities that are points.
+  const auto on_fence = [&](Point p) {
+    return std::any_of(sides.begin(), sides.end(), [&](const Curve& s) {
+      return Distance(p, s) <= IntersectionTolerance(s, s);
+    });
+  };
+  for (size_t i = 0; i < o.refs.size(); ++i) {
+    const Outline& e = o.outlines[i];
+    if (o.meets[i] ||
+        (e.curves.empty() && std::any_of(e.points.begin(), e.points.end(), on_fence))) {
+      out.push_back(o.refs[i]);
+    }
+  }
   return out;
 }
 
@@ -224,15 +259,18 @@ std::vector<EntityRef> SelectInside(const TJGdata& jg, const Chain& boundary) {
   std::vector<EntityRef> out;
   if (!boundary.closed || !IsUsable(boundary)) return out;
   const Box box = BoxOf(boundary);
-  ForEachOutline(jg, [&](EntityRef ref, const Outline& o) {
-    if (o.box.empty() || !box.Contains(o.box)) return;
-    if (MeetsAny(o, boundary.parts)) return;
-    const auto inside = [&](Point p) { return WindingNumber(boundary, p) != 0; };
-    const bool in = std::all_of(o.points.begin(), o.points.end(), inside) &&
-                    std::all_of(o.curves.begin(), o.curves.end(),
+  const Outlines o = OutlinesMeeting(jg, boundary.parts);
+  const ChainIndex index(boundary);
+  const auto inside = [&](Point p) { return index.WindingNumber(p) != 0; };
+  for (size_t i = 0; i < o.refs.size(); ++i) {
+    const Outline& e = o.outlines[i];
+    if (o.meets[i] || e.box.empty() || !box.Contains(e.box)) continue;
+    // An outline that does not meet the boundary lies wholly on one side of it.
+    const bool in = std::all_of(e.points.begin(), e.points.end(), inside) &&
+                    std::all_of(e.curves.begin(), e.curves.end(),
                                 [&](const Curve& c) { return inside(StartOf(c)); });
-    if (in) out.push_back(ref);
-  });
+    if (in) out.push_back(o.refs[i]);
+  }
   return out;
 }
 

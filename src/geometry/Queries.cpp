@@ -428,25 +428,68 @@ Box BoxOf(const Chain& c) noexcept {
   return box;
 }
 
-int WindingNumber(const Chain& c, Point p) noexcept {
-  if (!c.closed || !IsUsable(c) || !IsFinite(p)) return 0;
-  const Box box = BoxOf(c);
-  const double tol = 1e-9 * SizeOf(box);
-  if (!box.Grown(tol).Contains(p)) return 0;
-  const std::optional<Nearest> n = NearestPoint(c, p);
-  if (n && n->distance <= tol) return 0;
-  const std::vector<bool> back = TravelsBackward(c);
+ChainIndex::ChainIndex(const Chain& c) {
+  if (!c.closed || !IsUsable(c)) return;
+  chain_ = c;
+  backward_ = TravelsBackward(c);
+  box_ = BoxOf(c);
+  tol_ = 1e-9 * SizeOf(box_);
+  const size_t n = c.parts.size();
+  y0_ = box_.y1 - tol_;
+  band_ = std::max((box_.y2 - box_.y1 + 2.0 * tol_) / static_cast<double>(n),
+                   std::numeric_limits<double>::min());
+  // Each part in the bands its box (grown by the tolerance) reaches: counted, then filed.
+  std::vector<std::pair<size_t, size_t>> reach(n);
+  first_.assign(n + 2, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const Box b = BoxOf(c.parts[i]);
+    reach[i] = {BandOf(b.y1 - tol_), BandOf(b.y2 + tol_)};
+    for (size_t k = reach[i].first; k <= reach[i].second; ++k) ++first_[k + 1];
+  }
+  for (size_t k = 1; k < first_.size(); ++k) first_[k] += first_[k - 1];
+  parts_.resize(first_.back());
+  std::vector<size_t> at(first_.begin(), first_.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t k = reach[i].first; k <= reach[i].second; ++k) parts_[at[k]++] = i;
+  }
+}
+
+size_t ChainIndex::BandOf(double y) const noexcept {
+  const double b = std::floor((y - y0_) / band_);
+  if (!(b > 0.0)) return 0;
+  const double last = static_cast<double>(first_.size() - 2);
+  return b >= last ? first_.size() - 2 : static_cast<size_t>(b);
+}
+
+bool ChainIndex::OnBoundary(Point p) const noexcept {
+  const size_t k = BandOf(p.y);
+  for (size_t j = first_[k]; j < first_[k + 1]; ++j) {
+    const Curve& part = chain_.parts[parts_[j]];
+    if (!BoxOf(part).Grown(tol_).Contains(p)) continue;
+    if (Distance(p, part) <= tol_) return true;
+  }
+  return false;
+}
+
+int ChainIndex::WindingNumber(Point p) const noexcept {
+  if (chain_.parts.empty() || !IsFinite(p) || !box_.Grown(tol_).Contains(p)) return 0;
+  if (OnBoundary(p)) return 0;
+  const size_t k = BandOf(p.y);
   int w = 0;
-  for (size_t i = 0; i < c.parts.size(); ++i) w += Crossings(c.parts[i], back[i], p);
+  for (size_t j = first_[k]; j < first_[k + 1]; ++j) {
+    const size_t i = parts_[j];
+    w += Crossings(chain_.parts[i], backward_[i], p);
+  }
   return w;
 }
 
-bool Contains(const Chain& c, Point p) noexcept {
-  if (!c.closed || !IsUsable(c) || !IsFinite(p)) return false;
-  const double tol = 1e-9 * SizeOf(BoxOf(c));
-  const std::optional<Nearest> n = NearestPoint(c, p);
-  if (n && n->distance <= tol) return true;
-  return WindingNumber(c, p) != 0;
+bool ChainIndex::Contains(Point p) const noexcept {
+  if (chain_.parts.empty() || !IsFinite(p) || !box_.Grown(tol_).Contains(p)) return false;
+  return OnBoundary(p) || WindingNumber(p) != 0;
 }
+
+int WindingNumber(const Chain& c, Point p) noexcept { return ChainIndex(c).WindingNumber(p); }
+
+bool Contains(const Chain& c, Point p) noexcept { return ChainIndex(c).Contains(p); }
 
 }  // namespace kt53

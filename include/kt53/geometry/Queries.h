@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "geometry/Box.h"
 #include "geometry/Curves.h"
@@ -85,5 +86,27 @@ int WindingNumber(const Chain& c, Point p) noexcept;
 // True when p lies inside a closed chain (its winding number is not 0) or on it (within 1e-9
 // of the chain's size).
 bool Contains(const Chain& c, Point p) noexcept;
+
+// A closed chain prepared for many points: WindingNumber and Contains as above, each point
+// trying only the parts that reach its height (the parts are filed in horizontal bands, as
+// many as there are parts), so that n points cost about n times the parts a horizontal line
+// through them crosses. An open or unusable chain holds no point.
+class ChainIndex {
+ public:
+  explicit ChainIndex(const Chain& c);
+  int WindingNumber(Point p) const noexcept;
+  bool Contains(Point p) const noexcept;
+
+ private:
+  size_t BandOf(double y) const noexcept;
+  bool OnBoundary(Point p) const noexcept;
+
+  Chain chain_;
+  std::vector<bool> backward_;
+  Box box_;
+  double tol_ = 0.0, y0_ = 0.0, band_ = 1.0;
+  std::vector<size_t> first_;  // band k's parts are parts_[first_[k], first_[k + 1])
+  std::vector<size_t> parts_;
+};
 
 }  // namespace kt53
