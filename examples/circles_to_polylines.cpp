@@ -73,9 +73,11 @@ int Run(std::vector<std::u16string> args) {
   }
 
   jw.S_Init();
-  if (!jw.S_EntAllp(kt53::EntOverrides{})) {
+  kt53::LeftOut left;
+  if (!jw.S_EntAllp(kt53::EntOverrides{}, left)) {
     return kt53::SaveFailureAnswer(jw, file, u"circles_to_polylines: stopped by Escape") ? 1 : 2;
   }
+  if (!left.empty()) jw.S_Comment(u"circles_to_polylines: " + kt53::LeftOutText(left));
   return jw.SaveTempFile(file) ? 0 : 1;
 }
 

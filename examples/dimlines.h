@@ -67,12 +67,14 @@ inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
     return false;
   }
   const int32_t added = AddDimensions(jg, *offset);
-  if (!jg.S_EntAllp(kt53::EntOverrides{})) {
+  kt53::LeftOut left;
+  if (!jg.S_EntAllp(kt53::EntOverrides{}, left)) {
     jg.StopJwwGaibu();
     jg.S_Comment(u"dimlines: stopped by Escape");
     return false;
   }
   jg.S_Comment(u"dimlines: " + IntToText(added) + (added == 1 ? u" dimension" : u" dimensions"));
+  if (!left.empty()) jg.S_Comment(u"dimlines: " + kt53::LeftOutText(left));
   return true;
 }
 

@@ -79,9 +79,11 @@ int Run(std::vector<std::u16string> args) {
   kt53::ForEachEntity(jw, [&](kt53::EntityRef, auto& rec) { Move(rec, *dx, *dy); });
 
   jw.S_Init();
-  if (!jw.S_EntAllp(kt53::EntOverrides{})) {
+  kt53::LeftOut left;
+  if (!jw.S_EntAllp(kt53::EntOverrides{}, left)) {
     return kt53::SaveFailureAnswer(jw, file, u"move_all: stopped by Escape") ? 1 : 2;
   }
+  if (!left.empty()) jw.S_Comment(u"move_all: " + kt53::LeftOutText(left));
   return jw.SaveTempFile(file) ? 0 : 1;
 }
 

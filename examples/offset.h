@@ -155,7 +155,8 @@ inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
     return false;
   }
   const Counts n = Offset(jg, *d);
-  if (!jg.S_EntAllp(kt53::EntOverrides{})) {
+  kt53::LeftOut left;
+  if (!jg.S_EntAllp(kt53::EntOverrides{}, left)) {
     jg.StopJwwGaibu();
     jg.S_Comment(u"offset: stopped by Escape");
     return false;
@@ -164,6 +165,7 @@ inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
                detail::Many(n.polylines, u"polyline") + u", " + detail::Many(n.circles, u"circle") +
                u" and " + detail::Many(n.arcs, u"arc") + u"; " +
                detail::Many(n.left, u"circle or arc", u"circles or arcs") + u" without one");
+  if (!left.empty()) jg.S_Comment(u"offset: " + kt53::LeftOutText(left));
   return true;
 }
 

@@ -66,9 +66,11 @@ int Run(std::vector<std::u16string> args) {
     jw.A_Current();  // the frame as the user would draw it now
     jw.A_PLine({{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}}, true);
   }
-  if (!jw.S_EntAllp(kt53::EntOverrides{})) {
+  kt53::LeftOut left;
+  if (!jw.S_EntAllp(kt53::EntOverrides{}, left)) {
     return kt53::SaveFailureAnswer(jw, file, u"tidy: stopped by Escape") ? 1 : 2;
   }
+  if (!left.empty()) jw.S_Comment(u"tidy: " + kt53::LeftOutText(left));
   return jw.SaveTempFile(file) ? 0 : 1;
 }
 
