@@ -23,6 +23,14 @@
 #
 # kt53_tool_tests_available(<out-var>): true when kt53_add_tool_test can run here (the
 # programs are there, and Wine where it is needed).
+#
+# kt53_add_gtest(<target> <source>...): a GoogleTest program of the tool's own code, linked
+# with kt53::jwwgaibu and GoogleTest's main, its tests listed for ctest. The build machine's
+# GoogleTest serves a native build. No GoogleTest library is packaged for a Windows cross
+# build, so there it is built from its sources (KT53_GTEST_SOURCE_DIR, Debian's
+# /usr/src/googletest), linked statically, and the tests run under Wine, listed when ctest
+# starts (no Windows program runs at build time). Without GoogleTest, or Wine where it is
+# needed, no target is added and a status line says why.
 include_guard(GLOBAL)
 
 set(KT53_TOOL_TEST_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/kt53RunTool.cmake"
@@ -131,4 +139,62 @@ function(kt53_add_tool_test name)
            COMMAND ${CMAKE_COMMAND} -DEXE=${tool} -DINPUT=${file_HOST_FILE}
                    -DEXPECTED=${file_ANSWER} -DWORK=${work} ${options}
                    -DARGS_FILE=${work}-args-$<CONFIG>.cmake -P ${KT53_TOOL_TEST_SCRIPT})
+endfunction()
+
+set(KT53_GTEST_SOURCE_DIR /usr/src/googletest
+    CACHE PATH "GoogleTest's sources, built for the tests of a Windows cross build")
+
+# kt53_gtest_ready(<out-var> <why-var>): makes GTest::gtest_main once, or tells why not.
+function(kt53_gtest_ready out why)
+  set(${out} FALSE PARENT_SCOPE)
+  if(TARGET GTest::gtest_main)
+    set(${out} TRUE PARENT_SCOPE)
+  elseif(NOT CMAKE_CROSSCOMPILING)
+    find_package(GTest QUIET)
+    if(TARGET GTest::gtest_main)
+      set(${out} TRUE PARENT_SCOPE)
+    else()
+      set(${why} "no GoogleTest found (Debian: libgtest-dev)" PARENT_SCOPE)
+    endif()
+  elseif(NOT EXISTS ${KT53_GTEST_SOURCE_DIR}/CMakeLists.txt)
+    set(${why} "no GoogleTest sources in ${KT53_GTEST_SOURCE_DIR} (Debian: googletest)"
+        PARENT_SCOPE)
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND NOT CMAKE_HOST_WIN32 AND NOT KT53_WINE)
+    set(${why} "no Wine to run the Windows tests (Debian: wine64)" PARENT_SCOPE)
+  else()
+    set(BUILD_GMOCK OFF CACHE BOOL "")
+    set(INSTALL_GTEST OFF CACHE BOOL "")
+    # Windows threads serve GoogleTest on Windows; no pthread library to look for.
+    set(gtest_disable_pthreads ON CACHE BOOL "")
+    add_subdirectory(${KT53_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/kt53-googletest
+                     EXCLUDE_FROM_ALL SYSTEM)
+    # A GoogleTest of its own sources may not name its main GTest::gtest_main.
+    if(NOT TARGET GTest::gtest_main)
+      add_library(GTest::gtest_main ALIAS gtest_main)
+    endif()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(kt53_add_gtest target)
+  if(ARGC LESS 2)
+    message(FATAL_ERROR "kt53_add_gtest(${target}): no source given")
+  endif()
+  kt53_gtest_ready(ready why)
+  if(NOT ready)
+    message(STATUS "${target}: not built, ${why}")
+    return()
+  endif()
+  include(GoogleTest)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE kt53::jwwgaibu GTest::gtest_main)
+  target_compile_features(${target} PRIVATE cxx_std_20)
+  set(options)
+  if(CMAKE_CROSSCOMPILING)
+    if(KT53_WINE)
+      set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${KT53_WINE})
+    endif()
+    set(options DISCOVERY_MODE PRE_TEST)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${options})
 endfunction()

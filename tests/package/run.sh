@@ -4,7 +4,9 @@
 # examples' tests, added by the package's kt53_add_tool_test, answer the hand-written host
 # files of examples/testdata through kt53-run: the cross-built ones under Wine, through the
 # Windows package's kt53-run.exe. The rotate example's page is opened in Chromium and its
-# screenshot kept in OUT (default: build/package-test of the source tree).
+# screenshot kept in OUT (default: build/package-test of the source tree). A tool project that
+# the installed kt53-new writes builds and passes its tests in both, under Wine in the cross
+# build.
 # Usage: run.sh SOURCE_DIR [OUT]
 set -euo pipefail
 src=$(readlink -f "$1")
@@ -52,7 +54,8 @@ check "an install builds no program it does not install" only_installed_built
 kit_installed() {
   local f
   for f in bin/kt53-run share/kt53/sample_host.txt share/kt53/mingw-w64-x86_64.cmake \
-    lib/cmake/kt53/kt53Testing.cmake lib/cmake/kt53/kt53RunTool.cmake libexec/kt53/kt53-linediff; do
+    lib/cmake/kt53/kt53Testing.cmake lib/cmake/kt53/kt53RunTool.cmake libexec/kt53/kt53-linediff \
+    bin/kt53-new; do
     [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; return 1; }
   done
 }
@@ -118,6 +121,19 @@ tool_tests_listed() {
   done
 }
 check "the examples' tool tests and GoogleTest tests are there" tool_tests_listed
+# A tool project as kt53-new writes it, built and tested on the installed package as its
+# README says; the cross build below takes the same project.
+new_project_passes() {
+  (cd "$work" && "$work/prefix/bin/kt53-new" turn-offset >/dev/null) || return 1
+  cmake -S "$work/turn-offset" -B "$work/turn-offset-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    >/dev/null && cmake --build "$work/turn-offset-build" -j2 >/dev/null || return 1
+  (cd "$work/turn-offset-build" && ctest -j2 --output-on-failure >"$work/new.log") ||
+    { cat "$work/new.log"; return 1; }
+  grep -q '100% tests passed, 0 tests failed out of 4' "$work/new.log" ||
+    { echo "not the project's four tests:"; cat "$work/new.log"; return 1; }
+}
+check "a project from kt53-new builds and passes its tests on the installed package" \
+  new_project_passes
 dump_runs() {
   # Read whole before matching: grep -q would end the pipe early and the dump die of SIGPIPE.
   local out
@@ -173,7 +189,8 @@ cross_files() {
   for f in wconsumer/consumer.exe wexamples/move_all.exe wexamples/layer_report.exe \
     wexamples/circles_to_polylines.exe wexamples/tidy.exe wexamples/dimlines.exe \
     wexamples/offset.exe wexamples/rotate.exe wprefix/bin/kt53-dump.exe wprefix/bin/kt53-view.exe \
-    wprefix/bin/kt53-check.exe wprefix/bin/kt53-run.exe wprefix/libexec/kt53/kt53-linediff.exe; do
+    wprefix/bin/kt53-check.exe wprefix/bin/kt53-run.exe wprefix/bin/kt53-new.exe \
+    wprefix/libexec/kt53/kt53-linediff.exe; do
     [ -f "$work/$f" ] || { echo "missing $f"; return 1; }
   done
 }
@@ -207,6 +224,27 @@ cross_examples_answer() {
 }
 check "cross-built examples: tool tests and GoogleTest tests pass under Wine" \
   cross_examples_answer
+# The kt53-new project against the Windows package: cross-built, its GoogleTest and tool tests
+# under Wine. A wrong expected answer then fails with a line diff, shown by the Windows
+# package's kt53-linediff.exe.
+cross_new_project_passes() {
+  export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+  wcmake "$work/turn-offset" "$work/turn-offset-wbuild" || return 1
+  (cd "$work/turn-offset-wbuild" && ctest -j2 --output-on-failure >"$work/wnew.log") ||
+    { cat "$work/wnew.log"; return 1; }
+  grep -q '100% tests passed, 0 tests failed out of 4' "$work/wnew.log" ||
+    { echo "not the project's four tests:"; cat "$work/wnew.log"; return 1; }
+  printf 'h#one line more\r\n' >>"$work/turn-offset/testdata/host_out.txt"
+  if (cd "$work/turn-offset-wbuild" && ctest -R moves_lines --output-on-failure \
+    >"$work/wnew-fail.log" 2>&1); then
+    echo "a wrong expected answer passed"
+    return 1
+  fi
+  grep -qxF -- "-    15        | h#one line more" "$work/wnew-fail.log" ||
+    { echo "no line diff:"; cat "$work/wnew-fail.log"; return 1; }
+}
+check "a project from kt53-new cross-builds against the Windows package and passes under Wine" \
+  cross_new_project_passes
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
