@@ -33,6 +33,9 @@ struct EntityRef {
 };
 
 // The records of kind K in use: the first Count<K> of its list, never more than it holds.
+// The span points into that list: once a builder adds to it (A_Line or A_PLine for lines,
+// ...) the span is invalid, as the list may have moved, and after a delete or replace it no
+// longer matches the list. Copy the records first to build while walking them.
 template <EntityKind K>
 std::span<Record<K>> Entities(TJGdata& jg) noexcept {
   std::vector<Record<K>>& list = List<K>(jg);
