@@ -326,8 +326,13 @@ int Run(const std::vector<std::u16string>& given) {
     out.Put("the lines are the same; the byte-order marks differ");
     return out.Finish() ? 1 : 2;
   }
-  out.Put("first difference: line " + std::to_string(first->a + 1) + " of expected, line " +
-          std::to_string(first->b + 1) + " of got");
+  // A side whose lines all came before the difference has it at its end.
+  const auto at = [](size_t line, size_t count, const char* side) {
+    return line < count ? "line " + std::to_string(line + 1) + " of " + side
+                        : std::string("the end of ") + side;
+  };
+  out.Put("first difference: " + at(first->a, x.lines.size(), "expected") + ", " +
+          at(first->b, y.lines.size(), "got"));
   // Hunks: each change with the common lines around it, two changes closer than twice the
   // context in one hunk.
   size_t k = static_cast<size_t>(first - steps.begin());

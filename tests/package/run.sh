@@ -16,8 +16,9 @@ wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 cleanup() {
   if [ -d "$work/wineprefix" ]; then
-    WINEPREFIX="$work/wineprefix" "$wineserver" -k >/dev/null 2>&1
-    WINEPREFIX="$work/wineprefix" "$wineserver" -w >/dev/null 2>&1
+    # No server may be left to end; under set -e a failing command would end the clean-up.
+    WINEPREFIX="$work/wineprefix" "$wineserver" -k >/dev/null 2>&1 || true
+    WINEPREFIX="$work/wineprefix" "$wineserver" -w >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
