@@ -1,6 +1,6 @@
-// The command line that kt53-dump, kt53-view, kt53-check and kt53-run share: --help and
-// --version on standard output, a wrong option named with the usage and the program's usage
-// exit, and "--" before operands that look like options.
+// The command line that kt53-dump, kt53-view, kt53-check, kt53-run and kt53-new share: --help
+// and --version on standard output, a wrong option named with the usage and the program's
+// usage exit, and "--" before operands that look like options.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@ struct Program {
   int usage_exit;          // a wrong command line
   int output_exit;         // --help could not be written
   std::vector<int> exits;  // every exit code the help must list
+  bool code_page = true;   // takes --code-page
 };
 
 const Program kPrograms[] = {
@@ -24,6 +25,7 @@ const Program kPrograms[] = {
     {"kt53-view", KT53_VIEW_EXE, 2, 1, {0, 1, 2, 3, 4, 5, 6, 7}},
     {"kt53-check", KT53_CHECK_EXE, 2, 2, {0, 1, 2, 6}},
     {"kt53-run", KT53_RUN_EXE, 120, 125, {116, 117, 118, 119, 120, 121, 122, 123, 124, 125}},
+    {"kt53-new", KT53_NEW_EXE, 2, 1, {0, 1, 2}, false},
 };
 
 using Result = testing_support::ShellResult;
@@ -86,6 +88,7 @@ TEST(Programs, AWrongCommandLineIsNamedWithTheUsage) {
   };
   for (const Program& p : kPrograms) {
     for (const auto& c : cases) {
+      if (!p.code_page && std::string(c.args).find("--code-page") != std::string::npos) continue;
       SCOPED_TRACE(std::string(p.name) + " " + c.args);
       const Result stdout_part = Start(p, c.args, kStdoutOnly);
       EXPECT_EQ(stdout_part.rc, p.usage_exit);

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "exchange/ToolSupport.h"
 #include "new/Template.h"
 #include "platform/Platform.h"
@@ -30,15 +32,26 @@ namespace fs = std::filesystem;
 using kt53::detail::PathOf;
 using kt53::detail::TextOf;
 
-constexpr int kNotWritten = 1, kUsage = 2;
+constexpr int kNotWritten = 1, kUsageExit = 2;
 
-constexpr const char* kUsageText = "usage: kt53-new NAME [DIR]\n";
-constexpr const char* kHelpText =
+constexpr const char* kUsage = "usage: kt53-new NAME [DIR]\n";
+constexpr const char* kHelp =
     "Writes a tool project for the host CAD into DIR (default NAME): a CMakeLists.txt on the\n"
-    "kt53 package, the tool's source as a worked skeleton, a GoogleTest test of its work,\n"
-    "a golden test through kt53_add_tool_test, and a README with the build, test,\n"
-    "cross-build and Wine test commands. NAME is a letter, then letters, digits, '_' or\n"
-    "'-'. DIR must not exist or be empty. Exit 0 written, 1 not written, 2 wrong arguments.\n";
+    "kt53 package (for this system and the Windows cross build alike), the tool's source as a\n"
+    "worked skeleton, a GoogleTest test of its work on a drawing in memory, golden tests\n"
+    "through kt53_add_tool_test with their host file and expected answers, and a README with\n"
+    "the build, test, cross-build and Wine test commands. NAME is a letter, then letters,\n"
+    "digits, '_' or '-'. DIR must not exist or be empty: nothing is overwritten.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the project was written\n"
+    "  1   not written: DIR is not an empty folder, or a file could not be written (what was\n"
+    "      written is removed again)\n"
+    "  2   wrong arguments\n";
 
 void Say(const std::string& text) { std::fputs(("kt53-new: " + text + "\n").c_str(), stderr); }
 
@@ -128,12 +141,9 @@ class Written {
   bool done_ = false;
 };
 
-int Create(const std::u16string& name, const std::u16string& dir_text) {
-  if (const std::string problem = NameProblem(name); !problem.empty()) {
-    Say(problem);
-    std::fputs(kUsageText, stderr);
-    return kUsage;
-  }
+int Create(const kt53::cli::CommandLine& cli, const std::u16string& name,
+           const std::u16string& dir_text) {
+  if (const std::string problem = NameProblem(name); !problem.empty()) return cli.Wrong(problem);
   const fs::path dir = PathOf(dir_text);
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(dir, ec);
@@ -169,31 +179,13 @@ int Create(const std::u16string& name, const std::u16string& dir_text) {
 
 int Run(const std::vector<std::u16string>& args) {
   kt53::detail::GuardStandardStreams();
-  std::vector<std::u16string> plain;
-  bool options_end = false;
-  for (const std::u16string& a : args) {
-    if (!options_end && a == u"--") {
-      options_end = true;
-    } else if (!options_end && (a == u"--help" || a == u"-h")) {
-      std::fputs(kUsageText, stdout);
-      std::fputs(kHelpText, stdout);
-      return std::fflush(stdout) == 0 ? 0 : kNotWritten;
-    } else if (!options_end && a == u"--version") {
-      std::printf("kt53-new %s\n", KT53_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : kNotWritten;
-    } else if (!options_end && a.size() > 1 && a[0] == u'-') {
-      Say("unknown option " + kt53::ToUtf8(a));
-      std::fputs(kUsageText, stderr);
-      return kUsage;
-    } else {
-      plain.push_back(a);
-    }
-  }
-  if (plain.empty() || plain.size() > 2) {
-    std::fputs(kUsageText, stderr);
-    return kUsage;
-  }
-  return Create(plain[0], plain.size() == 2 ? plain[1] : plain[0]);
+  std::vector<std::u16string> operands;
+  kt53::cli::CommandLine cli({"kt53-new", kUsage, kHelp, kUsageExit, kNotWritten});
+  cli.Operands(operands);
+  if (const std::optional<int> rc = cli.Parse(args)) return *rc;
+  if (operands.empty()) return cli.Wrong("no NAME given");
+  if (operands.size() > 2) return cli.Wrong("more than NAME and DIR given");
+  return Create(cli, operands[0], operands.size() == 2 ? operands[1] : operands[0]);
 }
 
 }  // namespace
