@@ -441,7 +441,7 @@ namespace {
 TEST(Intersections, RandomFiguresMeetWhereTheyWereMade) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(-50, 50);
-  size_t points = 0;
+  size_t points = 0, lenses = 0;
   for (int k = 0; k < 3000; ++k) {
     const Point p{u(rng), u(rng)};
     const Curve a = RandomCurveThrough(rng, p), b = RandomCurveThrough(rng, p);
@@ -453,13 +453,22 @@ TEST(Intersections, RandomFiguresMeetWhereTheyWereMade) {
       ASSERT_LE(kt53::Distance(q, a), tol) << k;
       ASSERT_LE(kt53::Distance(q, b), tol) << k;
     }
-    // p is found, unless the two were made tangent there by chance (then a near point).
-    double nearest = std::numeric_limits<double>::infinity();
-    for (const Point q : got) nearest = std::min(nearest, kt53::Distance(p, q));
-    ASSERT_LE(nearest, 1e-6) << k;
+    // p is found; where the two were made nearly tangent by chance, a point between which
+    // and p the curves stay within the tolerance of each other stands for it.
+    ASSERT_FALSE(got.empty()) << k;
+    Point q = got[0];
+    for (const Point r : got) {
+      if (kt53::Distance(p, r) < kt53::Distance(p, q)) q = r;
+    }
+    if (kt53::Distance(p, q) > 1e-6) {
+      const Point mid = kt53::Lerp(p, q, 0.5);
+      EXPECT_LE(kt53::Distance(mid, a) + kt53::Distance(mid, b), 2 * tol) << k;
+      ++lenses;
+    }
     points += got.size();
   }
   EXPECT_GT(points, 3000u);
+  EXPECT_LT(lenses, 10u);
 }
 
 // Random segments and arcs: all meetings at once equal those of every pair tried.
@@ -608,6 +617,56 @@ TEST(Queries, ChainIndexWindsAsTheAnglesSay) {
   }
   EXPECT_GT(seen[0] * seen[1] * seen[2], 0);
   EXPECT_EQ(kt53::ChainIndex(Chain{star.parts, false}).WindingNumber({0, 0}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+Curve Scaled(const Curve& c, double s, Point t) {
+  if (const auto* g = std::get_if<Segment>(&c)) {
+    return kt53::SegmentOf(Point{g->x1, g->y1} * s + t, Point{g->x2, g->y2} * s + t);
+  }
+  EllipseArc e = std::get<EllipseArc>(c);
+  const Point centre = kt53::CentreOf(e) * s + t;
+  e.cx = centre.x;
+  e.cy = centre.y;
+  e.rx *= s;
+  e.ry *= s;
+  return e;
+}
+
+// The tolerance follows the figures' size: tangencies, touching and overlapping figures give
+// the same points, scaled, whether they are a micrometre or a thousand kilometres across,
+// near the origin or far from it.
+TEST(Intersections, TheToleranceFollowsTheFiguresSize) {
+  const EllipseArc wide{0, 0, 2, 1, 0, 0, 360};
+  struct Case {
+    const char* name;
+    Curve a, b;
+    size_t points;
+  };
+  const Case cases[] = {
+      {"tangent line", Segment{-2, 1, 2, 1}, kt53::CircleOf({0, 0}, 1), 1},
+      {"touching circles", kt53::CircleOf({0, 0}, 1), kt53::CircleOf({3, 0}, 2), 1},
+      {"collinear overlap", Segment{0, 0, 2, 1}, Segment{3, 1.5, 1, 0.5}, 2},
+      {"crossed ellipses", wide, EllipseArc{0, 0, 2, 1, 90, 0, 360}, 4},
+      {"touching ellipses", wide, EllipseArc{4, 0, 2, 1, 0, 0, 360}, 1},
+      {"circle in an ellipse", wide, kt53::CircleOf({0, 0}, 1), 2},
+      {"near miss", Segment{-2, 1.001, 2, 1.001}, kt53::CircleOf({0, 0}, 1), 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Point> unit = kt53::Intersections(c.a, c.b);
+    ASSERT_EQ(unit.size(), c.points) << c.name;
+    for (const double s : {1e-6, 1e-3, 1e3, 1e6}) {
+      for (const Point t : {Point{0, 0}, Point{1e3 * s, -2e3 * s}}) {
+        SCOPED_TRACE(testing::Message() << c.name << " at scale " << s << " moved " << t.x);
+        const std::vector<Point> got = kt53::Intersections(Scaled(c.a, s, t), Scaled(c.b, s, t));
+        ASSERT_EQ(got.size(), unit.size());
+        for (size_t i = 0; i < got.size(); ++i) ExpectNear(got[i], unit[i] * s + t, 1e-8 * s);
+      }
+    }
+  }
 }
 
 }  // namespace

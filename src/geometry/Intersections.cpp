@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <variant>
 
@@ -76,7 +77,7 @@ struct Candidates {
 std::vector<Point> Settle(Candidates& c) {
   struct Kept {
     Point p;
-    double error;
+    double error;  // -1 for a curve's end
   };
   std::array<Kept, 32> kept{};
   size_t n = 0;
@@ -110,15 +111,42 @@ std::vector<Point> Settle(Candidates& c) {
             [](const Kept& x, const Kept& y) {
               return std::tie(x.error, x.p.x, x.p.y) < std::tie(y.error, y.p.x, y.p.y);
             });
-  std::vector<Point> out;
+  // Two points are one where the curves stay within the tolerance of each other between
+  // them: a near tangency puts its two roots much further apart than the tolerance (by the
+  // square root of it), but the lens between them is thinner than it. Two ends are never
+  // one: they bound an overlap.
+  const auto lens = [&c](Point p, Point q) {
+    const Point mid = Lerp(p, q, 0.5);
+    const std::optional<Nearest> na = NearestPoint(c.a, mid), nb = NearestPoint(c.b, mid);
+    return na && nb && Distance(na->point, nb->point) <= c.tol;
+  };
+  // A cluster is its first member (the best); one without an end comes out as the mean of
+  // its members, which puts a tangency midway between the roots the rounding parted.
+  struct Cluster {
+    Kept first;
+    Point sum;
+    double count;
+  };
+  std::vector<Cluster> out;
   for (size_t i = 0; i < n; ++i) {
-    const bool near = std::any_of(out.begin(), out.end(),
-                                  [&](Point q) { return Distance(q, kept[i].p) <= c.tol; });
-    if (!near) out.push_back(kept[i].p);
+    const Kept& k = kept[i];
+    const auto joins = [&](const Cluster& q) {
+      return Distance(q.first.p, k.p) <= c.tol ||
+             (!(q.first.error < 0 && k.error < 0) && lens(q.first.p, k.p));
+    };
+    const auto it = std::find_if(out.begin(), out.end(), joins);
+    if (it == out.end()) {
+      out.push_back({k, k.p, 1.0});
+    } else if (k.error >= 0) {
+      it->sum += k.p;
+      it->count += 1.0;
+    }
   }
-  std::sort(out.begin(), out.end(),
+  std::vector<Point> points;
+  for (const Cluster& q : out) points.push_back(q.first.error < 0 ? q.first.p : q.sum / q.count);
+  std::sort(points.begin(), points.end(),
             [](Point x, Point y) { return std::tie(x.x, x.y) < std::tie(y.x, y.y); });
-  return out;
+  return points;
 }
 
 void SegmentSegment(const Segment& s, const Segment& t, Candidates& c) {

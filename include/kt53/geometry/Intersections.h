@@ -4,8 +4,10 @@
 // Tolerance: two figures meet where they come within IntersectionTolerance(a, b) of each
 // other: 1e-9 of the larger of their boxes' widths and heights, plus 2^-40 of their largest
 // coordinate for the rounding of far-off figures. A point found lies within it of both
-// curves; points within it of each other are one (so a tangency, or a crossing at a shared
-// end, gives one point); a point within it of a curve's end is that end exactly. Pieces that
+// curves; points within it of each other are one, and so are two points between which the
+// curves stay within it of each other (so a tangency, or a crossing at a shared end, gives one
+// point, however the rounding parts its roots); a point within it of a curve's end is that
+// end exactly. Pieces that
 // stay within it of each other over a stretch (collinear segments, arcs of one ellipse)
 // overlap, and give the ends of each overlap; two whole ellipses that are one give none.
 #pragma once
