@@ -87,6 +87,7 @@ hint_of() {
 }
 move_all="$build/examples/move_all"
 while IFS='|' read -r program file line command; do
+  [ -n "$program" ] || continue # kt53-run's line, in a build without the examples
   for with in "" "--code-page 932"; do
     eval "${command/@CP@/$with}" >hint.out 2>hint.err
     expected=$([ -z "$with" ] && hint_of "$program" "$file" "$line")
