@@ -342,6 +342,19 @@ else
   bad "a page of several packed blocks: the last entity pointed at" "want: $want" "$(grep -o '<pre id="info">[^<]*' "$out/many.dom")"
 fi
 
+# A drawing of more entities than one frame draws (40 000 overlapping solids and lines): the same
+# view always gives the same pixels, and a drag shows the drawing where it uncovers the view.
+awk 'BEGIN { printf "\xef\xbb\xbf"; for (i = 0; i < 20000; ++i) { x = (i % 200) * 5; y = int(i / 200) * 5
+  printf "lc%d\r\n%d %d %d %d\r\nlc10 %d\r\nsl %d %d %d %d %d %d %d %d\r\n", i % 9 + 1, x, y, x + 9, y + 7, (i * 7919) % 16777216,
+    x + 1, y + 1, x + 8, y + 1, x + 8, y + 6, x + 1, y + 6 } }' >"$out/sliced.txt"
+"$view" "$out/sliced.txt" -o "$out/sliced.html"
+while read -r line; do
+  case $line in
+    ok*) ok "${line#ok   }" ;;
+    *) bad "${line#FAIL }" ;;
+  esac
+done < <(node "$src/tests/view/same-pixels.mjs" "$out/sliced.html" 2>&1 || echo "FAIL same-pixels.mjs ended with an error")
+
 # Texts and names of the file stay text: nothing of them runs or becomes markup.
 "$view" hostile.txt -o "$out/hostile.html"
 load hostile "$out/hostile.html"

@@ -32,19 +32,45 @@ const kt53page = (function () {
   // without DecompressionStream cannot show the page; the caller says so.
   class Unsupported extends Error {}
   function base64Bytes(text) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
     const s = atob(text), out = new Uint8Array(s.length);
     for (let i = 0; i < s.length; ++i) out[i] = s.charCodeAt(i);
     return out;
   }
-  async function inflate(packed) {
+  // pause(): a promise that lets the page draw a frame (none by default, as in node's tests).
+  // The data goes through the decompressor a piece at a time and comes out into one buffer,
+  // so that no step of a large page holds a frame up.
+  async function inflate(packed, pause) {
     if (typeof DecompressionStream !== 'function') throw new Unsupported('DecompressionStream');
-    const stream = new Blob([base64Bytes(packed[0])]).stream().pipeThrough(new DecompressionStream('deflate'));
-    const out = new Uint8Array(await new Response(stream).arrayBuffer());
-    if (out.length !== packed[1]) throw new Error('the page\'s data is damaged: ' + out.length + ' bytes of ' + packed[1]);
+    const PIECE = 1 << 18, size = packed[1];
+    const ds = new DecompressionStream('deflate'), writer = ds.writable.getWriter(), reader = ds.readable.getReader();
+    const written = (async function () {
+      for (let i = 0; i < packed[0].length; i += PIECE) {
+        await writer.write(base64Bytes(packed[0].slice(i, i + PIECE)));
+        if (pause) await pause();
+      }
+      await writer.close();
+    })();
+    written.catch(function () {});  // told by the reader
+    const out = new Uint8Array(new ArrayBuffer(size + 3 & ~3), 0, size);
+    let o = 0;
+    for (;;) {
+      const r = await reader.read();
+      if (r.done) break;
+      if (o + r.value.length > size) { reader.cancel().catch(function () {}); o += r.value.length; break; }
+      out.set(r.value, o);
+      o += r.value.length;
+      if (pause) await pause();
+    }
+    await written.catch(function (e) { throw new Error('the page\'s data is damaged: ' + e.message); });
+    if (o !== size) throw new Error('the page\'s data is damaged: ' + o + ' bytes of ' + size);
     return out;
   }
   // The bytes as an array of 4-byte values (an own copy, aligned).
-  function aligned(u) { return u.byteOffset % 4 ? u.slice().buffer : u.buffer.slice(u.byteOffset, u.byteOffset + u.byteLength); }
+  function aligned(u) {
+    if (u.byteOffset === 0 && u.length % 4 === 0 && u.buffer.byteLength === u.length) return u.buffer;
+    return u.slice().buffer;
+  }
 
   // Paints: one for each ink, class, line type and colour, numbered as they first appear.
   function paintTable() {
@@ -66,16 +92,28 @@ const kt53page = (function () {
 
   // A view's model: its primitives p (Float32Array), each entity's style word st (Int32Array),
   // each entity's primitives [first[e], first[e + 1]) (po: where each starts, pp: its paint),
+  // the inks they use (inks, a bit each),
   // its box (normalised units) and a grid of G x G cells over [-0.5, 0.5] listing the entities
   // each cell meets; entities that span more than 16 cells are kept apart (big).
+  // modelSteps yields now and then, so that a page can build a large model between frames;
+  // model builds it at once.
   function model(p, st, texts, label, paints) {
-    const n = st.length;
+    const steps = modelSteps(p, st, texts, label, paints);
+    for (;;) {
+      const r = steps.next();
+      if (r.done) return r.value;
+    }
+  }
+  function* modelSteps(p, st, texts, label, paints) {
+    const n = st.length, STEP = 65536;
     let count = 0;
-    for (let i = 0; i < p.length; i += primLength(p, i)) ++count;
+    for (let i = 0; i < p.length; i += primLength(p, i)) if (++count % STEP === 0) yield;
     const po = new Int32Array(count), pp = new Int32Array(count);
     const first = new Int32Array(n + 1).fill(-1);
+    const inks = new Uint16Array(n);  // per entity, a bit for each ink its primitives use
     const box = new Float32Array(4 * n);
     for (let e = 0; e < n; ++e) { box[4 * e] = box[4 * e + 1] = Infinity; box[4 * e + 2] = box[4 * e + 3] = -Infinity; }
+    yield;
     function add(e, x, y, r) {
       const b = 4 * e;
       if (x - r < box[b]) box[b] = x - r;
@@ -88,6 +126,7 @@ const kt53page = (function () {
       po[q] = i;
       pp[q] = paints.of(INK_OF[t], classOf(s), lineTypeOf(s), p[i + 2]);
       if (first[e] < 0) first[e] = q;
+      inks[e] |= 1 << INK_OF[t] | (t === DIM ? 1 << ENDMARK : 0);
       if (t === SEG || t === BAND || t === DIM) { add(e, p[a], p[a + 1], 0); add(e, p[a + 2], p[a + 3], 0); }
       else if (t === ARC || t === ROUND) { const o = t === ROUND ? a + 1 : a; add(e, p[o], p[o + 1], Math.max(p[o + 2], p[o + 3])); }
       else if (t === POLY) { for (let k = 0; k < p[a]; ++k) add(e, p[a + 1 + 2 * k], p[a + 2 + 2 * k], 0); }
@@ -97,6 +136,7 @@ const kt53page = (function () {
         add(e, p[a] - uy * h, p[a + 1] + ux * h, 0); add(e, p[a] + ux * l - uy * h, p[a + 1] + uy * l + ux * h, 0);
       } else add(e, p[a], p[a + 1], 0);
       i += primLength(p, i);
+      if (q % STEP === STEP - 1) yield;
     }
     // The entities' primitive ranges: [first[e], first[e + 1]) once the gaps are filled.
     first[n] = count;
@@ -112,6 +152,7 @@ const kt53page = (function () {
       span[b] = x0; span[b + 1] = y0; span[b + 2] = x1; span[b + 3] = y1;
       if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) { big.push(e); span[b] = -2; continue; }
       for (let y = y0; y <= y1; ++y) for (let x = x0; x <= x1; ++x) ++cnt[y * G + x + 1];
+      if (e % STEP === STEP - 1) yield;
     }
     for (let c = 0; c < G * G; ++c) cnt[c + 1] += cnt[c];
     const ids = new Int32Array(cnt[G * G]), fill = cnt.slice(0, G * G);
@@ -119,27 +160,31 @@ const kt53page = (function () {
       const b = 4 * e;
       if (span[b] < 0) continue;
       for (let y = span[b + 1]; y <= span[b + 3]; ++y) for (let x = span[b]; x <= span[b + 2]; ++x) ids[fill[y * G + x]++] = e;
+      if (e % STEP === STEP - 1) yield;
     }
-    return {p: p, st: st, n: n, po: po, pp: pp, first: first, box: box, G: G, cell: cell, cnt: cnt, ids: ids,
+    return {p: p, st: st, n: n, po: po, pp: pp, first: first, inks: inks, box: box, G: G, cell: cell, cnt: cnt, ids: ids,
       big: Int32Array.from(big), seen: new Uint32Array(n), stamp: 0, texts: texts, label: label,
       widths: new Float32Array(texts.length).fill(-1), lines: null};
   }
 
   // The entities whose box meets the rectangle (normalised units), each once, in order, into
-  // out; their number.
+  // out; their number. Each entity met is stamped (twice the query's number, plus one when its
+  // box meets the rectangle); many found are gathered in order by one walk over the stamps,
+  // few are sorted.
   function query(m, u0, v0, u1, v1, out) {
     let n = 0;
     if (u0 <= -0.5 && v0 <= -0.5 && u1 >= 0.5 && v1 >= 0.5) {
       for (let e = 0; e < m.n; ++e) out[n++] = e;
       return n;
     }
-    const stamp = ++m.stamp;
+    if (m.stamp >= 0x7ffffffe) { m.seen.fill(0); m.stamp = 0; }
+    const stamp = (m.stamp += 2), seen = m.seen, box = m.box;
     const take = function (e) {
-      if (m.seen[e] === stamp) return;
-      m.seen[e] = stamp;
+      if ((seen[e] | 1) === stamp + 1) return;
       const b = 4 * e;
-      if (m.box[b] > u1 || m.box[b + 2] < u0 || m.box[b + 1] > v1 || m.box[b + 3] < v0) return;
-      out[n++] = e;
+      const meets = !(box[b] > u1 || box[b + 2] < u0 || box[b + 1] > v1 || box[b + 3] < v0);
+      seen[e] = stamp + (meets ? 1 : 0);
+      if (meets) out[n++] = e;
     };
     for (let i = 0; i < m.big.length; ++i) take(m.big[i]);
     const x0 = m.cell(u0), x1 = m.cell(u1), y0 = m.cell(v0), y1 = m.cell(v1);
@@ -147,7 +192,10 @@ const kt53page = (function () {
       const c = y * m.G + x;
       for (let i = m.cnt[c]; i < m.cnt[c + 1]; ++i) take(m.ids[i]);
     }
-    if (n > 1) out.subarray(0, n).sort();
+    if (n > m.n / 16) {
+      n = 0;
+      for (let e = 0; e < m.n; ++e) if (seen[e] === stamp + 1) out[n++] = e;
+    } else if (n > 1) out.subarray(0, n).sort();
     return n;
   }
 
@@ -292,7 +340,7 @@ const kt53page = (function () {
     UNCHANGED: UNCHANGED, ADDED: ADDED, REMOVED: REMOVED, layerOf: layerOf, lineTypeOf: lineTypeOf, classOf: classOf,
     classAlpha: classAlpha, layerId: layerId, layerNumber: layerNumber, Unsupported: Unsupported,
     base64Bytes: base64Bytes, inflate: inflate, aligned: aligned, paintTable: paintTable, primLength: primLength,
-    model: model, query: query, segDist: segDist, outline: outline, primDist: primDist, nearest: nearest,
+    model: model, modelSteps: modelSteps, query: query, segDist: segDist, outline: outline, primDist: primDist, nearest: nearest,
     luminance: luminance, contrast: contrast, penRgb: penRgb, paintColour: paintColour, parseAddress: parseAddress, nameAt: nameAt,
     dumpLine: dumpLine, lineStarts: lineStarts};
 })();
