@@ -670,3 +670,51 @@ TEST(Intersections, TheToleranceFollowsTheFiguresSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every operation refuses a curve it cannot use with an empty result, never a figure.
+TEST(Refusals, UnusableCurvesGiveEmptyResults) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Curve bad[] = {
+      Segment{nan, 0, 1, 1},
+      Segment{2, 2, 2, 2},
+      Segment{0, 0, inf, 0},
+      EllipseArc{0, 0, 0, 1, 0, 0, 360},
+      EllipseArc{0, 0, 1, 1, 0, 0, 0},
+      EllipseArc{0, 0, 1, 1, 0, 0, 400},
+      EllipseArc{inf, 0, 1, 1, 0, 0, 90},
+      EllipseArc{1e308, 0, 1e308, 1e308, 0, 0, 90},
+      EllipseArc{0, 0, 1, -1, 0, 0, 90},
+      EllipseArc{0, 0, 1, 1, nan, 0, 90},
+  };
+  const Curve good = Segment{-5, -5, 5, 5};
+  for (const Curve& c : bad) {
+    SCOPED_TRACE(testing::PrintToString(c.index()) + " " +
+                 testing::PrintToString(kt53::StartOf(c).x));
+    EXPECT_FALSE(kt53::IsUsable(c));
+    EXPECT_TRUE(std::isnan(kt53::Length(c)));
+    EXPECT_TRUE(std::isnan(kt53::ParameterAtLength(c, 1)));
+    EXPECT_TRUE(kt53::BoxOf(c).empty());
+    EXPECT_FALSE(kt53::NearestPoint(c, {0, 0}));
+    EXPECT_TRUE(std::isnan(kt53::Distance(Point{0, 0}, c)));
+    EXPECT_TRUE(kt53::Intersections(c, good).empty());
+    EXPECT_TRUE(kt53::Intersections(good, c).empty());
+    EXPECT_TRUE(std::isnan(kt53::IntersectionTolerance(c, good)));
+    const Chain chain{{good, c, Segment{5, 5, -5, -5}}, true};
+    EXPECT_FALSE(kt53::IsUsable(chain));
+    EXPECT_EQ(kt53::Area(chain), 0.0);
+    EXPECT_FALSE(kt53::Centroid(chain));
+    EXPECT_EQ(kt53::WindingNumber(chain, {0, 1}), 0);
+    EXPECT_FALSE(kt53::PointAtLength(chain, 1));
+    const Curve pair[] = {good, c};
+    EXPECT_TRUE(kt53::AllIntersections(pair).empty());
+    const std::vector<Chain> joined = kt53::JoinCurves(pair, 1e-9);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].parts, std::vector<Curve>{good});
+  }
+  EXPECT_FALSE(kt53::NearestPoint(good, {nan, 0}));
+}
+
+}  // namespace
