@@ -462,7 +462,8 @@ class TJGdata {
   // tool can say so in its comment line.
   bool S_EntAll(const kt53::EntOverrides& o, kt53::LeftOut& left) noexcept;
   bool S_EntAllp(const kt53::EntOverrides& o, kt53::LeftOut& left) noexcept;
-  // OpenTempFile that tells why reading failed and which encoding the file had.
+  // OpenTempFile that tells why reading failed and which encoding the file had, and for a file
+  // without a mark what its code page could not decode (kt53::Undecoded).
   kt53::OpenResult OpenTempFileEx(const std::u16string& fn) noexcept;
   // Sets MojiCode as OpenTempFile(fn) would, from the file's byte-order mark alone: no line
   // is read and nothing else changes. For a tool whose answer needs only the host's encoding
