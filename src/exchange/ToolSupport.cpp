@@ -210,6 +210,8 @@ int ExitCodeOf(OpenStatus status) noexcept {
 
 Undecoded UndecodedIn(const std::u16string& file) noexcept {
   try {
+    // A file with a mark is decoded by its mark alone: nothing to read past it.
+    if (detail::ReadEncoding(file) != TextEncoding::Ansi) return {};
     const OpenedFile opened = CurrentServices().OpenForReading(file);
     if (!opened.file) return {};
     detail::FileScan scan;
