@@ -156,23 +156,42 @@ TEST(RunTest, WrongUseAndMissingFiles) {
   }
 }
 
-// A run stopped by a signal ends the tool and still removes its scratch folder.
+// The processes whose executable lies in folder (the staged tool), found through /proc.
+int ProcessesIn(const fs::path& folder) {
+  int found = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code link_ec;
+    const fs::path exe = fs::read_symlink(it->path() / "exe", link_ec);
+    if (!link_ec && exe.string().rfind(folder.string(), 0) == 0) ++found;
+  }
+  return found;
+}
+
+// A run stopped by any signal that would end it and can be caught (Ctrl+C, Ctrl+\, kill,
+// hang-up, a CPU limit, the user and real-time signals) ends the tool and still removes its
+// scratch folder.
 TEST(RunTest, InterruptRemovesTheScratchFolder) {
-  TempDir dir;
-  const fs::path tmp = dir.path() / "tmp";
-  fs::create_directory(tmp);
-  const fs::path host = dir.path() / "host.txt";
-  testing_support::WriteBytes(U16(host.string()), kHost);
-  const pid_t pid = Start({KT53_RUN_TEST_TOOL, host.string(), "--", "hang"}, tmp);
-  ASSERT_GT(pid, 0);
-  // Wait until the tool is running in its folder.
-  for (int i = 0; i < 500 && Empty(tmp); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(Empty(tmp));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid), 128 + SIGTERM);
-  EXPECT_TRUE(Empty(tmp));
+  for (const int sig :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGRTMIN}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    const fs::path tmp = dir.path() / "tmp";
+    fs::create_directory(tmp);
+    const fs::path host = dir.path() / "host.txt";
+    testing_support::WriteBytes(U16(host.string()), kHost);
+    const pid_t pid = Start({KT53_RUN_TEST_TOOL, host.string(), "--", "hang"}, tmp);
+    ASSERT_GT(pid, 0);
+    // Wait until the tool is running in its folder.
+    for (int i = 0; i < 500 && ProcessesIn(tmp) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(ProcessesIn(tmp), 1);
+    kill(pid, sig);
+    EXPECT_EQ(Wait(pid), 128 + sig);
+    EXPECT_TRUE(Empty(tmp));
+    EXPECT_EQ(ProcessesIn(tmp), 0) << "the tool outlived the run";
+  }
 }
 
 // A folder with a host file, a secret the tool may point its answer at, and a TMPDIR.
@@ -331,9 +350,16 @@ TEST(RunTest, HelpCodePageAndOutputsThatAreInputs) {
     int rc;
     const char* answer;
   } pages[] = {
-      {{"--code-page", "932"}, nullptr, 0, "h#932\r\n"}, {{}, "1252", 0, "h#1252\r\n"},
-      {{"--code-page", "932"}, "1252", 0, "h#932\r\n"},  {{}, nullptr, 0, "h#unset\r\n"},
-      {{"--code-page", "x"}, nullptr, 120, nullptr},     {{}, "abc", 120, nullptr},
+      {{"--code-page", "932"}, nullptr, 0, "h#932\r\n"},
+      {{}, "1252", 0, "h#1252\r\n"},
+      {{"--code-page", "932"}, "1252", 0, "h#932\r\n"},
+      {{}, nullptr, 0, "h#unset\r\n"},
+      {{"--code-page", "x"}, nullptr, 120, nullptr},
+      {{}, "abc", 120, nullptr},
+      // The option by its number, however spelt; the variable passes on as it is.
+      {{"--code-page", "0932"}, nullptr, 0, "h#932\r\n"},
+      {{"--code-page=00932"}, "1252", 0, "h#932\r\n"},
+      {{}, "0932", 0, "h#0932\r\n"},
   };
   for (const CodePage& c : pages) {
     SCOPED_TRACE(c.env != nullptr ? c.env : "unset");
@@ -376,6 +402,75 @@ TEST(RunTest, HelpCodePageAndOutputsThatAreInputs) {
     EXPECT_EQ(ReadBytes(U16(b.host.string())), kHost);
     EXPECT_FALSE(fs::exists(page));
   }
+}
+
+// Two runs at once with one -o ANSWER: each writes under a temporary name of its own, so
+// that afterwards ANSWER is exactly the answer of one of them, never a mixture. The tool
+// leaves the host's file (16 MiB) as its answer, so that the runs spend their time copying.
+TEST(RunTest, RunsAtOnceIntoOneAnswer) {
+  Bench b;
+  std::string hosts[2];
+  for (int i = 0; i < 2; ++i) {
+    hosts[i] = "h#" + std::string(16 << 20, static_cast<char>('a' + i)) + "\r\n";
+    testing_support::WriteBytes(U16((b.dir.path() / ("host" + std::to_string(i))).string()),
+                                hosts[i]);
+  }
+  Launch here;
+  here.cwd = b.dir.path().string();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    pid_t pids[2];
+    for (int i = 0; i < 2; ++i) {
+      pids[i] = Start(
+          {KT53_RUN_TEST_TOOL, "host" + std::to_string(i), "-o", "answer.txt", "--", "untouched"},
+          b.tmp, here);
+    }
+    EXPECT_EQ(Wait(pids[0]), 119);
+    EXPECT_EQ(Wait(pids[1]), 119);
+    const std::optional<std::string> out = b.Out();
+    EXPECT_TRUE(out == hosts[0] || out == hosts[1]) << (out ? out->size() : 0) << " bytes";
+    // Nothing but the hosts, the answer, the secret and the scratch folders' parent is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(b.dir.path()), fs::directory_iterator()), 6);
+  }
+}
+
+// Links planted where an answer's temporary file might go are never followed, and ANSWER
+// ends as a regular file, even when it was a link itself.
+TEST(RunTest, TheAnswerIsNeverWrittenThroughALink) {
+  Bench b;
+  const fs::path planted = b.dir.path() / "answer.txt.kt53-run.tmp";
+  fs::create_symlink(b.secret, planted);
+  const fs::path link = b.dir.path() / "link.txt";
+  fs::create_symlink(b.secret, link);
+  for (const fs::path& out : {b.out, link}) {
+    SCOPED_TRACE(out.string());
+    EXPECT_EQ(
+        Wait(Start({KT53_RUN_TEST_TOOL, b.host.string(), "-o", out.string(), "--", "fail"}, b.tmp)),
+        3);
+    EXPECT_EQ(ReadBytes(U16(out.string())), "\xEF\xBB\xBFh#test_tool: failed\r\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+    EXPECT_EQ(ReadBytes(U16(b.secret.string())), "secret\r\n");
+    EXPECT_TRUE(fs::is_symlink(planted));
+  }
+}
+
+// A tool whose name takes nearly all that a file name may hold: its answer is printed, and the
+// copy kept for the checker gets a name that fits.
+TEST(RunTest, AToolWithALongName) {
+  Bench b;
+  std::string name;
+  for (int i = 0; i < 82; ++i) name += "\xE5\x9B\xB3";  // 246 bytes of U+56F3
+  name += ".t";
+  const fs::path tool = b.dir.path() / name;
+  fs::copy_file(KT53_RUN_TEST_TOOL, tool);
+  fs::permissions(tool, fs::perms::owner_exec, fs::perm_options::add);
+  Launch setup;
+  setup.stdout_file = (b.dir.path() / "stdout").string();
+  const auto [rc, said] = RunCaptured({tool.string(), b.host.string(), "--", "fail"}, b.tmp, setup);
+  EXPECT_EQ(rc, 3) << said;
+  EXPECT_EQ(said.find("not written"), std::string::npos) << said;
+  EXPECT_EQ(ReadBytes(U16(setup.stdout_file)), "\xEF\xBB\xBFh#test_tool: failed\r\n");
+  EXPECT_TRUE(Empty(b.tmp));
 }
 
 #if defined(KT53_CHECK_DIR) && defined(KT53_VIEW_DIR)

@@ -1,10 +1,12 @@
 #include "app/run/Answer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "app/run/ToolProcess.h"
 #include "exchange/ToolSupport.h"
 #include "platform/Process.h"
+#include "util/Unicode.h"
 
 namespace kt53::run {
 
@@ -66,26 +69,58 @@ Copied Stream(const fs::path& file, const std::vector<Sink>& sinks) {
   }
 }
 
+// The longest file name that folders take (bytes on POSIX, UTF-16 units on Windows).
+constexpr size_t kNameLimit = 255;
+
+// head + tail as one file name, head cut (never inside a character) so that it fits.
+std::u16string FitName(std::u16string head, std::u16string_view tail) {
+  const auto length = [&] {
+    const std::u16string name = head + std::u16string(tail);
+    return kt53::kWindowsPaths ? name.size() : kt53::detail::EncodeUtf8Escaped(name).size();
+  };
+  while (!head.empty() && length() > kNameLimit) {
+    head.pop_back();
+    if (!head.empty() && head.back() >= 0xD800 && head.back() <= 0xDBFF) head.pop_back();
+  }
+  return head + std::u16string(tail);
+}
+
 // A new file written in the same folder and renamed over path when complete, so that a
 // failed write never leaves part of an answer; it gets the ordinary mode under the umask.
+// Its temporary name is its own: created exclusively (never through a link, never a file
+// another run is writing) under a random suffix.
 class NewFile {
  public:
   explicit NewFile(const fs::path& path) : path_(path) {
-    temp_ = path;
-    temp_ += ".kt53-run.tmp";
-    out_.open(temp_, std::ios::binary | std::ios::trunc);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const std::u16string name = TextOf(path.filename());
+    for (int attempt = 0; attempt < 100 && out_ == nullptr; ++attempt) {
+      char suffix[32];
+      std::snprintf(suffix, sizeof suffix, ".kt53-run-%08llx.tmp",
+                    static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+      temp_ = path.parent_path() / PathOf(FitName(name, kt53::FromUtf8(suffix)));
+      out_ = kt53::detail::CreateNewFile(temp_);
+      if (out_ == nullptr && errno != EEXIST) break;
+    }
   }
   ~NewFile() {
+    if (out_ != nullptr) std::fclose(out_);
     std::error_code ec;
-    if (!done_) fs::remove(temp_, ec);
+    if (!done_ && !temp_.empty()) fs::remove(temp_, ec);
   }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
   bool Write(const char* data, size_t n) {
-    out_.write(data, static_cast<std::streamsize>(n));
-    return static_cast<bool>(out_);
+    return out_ != nullptr && std::fwrite(data, 1, n, out_) == n;
   }
   bool Finish() {
-    out_.close();
-    if (!out_) return false;
+    if (out_ == nullptr) return false;
+    const bool written = std::fflush(out_) == 0 && std::ferror(out_) == 0;
+    const bool closed = std::fclose(out_) == 0;
+    out_ = nullptr;
+    if (!written || !closed) return false;
     std::error_code ec;
     fs::rename(temp_, path_, ec);
     done_ = !ec;
@@ -94,7 +129,7 @@ class NewFile {
 
  private:
   fs::path path_, temp_;
-  std::ofstream out_;
+  std::FILE* out_ = nullptr;
   bool done_ = false;
 };
 
@@ -147,7 +182,7 @@ int TakeAnswer(const Options& o, const Scratch& scratch, bool windows_tool, int 
 
   // The answer goes out in pieces, never whole in memory. Without -o a copy under a plain
   // name stays in the scratch folder for the checker and the page to name.
-  const std::u16string kept_name = u"answer of " + TextOf(PathOf(o.tool).filename());
+  const std::u16string kept_name = FitName(u"answer of " + TextOf(PathOf(o.tool).filename()), u"");
   const fs::path kept = scratch.dir() / PathOf(kept_name);
   std::optional<NewFile> out;
   std::vector<Sink> sinks;

@@ -9,6 +9,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/run/Run.h"
 #include "exchange/ToolSupport.h"
+#include "platform/Platform.h"
 #include "platform/Process.h"
 
 namespace kt53::run {
@@ -99,6 +100,11 @@ std::variant<Options, int> ParseOptions(const std::vector<std::u16string>& args)
     }
     o.timeout = *seconds;
   }
+  // The code page, however spelt ("0932" is 932), as the tool and Wine are to see it.
+  const std::u16string named = !o.code_page.empty()
+                                   ? o.code_page
+                                   : kt53::detail::Environment(u"KT53_CODE_PAGE").value_or(u"");
+  o.code_page_number = CodePageNumber(ToUtf8(named)).value_or(0);
   if (operands.size() > 2) return cli.Wrong("unexpected " + kt53::ToUtf8(operands[2]));
   if (operands.size() < 2)
     return cli.Wrong(operands.empty() ? "no TOOL given" : "no HOSTFILE given");

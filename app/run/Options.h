@@ -10,7 +10,9 @@ namespace kt53::run {
 constexpr double kDefaultTimeout = 60.0;
 
 struct Options {
-  std::u16string tool, host, answer, view, code_page;
+  std::u16string tool, host, answer, view;
+  std::u16string code_page;       // --code-page as given; empty without the option
+  unsigned code_page_number = 0;  // the code page in force, by option or KT53_CODE_PAGE; 0: none
   double timeout = kDefaultTimeout;
   bool strict = false, inherit_stdin = false;
   std::vector<std::u16string> tool_args;

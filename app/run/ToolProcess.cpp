@@ -55,7 +55,7 @@ int ToolProcess::Prepare(const Options& o, bool windows_tool) {
           "PATH");
       return kCannotRun;
     }
-    if (o.code_page == u"932") {
+    if (o.code_page_number == 932) {
       if (!kt53::detail::HasLocale("ja_JP.UTF-8")) {
         Say("the ja_JP.UTF-8 locale is not installed: Wine falls back to code page 1252 "
             "(localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 makes it)");

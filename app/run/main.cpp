@@ -78,8 +78,11 @@ int Run(const std::vector<std::u16string>& args) {
   if (const int* rc = std::get_if<int>(&parsed)) return *rc;
   const Options& o = std::get<Options>(parsed);
   // The code page was checked in parsing; the tool inherits KT53_CODE_PAGE unless the
-  // option replaces it.
-  if (!o.code_page.empty()) kt53::detail::SetEnvironment(u"KT53_CODE_PAGE", o.code_page);
+  // option replaces it, by its number ("0932" as 932).
+  if (!o.code_page.empty()) {
+    kt53::detail::SetEnvironment(u"KT53_CODE_PAGE",
+                                 kt53::FromUtf8(std::to_string(o.code_page_number)));
+  }
   // Wine's first run in a prefix reports much that concerns no tool.
   if (!kt53::detail::Environment(u"WINEDEBUG")) {
     kt53::detail::SetEnvironment(u"WINEDEBUG", u"-all");

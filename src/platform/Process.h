@@ -3,6 +3,7 @@
 // not leave a child or a folder behind. Neither the library nor the program uses it.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,11 +44,17 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
 // signal: every later write can be checked.
 void GuardStandardStreams();
 
-// From now on Ctrl+C, termination and hang-up (console close on Windows) no longer end this
-// process at once: RunProcess returns Interrupted, and the caller tidies up and exits.
+// From now on no signal that would end this process and can be caught ends it at once
+// (Ctrl+C, Ctrl+\, termination, hang-up, a CPU time limit, the user and real-time signals;
+// on Windows Ctrl+C, Ctrl+Break and console close): RunProcess returns Interrupted, and the
+// caller tidies up and exits. Faults of this process's own (SIGSEGV, SIGABRT...) still end it.
 void CatchInterrupts();
 // The interrupt caught so far (a signal number; 2 for Ctrl+C on Windows), else 0.
 int CaughtInterrupt();
+
+// Creates file anew for writing, with the ordinary mode under the umask; nullptr when
+// anything is there already (errno EEXIST), a symbolic link included, which is never followed.
+std::FILE* CreateNewFile(const std::filesystem::path& file);
 
 // A new empty folder of this process's own in the system's temporary folder, as an
 // absolute path (a relative TMPDIR included); empty path on failure.

@@ -401,10 +401,20 @@ if [ -n "$mingw_gcc" ] && [ -x "$posix_run" ]; then
     fail "a tool without its DLL through kt53-run" "exit $rc" "$(head -c 400 "$dll_dir/alone.err")"
   fi
   printf 'h#acp 932\r\n' >"$dll_dir/acp.expected"
-  (cd "$dll_dir" && LANG=C LC_ALL=C timeout 120 "$posix_run" dll_tool.exe host.txt \
-    --code-page 932 -o acp.txt -- acp </dev/null 2>>"$work/wine.log")
-  check "kt53-run --code-page 932 runs a Windows tool in code page 932" \
-    "$dll_dir/acp.expected" "$dll_dir/acp.txt"
+  # 932 however it is named: the option, its value spelt with a leading zero, the variable.
+  for named in "--code-page 932" "--code-page 0932" "KT53_CODE_PAGE=932" "KT53_CODE_PAGE=0932"; do
+    rm -f "$dll_dir/acp.txt"
+    option=()
+    variable=()
+    case $named in
+      --*) read -ra option <<<"$named" ;;
+      *) variable=("$named") ;;
+    esac
+    (cd "$dll_dir" && env LANG=C LC_ALL=C "${variable[@]}" timeout 120 "$posix_run" \
+      dll_tool.exe host.txt "${option[@]}" -o acp.txt -- acp </dev/null 2>>"$work/wine.log")
+    check "kt53-run with $named runs a Windows tool in code page 932" \
+      "$dll_dir/acp.expected" "$dll_dir/acp.txt"
+  done
   # Standard input that never ends (a FIFO opened for both ends): a tool that waits for Enter
   # must read the null device instead, or it would wait out the time limit.
   mkfifo "$dll_dir/never"

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/Process.h"
 #include "util/Unicode.h"
@@ -39,6 +40,27 @@ namespace {
 volatile sig_atomic_t g_interrupt = 0;
 
 extern "C" void OnInterrupt(int sig) { g_interrupt = sig; }
+
+// The signals whose default action ends a process and that come from outside it (a key, kill,
+// a limit): all but SIGKILL and SIGSTOP, and the faults of the process's own doing.
+std::vector<int> InterruptSignals() {
+  std::vector<int> signals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,
+                           SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+#endif
+  return signals;
+}
+
+// Signals that would end this process for a write that failed (to a closed pipe, past the
+// file size limit): ignored, so that the write returns an error the caller reports.
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
 
 void Sleep(long nanoseconds) {
   timespec ts{0, nanoseconds};
@@ -159,7 +181,8 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
   // The child starts with the default handlers, whatever this process caught.
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+  for (int sig : InterruptSignals()) sigaddset(&defaults, sig);
+  for (int sig : kWriteSignals) sigaddset(&defaults, sig);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   if (!options.folder.empty()) {
@@ -233,7 +256,7 @@ void GuardStandardStreams() {
       close(got);
     }
   }
-  signal(SIGPIPE, SIG_IGN);
+  for (int sig : kWriteSignals) signal(sig, SIG_IGN);
 }
 
 void CatchInterrupts() {
@@ -241,10 +264,18 @@ void CatchInterrupts() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : InterruptSignals()) sigaction(sig, &sa, nullptr);
 }
 
 int CaughtInterrupt() { return g_interrupt; }
+
+std::FILE* CreateNewFile(const std::filesystem::path& file) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) close(fd);
+  return f;
+}
 
 std::filesystem::path MakeScratchFolder() {
   std::error_code ec;

@@ -6,7 +6,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <random>
@@ -170,6 +172,24 @@ ProcessEnd RunProcess(const std::filesystem::path& program, const std::vector<st
 void CatchInterrupts() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 int CaughtInterrupt() { return static_cast<int>(g_interrupt); }
+
+std::FILE* CreateNewFile(const std::filesystem::path& file) {
+  // CREATE_NEW fails on anything already there, a symbolic link or junction included.
+  const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) _close(fd);
+  return f;
+}
 
 std::filesystem::path MakeScratchFolder() {
   std::error_code ec;
