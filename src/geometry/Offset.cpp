@@ -179,7 +179,8 @@ class Offsetter {
   }
 
   std::vector<Chain> Run() {
-    if (original_.empty() || !(scale_ > 0) || !std::isfinite(scale_)) return {};
+    // Far beyond any drawing's size the squares of lengths would overflow.
+    if (original_.empty() || !(scale_ > 0) || !(scale_ < 1e150)) return {};
     BuildRaw();
     Split();
     return Link();
@@ -216,11 +217,16 @@ class Offsetter {
         joins[i] = Convex(i, j, v, end, begin, turn);
         continue;
       }
-      // Concave: the crossing nearest to the corner.
+      // Concave: the crossing nearest to the corner; two moved segments cross at the point
+      // a mitre would reach.
       const Point mid = Lerp(end, begin, 0.5);
       std::optional<Point> best;
-      for (const Point& p : Intersections(detail::CurveOf(x.piece), detail::CurveOf(y.piece))) {
-        if (!best || Distance(p, mid) < Distance(*best, mid)) best = p;
+      if (!x.piece.arc && !y.piece.arc) {
+        best = Mitre(v, end, begin);
+      } else {
+        for (const Point& p : Intersections(detail::CurveOf(x.piece), detail::CurveOf(y.piece))) {
+          if (!best || Distance(p, mid) < Distance(*best, mid)) best = p;
+        }
       }
       if (best) {
         const double tx = detail::FractionOf(x.piece, *best);
@@ -263,13 +269,19 @@ class Offsetter {
   std::vector<Piece> Convex(size_t i, size_t j, Point v, Point end, Point begin,
                             double turn) const {
     if (!sharp_ || original_[i].arc || original_[j].arc) return {Round(v, end, begin, turn)};
-    const Point n1 = Unit(end - v), n2 = Unit(begin - v);
-    const double cosine = DotProduct(n1, n2);
+    const double cosine = DotProduct(Unit(end - v), Unit(begin - v));
     if (!(cosine > 2.0 / (kMitreLimit * kMitreLimit) - 1.0)) {
       return {detail::SegmentPiece(end, begin)};
     }
-    const Point mitre = v + (n1 + n2) * (std::fabs(d_) / (1.0 + cosine));
+    const Point mitre = Mitre(v, end, begin);
     return {detail::SegmentPiece(end, mitre), detail::SegmentPiece(mitre, begin)};
+  }
+
+  // Where the lines through end and begin square to the corner's normals meet: v moved along
+  // the bisector of the normals by |d| / cos(half the angle between them).
+  Point Mitre(Point v, Point end, Point begin) const {
+    const Point n1 = Unit(end - v), n2 = Unit(begin - v);
+    return v + (n1 + n2) * (std::fabs(d_) / (1.0 + DotProduct(n1, n2)));
   }
 
   // The arc about corner v from end to begin, turning as the original turns there: a round
@@ -313,9 +325,18 @@ class Offsetter {
     }
     const BoxTree tree(boxes);
     std::vector<std::vector<Cut>> cuts(n);
+    // Neighbours meet where one ends and the other begins; only two raw arcs (or a raw arc
+    // and a raw segment) may meet once more. A round join is tangent to both its neighbours.
+    const auto only_at_joint = [&](size_t i, size_t j) {
+      const bool next = j == i + 1 || (closed_ && i == 0 && j + 1 == n);
+      if (!next) return false;
+      const Piece& x = all[i];
+      const Piece& y = all[j];
+      return (!x.arc && !y.arc) || (x.arc && x.source < 0) || (y.arc && y.source < 0);
+    };
     for (size_t i = 0; i < n; ++i) {
       tree.Query(boxes[i], [&](uint32_t j) {
-        if (j <= i) return true;
+        if (j <= i || (j < n && only_at_joint(i, j))) return true;
         for (const Point& p : Intersections(curves[i], curves[j])) {
           cuts[i].push_back({detail::FractionOf(all[i], p), p});
           if (j < n) cuts[j].push_back({detail::FractionOf(all[j], p), p});
@@ -337,9 +358,13 @@ class Offsetter {
     std::vector<Curve> original_curves;
     original_curves.reserve(original_.size());
     for (const Piece& p : original_) original_curves.push_back(detail::CurveOf(p));
-    const auto crosses = [&](const Piece& p) {
+    // Every point of a part lies within half its length of its middle: what lies farther from
+    // the middle cannot be crossed.
+    const auto crosses = [&](const Piece& p, Point mid) {
+      const double half = 0.5 * p.Length() + link_;
       const Curve curve = detail::CurveOf(p);
       return !near.Query(detail::BoxOf(p), [&](uint32_t k) {
+        if (detail::DistanceTo(original_[k], mid) > half) return true;
         return Intersections(curve, original_curves[k]).empty();
       });
     };
@@ -353,7 +378,7 @@ class Offsetter {
         Piece p = detail::SubPiece(raw_[i], t, t1);
         p.a = at, p.b = b;
         const Point mid = raw_[i].At(0.5 * (t + t1));
-        const bool keep = !too_near(mid) && !crosses(p);
+        const bool keep = !too_near(mid) && !crosses(p, mid);
         pieces_.push_back({p, static_cast<uint32_t>(i), t, t1, keep});
         t = t1, at = b;
       };

@@ -22,6 +22,10 @@ namespace kt53::detail {
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// The length of v, by the square root of its square: the constructions refuse figures large
+// enough for that to overflow.
+inline double Norm(Point v) noexcept { return std::sqrt(DotProduct(v, v)); }
+
 struct Piece {
   bool arc = false;
   Point a, b;           // where it is entered and left
@@ -43,7 +47,7 @@ struct Piece {
     const Point radial{std::cos(phi), std::sin(phi)};
     return sweep >= 0 ? Perp(radial) : -Perp(radial);
   }
-  double Length() const noexcept { return arc ? r * std::fabs(sweep) : Distance(a, b); }
+  double Length() const noexcept { return arc ? r * std::fabs(sweep) : Norm(b - a); }
   bool Whole() const noexcept { return arc && std::fabs(sweep) >= kTwoPi * (1 - 1e-15); }
 };
 
@@ -139,11 +143,11 @@ inline double FractionOf(const Piece& p, Point q) noexcept {
 
 // The distance from q to p.
 inline double DistanceTo(const Piece& p, Point q) noexcept {
-  if (!p.arc) return Distance(q, p.At(FractionOf(p, q)));
+  if (!p.arc) return Norm(q - p.At(FractionOf(p, q)));
   const double phi = std::atan2(q.y - p.c.y, q.x - p.c.x);
   const double off = Wrap(p.sweep >= 0 ? phi - p.a0 : p.a0 - phi);
-  if (off <= std::fabs(p.sweep)) return std::fabs(Distance(q, p.c) - p.r);
-  return std::min(Distance(q, p.a), Distance(q, p.b));
+  if (off <= std::fabs(p.sweep)) return std::fabs(Norm(q - p.c) - p.r);
+  return std::min(Norm(q - p.a), Norm(q - p.b));
 }
 
 inline Box BoxOf(const Piece& p) noexcept {
@@ -225,9 +229,12 @@ class BoxTree {
     std::vector<uint32_t> order(boxes.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
     // An empty box (a curve of no use) overlaps nothing; it sorts as if at the origin.
-    const auto cx = [&](uint32_t i) { return boxes[i].empty() ? 0.0 : boxes[i].x1 + boxes[i].x2; };
-    const auto cy = [&](uint32_t i) { return boxes[i].empty() ? 0.0 : boxes[i].y1 + boxes[i].y2; };
-    std::sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) { return cx(p) < cx(q); });
+    std::vector<double> cx(boxes.size()), cy(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      cx[i] = boxes[i].empty() ? 0.0 : boxes[i].x1 + boxes[i].x2;
+      cy[i] = boxes[i].empty() ? 0.0 : boxes[i].y1 + boxes[i].y2;
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) { return cx[p] < cx[q]; });
     const size_t leaves = (order.size() + kFan - 1) / kFan;
     const auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
     const size_t per_slice = slices * kFan;
@@ -235,7 +242,7 @@ class BoxTree {
       const auto end =
           order.begin() + static_cast<std::ptrdiff_t>(std::min(s + per_slice, order.size()));
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(s), end,
-                [&](uint32_t p, uint32_t q) { return cy(p) < cy(q); });
+                [&](uint32_t p, uint32_t q) { return cy[p] < cy[q]; });
     }
     index_ = order;
     level_.push_back(0);
