@@ -73,12 +73,8 @@ void BM_OffsetChain(benchmark::State& state) {
 }
 BENCHMARK(BM_OffsetChain)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond);
 
-// GEOS's offset curve (round joins, 8 segments a quarter circle, its default) of the closed
-// polyline through the chain's part ends: the same distance, the same side.
-void BM_GeosOffsetCurve(benchmark::State& state) {
-  const double d = static_cast<double>(state.range(0));
-  const kt53::Chain& figure = TheFigure();
-  GEOSContextHandle_t geos = GEOS_init_r();
+// The closed polyline through the chain's part ends, as GEOS coordinates.
+GEOSCoordSequence* Ring(GEOSContextHandle_t geos, const kt53::Chain& figure) {
   const std::vector<bool> back = kt53::TravelsBackward(figure);
   const auto n = static_cast<unsigned>(figure.parts.size());
   GEOSCoordSequence* points = GEOSCoordSeq_create_r(geos, n + 1, 2);
@@ -87,7 +83,15 @@ void BM_GeosOffsetCurve(benchmark::State& state) {
     const kt53::Point p = back[k % n] ? kt53::EndOf(part) : kt53::StartOf(part);
     GEOSCoordSeq_setXY_r(geos, points, k, p.x, p.y);
   }
-  GEOSGeometry* line = GEOSGeom_createLineString_r(geos, points);
+  return points;
+}
+
+// GEOS's offset curve (round joins, 8 segments a quarter circle, its default) of that
+// polyline: the same distance, the same side.
+void BM_GeosOffsetCurve(benchmark::State& state) {
+  const double d = static_cast<double>(state.range(0));
+  GEOSContextHandle_t geos = GEOS_init_r();
+  GEOSGeometry* line = GEOSGeom_createLineString_r(geos, Ring(geos, TheFigure()));
   int out_points = 0;
   for (auto _ : state) {
     GEOSGeometry* moved = GEOSOffsetCurve_r(geos, line, d, 8, GEOSBUF_JOIN_ROUND, 5.0);
@@ -95,12 +99,34 @@ void BM_GeosOffsetCurve(benchmark::State& state) {
     benchmark::DoNotOptimize(out_points);
     GEOSGeom_destroy_r(geos, moved);
   }
-  state.counters["in_points"] = static_cast<double>(n + 1);
+  state.counters["in_points"] = static_cast<double>(TheFigure().parts.size() + 1);
   state.counters["out_points"] = out_points;
   GEOSGeom_destroy_r(geos, line);
   GEOS_finish_r(geos);
 }
 BENCHMARK(BM_GeosOffsetCurve)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond);
+
+// GEOS's buffer of the polygon the polyline bounds by -d (round joins, 8 segments a quarter
+// circle): the region's outline moved as our offset moves it, loops removed.
+void BM_GeosBuffer(benchmark::State& state) {
+  const double d = static_cast<double>(state.range(0));
+  GEOSContextHandle_t geos = GEOS_init_r();
+  GEOSGeometry* shell = GEOSGeom_createLinearRing_r(geos, Ring(geos, TheFigure()));
+  GEOSGeometry* polygon = GEOSGeom_createPolygon_r(geos, shell, nullptr, 0);
+  int out_points = 0;
+  for (auto _ : state) {
+    GEOSGeometry* moved =
+        GEOSBufferWithStyle_r(geos, polygon, -d, 8, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5.0);
+    out_points = GEOSGetNumCoordinates_r(geos, moved);
+    benchmark::DoNotOptimize(out_points);
+    GEOSGeom_destroy_r(geos, moved);
+  }
+  state.counters["in_points"] = static_cast<double>(TheFigure().parts.size() + 1);
+  state.counters["out_points"] = out_points;
+  GEOSGeom_destroy_r(geos, polygon);
+  GEOS_finish_r(geos);
+}
+BENCHMARK(BM_GeosBuffer)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -174,6 +174,20 @@ TEST(Offset, KnownFigures) {
     }
     ExpectSoundOffset(square, -2, out, 1e-9);
   }
+  {
+    SCOPED_TRACE("rounded corners moved inwards past their radius: sharp corners again");
+    const Chain rounded = kt53::FilletCorners(square, 1).chain;
+    const std::vector<Chain> in = kt53::Offset(rounded, 2);
+    ASSERT_EQ(in.size(), 1u);
+    ASSERT_EQ(in[0].parts.size(), 4u);
+    EXPECT_EQ(Arcs(in), 0u);
+    for (const Curve& p : in[0].parts) {
+      const Point a = kt53::StartOf(p);
+      EXPECT_NEAR(std::fabs(a.x - 5), 3, 1e-9);
+      EXPECT_NEAR(std::fabs(a.y - 5), 3, 1e-9);
+    }
+    ExpectSoundOffset(rounded, 2, in, 1e-9);
+  }
   EXPECT_TRUE(kt53::Offset(square, 5).empty()) << "used up";
   EXPECT_TRUE(kt53::Offset(square, 6).empty());
   {

@@ -145,14 +145,18 @@ class EllipseApproximation {
 };
 
 // A piece moved by d to the left of travel. An arc whose radius is used up becomes the chord
-// between its moved ends (which lie past its centre): it is removed with the rest of the raw
-// offset's loops, and its neighbours meet where a CAD offset would have them meet.
+// between its moved ends (which lie past its centre), a link: it is removed with the rest of
+// the raw offset's loops, or kept where it lies |d| from the original (the short link where a
+// small fillet between segments goes), so that its neighbours meet where a CAD offset would
+// have them meet.
 Piece RawOffset(const Piece& p, double d) {
   if (std::optional<Piece> q = detail::Moved(p, d)) return *q;
   const double r = p.sweep >= 0 ? p.r - d : p.r + d;
   const Point from{std::cos(p.a0), std::sin(p.a0)};
   const Point to{std::cos(p.a0 + p.sweep), std::sin(p.a0 + p.sweep)};
-  return detail::SegmentPiece(p.c + from * r, p.c + to * r, p.source);
+  Piece chord = detail::SegmentPiece(p.c + from * r, p.c + to * r, p.source);
+  chord.link = true;
+  return chord;
 }
 
 // A raw piece with the fractions kept of it.
@@ -191,7 +195,13 @@ class Offsetter {
   void BuildRaw() {
     const size_t n = original_.size();
     std::vector<Raw> moved(n);
-    for (size_t i = 0; i < n; ++i) moved[i].piece = RawOffset(original_[i], d_);
+    for (size_t i = 0; i < n; ++i) {
+      moved[i].piece = RawOffset(original_[i], d_);
+      // Moved parallel or about the same centre, it never meets its original.
+      if (!original_[i].arc || moved[i].piece.arc) {
+        moved[i].piece.apart[0] = static_cast<int32_t>(i);
+      }
+    }
     // joins[i] follows piece i; a concave corner instead cuts pieces i and i + 1 back.
     std::vector<std::vector<Piece>> joins(n);
     std::vector<bool> cut(n, false);
@@ -215,8 +225,14 @@ class Offsetter {
       }
       if (turn * d_ < 0 || std::fabs(turn) >= kPi - 1e-9) {
         joins[i] = Convex(i, j, v, end, begin, turn);
+        // On the convex side of the corner, |d| or more from both its pieces.
+        for (Piece& p : joins[i]) {
+          p.apart[0] = static_cast<int32_t>(i);
+          p.apart[1] = static_cast<int32_t>(j);
+        }
         continue;
       }
+      sharp_concave_ = sharp_concave_ || std::fabs(turn) >= kPi / 2;
       // Concave: the crossing nearest to the corner; two moved segments cross at the point
       // a mitre would reach.
       const Point mid = Lerp(end, begin, 0.5);
@@ -303,6 +319,32 @@ class Offsetter {
   // |d| of the original (another raw piece, the original's offset to the other side, the
   // circles about an open chain's ends) and keeps the parts that lie |d| away from it.
   void Split() {
+    std::vector<Box> originals;
+    originals.reserve(original_.size());
+    for (const Piece& p : original_) originals.push_back(detail::BoxOf(p));
+    const BoxTree near(originals);
+    near_ = &near;
+    // A part is kept when its middle lies |d| from the original and it does not cross the
+    // original (a part that crossed it has left for the other side). Every point of a part
+    // lies within half its length of its middle: what lies farther cannot be crossed.
+    std::vector<Curve> original_curves;
+    original_curves.reserve(original_.size());
+    for (const Piece& p : original_) original_curves.push_back(detail::CurveOf(p));
+    // Unless a raw piece crosses the original or turns round a sharp concave corner (of 90
+    // degrees or more, where the two sides of the original meet), no part of the raw offset
+    // lies on the original's other side, and no part needs the tests that find one there.
+    const auto meets_original = [&](const Piece& p, const Curve& curve) {
+      return !near.Query(detail::BoxOf(p), [&](uint32_t k) {
+        const auto piece = static_cast<int32_t>(k);
+        if (piece == p.apart[0] || piece == p.apart[1]) return true;
+        if (!detail::MayMeet(p, original_[k], 4 * link_)) return true;
+        return Intersections(curve, original_curves[k]).empty();
+      });
+    };
+    bool other_side = sharp_concave_;
+    for (size_t i = 0; i < raw_.size() && !other_side; ++i) {
+      other_side = meets_original(raw_[i], detail::CurveOf(raw_[i]));
+    }
     std::vector<Piece> all = raw_;
     const size_t n = raw_.size();
     if (!closed_) {
@@ -310,10 +352,10 @@ class Offsetter {
       all.push_back(detail::ArcPiece(original_.front().a, std::fabs(d_), 0.0, detail::kTwoPi));
       all.push_back(detail::ArcPiece(original_.back().b, std::fabs(d_), 0.0, detail::kTwoPi));
     }
-    // And the offset to the other side: near a sharp turn the raw offset can reach the
-    // original from there.
-    for (const Piece& p : original_) {
-      if (std::optional<Piece> q = detail::Moved(p, -d_)) all.push_back(*q);
+    // And the offset to the other side, where the raw offset passes from there to within |d|
+    // of the original.
+    for (size_t k = 0; other_side && k < original_.size(); ++k) {
+      if (std::optional<Piece> q = detail::Moved(original_[k], -d_)) all.push_back(*q);
     }
     std::vector<Curve> curves;
     std::vector<Box> boxes;
@@ -337,6 +379,7 @@ class Offsetter {
     for (size_t i = 0; i < n; ++i) {
       tree.Query(boxes[i], [&](uint32_t j) {
         if (j <= i || (j < n && only_at_joint(i, j))) return true;
+        if (!detail::MayMeet(all[i], all[j], 4 * link_)) return true;
         for (const Point& p : Intersections(curves[i], curves[j])) {
           cuts[i].push_back({detail::FractionOf(all[i], p), p});
           if (j < n) cuts[j].push_back({detail::FractionOf(all[j], p), p});
@@ -344,29 +387,28 @@ class Offsetter {
         return true;
       });
     }
-    std::vector<Box> originals;
-    originals.reserve(original_.size());
-    for (const Piece& p : original_) originals.push_back(detail::BoxOf(p));
-    const BoxTree near(originals);
     const double reach = std::fabs(d_) - keep_;
-    const auto too_near = [&](Point q) {
-      const Box around = Box{q.x, q.y, q.x, q.y}.Grown(reach);
-      return !near.Query(
-          around, [&](uint32_t k) { return !(detail::DistanceTo(original_[k], q) < reach); });
-    };
-    // A part that crosses the original has left for its other side: none of it is kept.
-    std::vector<Curve> original_curves;
-    original_curves.reserve(original_.size());
-    for (const Piece& p : original_) original_curves.push_back(detail::CurveOf(p));
-    // Every point of a part lies within half its length of its middle: what lies farther from
-    // the middle cannot be crossed.
-    const auto crosses = [&](const Piece& p, Point mid) {
+    std::vector<uint32_t> reachable;
+    const auto keeps = [&](const Piece& p, Point mid) {
       const double half = 0.5 * p.Length() + link_;
-      const Curve curve = detail::CurveOf(p);
-      return !near.Query(detail::BoxOf(p), [&](uint32_t k) {
-        if (detail::DistanceTo(original_[k], mid) > half) return true;
-        return Intersections(curve, original_curves[k]).empty();
+      Box around = Box{mid.x, mid.y, mid.x, mid.y}.Grown(reach);
+      around.Add(detail::BoxOf(p));
+      reachable.clear();
+      const bool far = near.Query(around, [&](uint32_t k) {
+        const double away = detail::DistanceTo(original_[k], mid);
+        if (away < reach) return false;
+        const auto piece = static_cast<int32_t>(k);
+        if (away <= half && piece != p.apart[0] && piece != p.apart[1]) reachable.push_back(k);
+        return true;
       });
+      if (!far) return false;
+      if (!other_side) return true;
+      const Curve curve = detail::CurveOf(p);
+      for (const uint32_t k : reachable) {
+        if (!detail::MayMeet(p, original_[k], 4 * link_)) continue;
+        if (!Intersections(curve, original_curves[k]).empty()) return false;
+      }
+      return true;
     };
     for (size_t i = 0; i < n; ++i) {
       std::vector<Cut>& c = cuts[i];
@@ -378,7 +420,7 @@ class Offsetter {
         Piece p = detail::SubPiece(raw_[i], t, t1);
         p.a = at, p.b = b;
         const Point mid = raw_[i].At(0.5 * (t + t1));
-        const bool keep = !too_near(mid) && !crosses(p, mid);
+        const bool keep = keeps(p, mid) && (!p.link || OnOffset(mid));
         pieces_.push_back({p, static_cast<uint32_t>(i), t, t1, keep});
         t = t1, at = b;
       };
@@ -388,6 +430,17 @@ class Offsetter {
       }
       emit(1.0, raw_[i].b);
     }
+  }
+
+  // True when q lies |d| from the original, within the tolerance of that test.
+  bool OnOffset(Point q) const {
+    double nearest = std::numeric_limits<double>::infinity();
+    const Box around = Box{q.x, q.y, q.x, q.y}.Grown(std::fabs(d_) + keep_);
+    near_->Query(around, [&](uint32_t k) {
+      nearest = std::min(nearest, detail::DistanceTo(original_[k], q));
+      return true;
+    });
+    return std::fabs(nearest - std::fabs(d_)) <= keep_;
   }
 
   struct Part {
@@ -538,6 +591,8 @@ class Offsetter {
   double d_;
   bool closed_;
   bool sharp_;
+  bool sharp_concave_ = false;
+  const BoxTree* near_ = nullptr;  // the original's pieces, while Split runs
   const Chain& chain_;
   double scale_ = 0.0, link_ = 0.0, keep_ = 0.0;
   std::vector<Piece> original_;

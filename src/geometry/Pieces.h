@@ -34,6 +34,10 @@ struct Piece {
   double a0 = 0.0;      // an arc's angle at a (radians)
   double sweep = 0.0;   // an arc's signed sweep (radians), in [-2 pi, 2 pi]
   int32_t source = -1;  // what the piece came from, for its user
+  // Up to two pieces of the figure this one keeps its distance from by construction (the one
+  // it is the offset of; the two at a round join's corner), for its user.
+  int32_t apart[2] = {-1, -1};
+  bool link = false;  // only links its neighbours, lies nowhere its user keeps
 
   // The point and unit tangent (direction of travel) a fraction t of the way along.
   Point At(double t) const noexcept {
@@ -150,6 +154,30 @@ inline double DistanceTo(const Piece& p, Point q) noexcept {
   return std::min(Norm(q - p.a), Norm(q - p.b));
 }
 
+// False when x and y cannot come within margin of each other: a cheap test that spares the
+// exact intersections most pairs whose boxes overlap. Arcs are taken as their whole circles.
+inline bool MayMeet(const Piece& x, const Piece& y, double margin) noexcept {
+  if (!x.arc && !y.arc) {
+    const auto apart = [margin](const Piece& line, const Piece& other) {
+      const Point u = line.b - line.a;
+      const double scale = Norm(u);
+      const double sa = CrossProduct(u, other.a - line.a) / scale;
+      const double sb = CrossProduct(u, other.b - line.a) / scale;
+      return (sa > margin && sb > margin) || (sa < -margin && sb < -margin);
+    };
+    return !apart(x, y) && !apart(y, x);
+  }
+  if (x.arc && y.arc) {
+    const double between = Norm(x.c - y.c);
+    return between <= x.r + y.r + margin && between >= std::fabs(x.r - y.r) - margin;
+  }
+  const Piece& arc = x.arc ? x : y;
+  const Piece& segment = x.arc ? y : x;
+  if (DistanceTo(segment, arc.c) > arc.r + margin) return false;
+  // A segment inside the circle never reaches it.
+  return Norm(segment.a - arc.c) >= arc.r - margin || Norm(segment.b - arc.c) >= arc.r - margin;
+}
+
 inline Box BoxOf(const Piece& p) noexcept {
   Box b;
   b.Add(p.a);
@@ -158,10 +186,9 @@ inline Box BoxOf(const Piece& p) noexcept {
   // The axis points the arc passes.
   const double lo = p.sweep >= 0 ? p.a0 : p.a0 + p.sweep;
   const double span = std::fabs(p.sweep);
+  static constexpr Point kAxes[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
   for (int k = 0; k < 4; ++k) {
-    const double axis = k * kPi / 2;
-    if (Wrap(axis - lo) <= span)
-      b.Add(Point{p.c.x + p.r * std::cos(axis), p.c.y + p.r * std::sin(axis)});
+    if (Wrap(k * kPi / 2 - lo) <= span) b.Add(p.c + kAxes[k] * p.r);
   }
   return b;
 }
