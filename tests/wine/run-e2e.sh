@@ -585,6 +585,7 @@ if [ -f "$dump_exe" ] && [ -f "$check_exe" ] && [ -f "$view_exe" ]; then
   # Read in a code page it is not written in (UTF-8 here), each program says so on standard
   # error: how many bytes did not decode, the first line holding one, the option that reads it.
   while IFS='|' read -r name file line args; do
+    [ -n "$name" ] || continue # kt53-run's line, in a build without the examples
     # shellcheck disable=SC2086
     (cd "$cp_dir" && KT53_CODE_PAGE=65001 LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 120 "$wine" \
       "$(dirname "$exe")/../$name/kt53-$name.exe" $args </dev/null >/dev/null 2>"$cp_dir/hint.err")
@@ -593,10 +594,11 @@ if [ -f "$dump_exe" ] && [ -f "$check_exe" ] && [ -f "$view_exe" ]; then
     else
       fail "kt53-$name.exe reading $file as UTF-8 names --code-page 932" "$(cat "$cp_dir/hint.err")"
     fi
-  done <<'CASES'
+  done <<CASES
 dump|host.txt|1|host.txt
 view|host.txt|1|host.txt -o hint.html
 check|answer.txt|4|answer.txt
+$([ -f "$move_all" ] && cp "$move_all" "$cp_dir/" && echo "run|host.txt|1|move_all.exe host.txt -o hint.txt -- 1 1")
 CASES
   wine_in C.UTF-8 "$view_exe" --code-page 932 host.txt --answer answer.txt -o page.html
   cp "$cp_dir/page.html" "$artifacts/page-codepage.html" 2>/dev/null
