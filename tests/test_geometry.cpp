@@ -99,6 +99,11 @@ TEST(Curves, EndsOfSegmentsAndArcs) {
 }
 
 // Which parts a chain travels backwards, for chains put together in every way.
+// GCC 12 at -O3 falsely finds the table's vectors of curves uninitialized (fixed in 13).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(Curves, TravelsBackward) {
   // A quarter circle from (1, 0) to (0, 1) and segments around it.
   const EllipseArc q = kt53::CircleOf({0, 0}, 1, 0, 90);
@@ -127,6 +132,9 @@ TEST(Curves, TravelsBackward) {
     EXPECT_EQ(kt53::TravelsBackward(c.chain), c.backward);
   }
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 
