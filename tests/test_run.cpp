@@ -473,6 +473,45 @@ TEST(RunTest, AToolWithALongName) {
   EXPECT_TRUE(Empty(b.tmp));
 }
 
+// After every run with an answer, the last line on standard error tells what the answer does
+// to the host's entities, by kind when few kinds are involved; --no-summary leaves it out.
+TEST(RunTest, ALastLineTellsWhatTheAnswerChanges) {
+  const std::string kinds[] = {kHost, kHost + "ci 0 0 5\r\npt 1 1\r\n",
+                               kHost + "ci 0 0 5\r\npt 1 1\r\nch 0 0 1 0 \"x\r\n"};
+  const struct {
+    const std::string& host;
+    std::vector<std::string> args;  // after TOOL HOSTFILE -o ANSWER
+    const char* line;               // nullptr: no summary
+  } cases[] = {
+      {kinds[0], {"--", "answer"}, "kt53-run: the answer: 1 unchanged, 0 added, 0 removed\n"},
+      {kinds[0],
+       {"--", "add"},
+       "kt53-run: the answer: 1 unchanged, 1 added (circle 1), 0 removed\n"},
+      {kinds[0],
+       {"--", "fail"},
+       "kt53-run: the answer: 0 unchanged, 0 added, 1 removed (line 1)\n"},
+      {kinds[1],
+       {"--", "fail"},
+       "kt53-run: the answer: 0 unchanged, 0 added, 3 removed (line 1, circle 1, point 1)\n"},
+      {kinds[2], {"--", "fail"}, "kt53-run: the answer: 0 unchanged, 0 added, 4 removed\n"},
+      {kinds[0], {"--no-summary", "--", "fail"}, nullptr},
+      {kinds[0], {"--", "vanish"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + std::to_string(c.host.size()));
+    Bench b;
+    testing_support::WriteBytes(U16(b.host.string()), c.host);
+    std::vector<std::string> args{KT53_RUN_TEST_TOOL, b.host.string(), "-o", b.out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto [rc, said] = RunCaptured(args, b.tmp);
+    if (c.line != nullptr) {
+      EXPECT_TRUE(said.ends_with(c.line)) << said;
+    } else {
+      EXPECT_EQ(said.find("the answer:"), std::string::npos) << said;
+    }
+  }
+}
+
 #if defined(KT53_CHECK_DIR) && defined(KT53_VIEW_DIR)
 // With the real checker and viewer on the PATH: --strict, answer paths that look like
 // options, and the page's name for an answer that was only printed.

@@ -206,6 +206,7 @@ int TakeAnswer(const Options& o, const Scratch& scratch, bool windows_tool, int 
     return kNotWritten;
   }
   answer.name = o.answer.empty() ? kept_name : AsArgument(o.answer);
+  answer.file = o.answer.empty() ? kept : PathOf(o.answer);
   return 0;
 }
 

@@ -21,14 +21,15 @@ using kt53::detail::PathOf;
 
 constexpr const char* kUsageText =
     "usage: kt53-run TOOL HOSTFILE [-o ANSWER] [--view PAGE.html] [--timeout S] [--strict]\n"
-    "                [--stdin] [--code-page N] [-- TOOL-ARGS...]\n";
+    "                [--stdin] [--code-page N] [--no-summary] [-- TOOL-ARGS...]\n";
 
 constexpr const char* kHelpText =
     "Runs TOOL as the host does: beside a copy of HOSTFILE named JWC_TEMP.TXT in a scratch\n"
     "folder, another folder current, the null device as standard input. The answer is\n"
     "printed (or written to ANSWER), checked by kt53-check and, with --view, shown on a\n"
-    "kt53-view page. A Windows .exe runs under Wine on POSIX. Everything after -- goes to\n"
-    "the tool as its arguments.\n"
+    "kt53-view page; a last line on standard error tells what it does to the host's\n"
+    "entities (unchanged, added, removed). A Windows .exe runs under Wine on POSIX.\n"
+    "Everything after -- goes to the tool as its arguments.\n"
     "\n"
     "Options:\n"
     "  -o ANSWER       write the answer to ANSWER instead of standard output\n"
@@ -38,6 +39,7 @@ constexpr const char* kHelpText =
     "  --stdin         the tool reads this standard input instead of the null device\n"
     "  --code-page N   the ANSI code page of mark-less files (else KT53_CODE_PAGE),\n"
     "                  passed on as KT53_CODE_PAGE; 932 runs Wine in ja_JP.UTF-8\n"
+    "  --no-summary    no line on what the answer changes in the host's drawing\n"
     "  -h, --help      print this help and exit\n"
     "  --version       print the version and exit\n"
     "\n"
@@ -88,10 +90,13 @@ std::variant<Options, int> ParseOptions(const std::vector<std::u16string>& args)
   cli.Value("--timeout", timeout);
   cli.Flag("--strict", o.strict);
   cli.Flag("--stdin", o.inherit_stdin);
+  bool no_summary = false;
+  cli.Flag("--no-summary", no_summary);
   cli.CodePage(&o.code_page);
   cli.Operands(operands);
   cli.PassOn(o.tool_args);
   if (const std::optional<int> rc = cli.Parse(args)) return *rc;
+  o.summary = !no_summary;
   if (!timeout.empty()) {
     const std::optional<double> seconds = Seconds(timeout);
     if (!seconds) {

@@ -15,6 +15,7 @@ struct Options {
   unsigned code_page_number = 0;  // the code page in force, by option or KT53_CODE_PAGE; 0: none
   double timeout = kDefaultTimeout;
   bool strict = false, inherit_stdin = false;
+  bool summary = true;  // the line on what the answer changes; --no-summary turns it off
   std::vector<std::u16string> tool_args;
 };
 

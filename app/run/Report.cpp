@@ -1,11 +1,20 @@
 #include "app/run/Report.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/run/Run.h"
+#include "exchange/Diff.h"
+#include "exchange/EntityKinds.h"
+#include "exchange/JwwGaibu.h"
 #include "exchange/ToolSupport.h"
+#include "exchange/Toolkit.h"
 #include "platform/Platform.h"
 #include "platform/Process.h"
 
@@ -33,6 +42,58 @@ fs::path FindCompanion(const std::u16string& name) {
     if (fs::is_regular_file(beside, ec)) return beside;
   }
   return kt53::detail::FindOnPath(name);
+}
+
+// "line 2, point 1": the kinds of the entities marked which, in code order, when at most
+// three kinds are among them; empty otherwise (or when there are none).
+std::string ByKind(const TJGdata& jg, const std::vector<Change>& marks, Change which) {
+  std::array<int64_t, kEntityKindCount + 1> counts{};
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i] != which) continue;
+    if (const std::optional<EntityRef> ref = EntityAt(jg, static_cast<int32_t>(i))) {
+      ++counts[static_cast<size_t>(ref->kind)];
+    }
+  }
+  std::string text;
+  int kinds = 0;
+  ForEachKind([&](auto k) {
+    const int64_t n = counts[static_cast<size_t>(k.value)];
+    if (n == 0) return;
+    ++kinds;
+    if (!text.empty()) text += ", ";
+    text += std::string(KindTraits<k.value>::name) + " " + std::to_string(n);
+  });
+  return kinds <= 3 ? text : "";
+}
+
+// One line on what the answer, read as the host will hold it, does to the host's entities.
+// Only a word when it cannot be made: the run's outcome does not depend on it.
+void SayWhatTheAnswerChanges(const Options& o, const fs::path& answer_file) {
+  try {
+    TJGdata host, answer;
+    const std::u16string answer_name = TextOf(answer_file);
+    const OpenResult read_host = host.OpenTempFileEx(o.host);
+    if (!read_host.ok()) {
+      Say("no summary of the answer: the host file: " +
+          std::string(OpenStatusText(read_host.status)));
+      return;
+    }
+    TakeHostTables(answer, host);
+    const OpenResult read_answer = answer.OpenTempFileEx(answer_name);
+    if (!read_answer.ok()) {
+      Say("no summary of the answer: " + std::string(OpenStatusText(read_answer.status)));
+      return;
+    }
+    const DrawingDiff d = CompareDrawings(host, answer);
+    const auto part = [](int32_t n, const char* what, const std::string& kinds) {
+      return std::to_string(n) + " " + what + (kinds.empty() ? "" : " (" + kinds + ")");
+    };
+    Say("the answer: " + std::to_string(d.total[0]) + " unchanged, " +
+        part(d.total[1], "added", ByKind(answer, d.answer, Change::Added)) + ", " +
+        part(d.total[2], "removed", ByKind(host, d.host, Change::Removed)));
+  } catch (const std::bad_alloc&) {
+    Say("no summary of the answer: out of memory");
+  }
 }
 
 }  // namespace
@@ -76,6 +137,7 @@ int Report(const Options& o, const Scratch& scratch, const Answer& answer, bool&
       }
     }
   }
+  if (o.summary) SayWhatTheAnswerChanges(o, answer.file);
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // What kt53-run tells after the answer is out: kt53-check's findings on it and, with --view,
 // kt53-view's page of the host's file and the answer, each run when it is found beside
-// kt53-run or on the PATH.
+// kt53-run or on the PATH; last, one line on what the answer does to the host's entities.
 #pragma once
 
 #include "app/run/Answer.h"

@@ -6,10 +6,11 @@
 // kt53-check and shown by kt53-view when those are found beside kt53-run or on the PATH. On
 // POSIX a Windows tool (.exe) runs under Wine, quiet unless WINEDEBUG is set. Nothing the
 // tool started outlives the run, and the scratch folder is removed in every case, an
-// interrupt included.
+// interrupt included. A last line on standard error tells what the answer does to the
+// host's entities (--no-summary leaves it out).
 //
 //   kt53-run TOOL HOSTFILE [-o ANSWER] [--view PAGE.html] [--timeout S] [--strict]
-//            [--stdin] [--code-page N] [-- TOOL-ARGS...]
+//            [--stdin] [--code-page N] [--no-summary] [-- TOOL-ARGS...]
 //
 // --code-page N (else the variable KT53_CODE_PAGE) is exported as KT53_CODE_PAGE to the
 // tool, the checker and the viewer; a Windows tool under Wine with 932 runs in the

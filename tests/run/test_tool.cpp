@@ -6,7 +6,8 @@
 // "fifo" and "folder" leave one in the answer's place, "link F" and "hardlink F" make the
 // answer a link to F, "stdin" answers with what it read, "env" with KT53_CODE_PAGE,
 // "stty" sets terminal modes on its standard error, "escape F" leaves a process that
-// called setsid (its pid in F) running, "bad" answers a line the host cannot take.
+// called setsid (its pid in F) running, "bad" answers a line the host cannot take, "add"
+// answers as "answer" does and adds a circle.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -89,7 +90,13 @@ int Run(const std::vector<std::u16string>& args) {
   if (mode == u"fail") return kt53::SaveFailureAnswer(jg, file, u"test_tool: failed") ? 3 : 4;
   jg.S_Comment(u"answered");
   jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
-  return jg.SaveTempFile(file) ? 0 : 1;
+  if (!jg.SaveTempFile(file)) return 1;
+  if (mode == u"add") {
+    std::ofstream out(name, std::ios::binary | std::ios::app);
+    out << "ci 0 0 5\r\n";
+    return out ? 0 : 1;
+  }
+  return 0;
 }
 
 }  // namespace
