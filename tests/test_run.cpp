@@ -421,9 +421,9 @@ TEST(RunTest, RunsAtOnceIntoOneAnswer) {
     SCOPED_TRACE(round);
     pid_t pids[2];
     for (int i = 0; i < 2; ++i) {
-      pids[i] = Start(
-          {KT53_RUN_TEST_TOOL, "host" + std::to_string(i), "-o", "answer.txt", "--", "untouched"},
-          b.tmp, here);
+      pids[i] = Start({KT53_RUN_TEST_TOOL, "host" + std::to_string(i), "-o", "answer.txt",
+                       "--no-summary", "--", "untouched"},
+                      b.tmp, here);
     }
     EXPECT_EQ(Wait(pids[0]), 119);
     EXPECT_EQ(Wait(pids[1]), 119);
