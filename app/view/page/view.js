@@ -440,8 +440,8 @@
       body.dataset.drawnAt = String(performance.now());
       ready();
     }
-    // A frame's drawing: 25 ms; until the first drawing is shown, when nothing else moves, 35.
-    const FRAME_BUDGET = 25, FIRST_BUDGET = 35;
+    // A frame's drawing: 25 ms; until the first drawing is shown, when nothing else moves, 50.
+    const FRAME_BUDGET = 25, FIRST_BUDGET = 50;
     const small = models.reduce(function (a, m) { return a + m.n; }, 0) <= 20000;
     // A switch: the drawing made again, the old one shown meanwhile.
     function redraw() {
