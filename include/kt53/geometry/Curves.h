@@ -67,9 +67,8 @@ constexpr Segment Reversed(const Segment& s) noexcept { return {s.x2, s.y2, s.x1
 
 // For each part of c, true when it is travelled against its own direction: its end is where
 // it is entered. Part i follows part i - 1: of its two ends, the one nearer to where part
-// i - 1 was left is its entry. The first part is entered at the end away from the second
-// (at its own start when both are as near, or when it is alone, or when c is closed and
-// both of its ends meet the last part).
+// i - 1 was left is its entry. The first part is entered at the end farther from the second
+// part (at its own start when both ends are as near to it, or when it is alone).
 std::vector<bool> TravelsBackward(const Chain& c);
 
 }  // namespace kt53
