@@ -611,6 +611,35 @@ TEST(Check, TextAndBytesOfAnAnswerCheckAlike) {
   }
 }
 
+// A text's unpaired surrogate never reaches the host (its UTF-8 file holds U+FFFD there): the
+// text is checked as the same text in a UTF-16 file, which reports it.
+TEST(Check, ATextsUnpairedSurrogateIsAFindingAsInUtf16) {
+  const struct {
+    std::u16string text;
+    int64_t line;  // of the surrogate finding; 0: none
+  } cases[] = {
+      {u"h#a\xD800\r\n", 1},
+      {u"lc1\r\n\r\nch 0 0 1 0 \"\xDC00x\r\nzz\r\n", 3},
+      {u"h#\xD800\xD800\xDC00", 1},  // a high one before a pair
+      {u"pl\r\n0 0 1 1\r\nh#\xDBFF", 3},
+      {u"h#\xD83D\xDE00\r\nlc1\r\n", 0},  // a pair is a character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t u : c.text) {
+      utf16 += static_cast<char>(u & 0xFF);
+      utf16 += static_cast<char>(u >> 8);
+    }
+    const std::vector<Finding> fs = kt53::CheckAnswerText(c.text);
+    EXPECT_EQ(Describe(fs), Describe(CheckAnswer(utf16)));
+    const auto lone = std::find_if(fs.begin(), fs.end(), [](const Finding& f) {
+      return f.rule == kt53::CheckRule::LoneSurrogate;
+    });
+    EXPECT_EQ(lone == fs.end() ? 0 : lone->line, c.line) << Describe(fs);
+  }
+}
+
 #if defined(KT53_CHECK_EXE) && !defined(_WIN32)
 // kt53-check under an address-space limit below the answer's size: a long answer of short
 // lines checks in full, and so does one whose every line is a finding (the first ones listed,

@@ -685,10 +685,13 @@ class AnswerCheck final : LineSink {
   }
 
   // A text already decoded: the lines of a file in UTF-8 with the mark, whose NUL ends it.
+  // An unpaired surrogate has no UTF-8 form: the file would hold U+FFFD in its place.
   void Text(std::u16string_view text) {
     const size_t nul = text.find(u'\0');
-    detail::ForEachLine(text.substr(0, nul),
-                        [this](std::u16string_view line) { walk_.Line(line, checker_); });
+    detail::ForEachLine(text.substr(0, nul), [this](std::u16string_view line) {
+      if (HasLoneSurrogate(line)) checker_.Add(walk_.Number() + 1, CheckRule::LoneSurrogate, {});
+      walk_.Line(line, checker_);
+    });
     if (nul != std::u16string_view::npos) {
       const bool line_start = nul == 0 || IsBreak(text[nul - 1]);
       checker_.Add(walk_.Number() + (line_start ? 1 : 0), CheckRule::Nul, {});

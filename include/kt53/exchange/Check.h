@@ -71,7 +71,8 @@ struct Finding {
 // kept: for a file of any size, CheckAnswerFile. Throws std::bad_alloc when memory runs out.
 std::vector<Finding> CheckAnswer(std::string_view bytes);
 // The same for an answer's text, as the lines of a file in UTF-8 with the mark (a NUL ends it
-// there, and is a finding as in the file).
+// there, and is a finding as in the file; an unpaired surrogate, which UTF-8 cannot hold, is
+// one as in a UTF-16 file).
 std::vector<Finding> CheckAnswerText(std::u16string_view text);
 
 // The findings CheckAnswerFile lists; those past them are counted.
