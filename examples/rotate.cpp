@@ -67,6 +67,12 @@ int Run(std::vector<std::u16string> args) {
     jw.S_Comment(u"rotate: entities left in place, out of the range of numbers: " +
                  IntToText(static_cast<int32_t>(report.notFinite.size())));
   }
+  // A turn refuses only what rounding would shrink to nothing: a small entity far from the
+  // centre, whose turned ends coincide in doubles.
+  if (!report.refused.empty()) {
+    jw.S_Comment(u"rotate: entities left in place, too small to turn so far from the centre: " +
+                 IntToText(static_cast<int32_t>(report.refused.size())));
+  }
   kt53::LeftOut left;
   if (!jw.S_EntAllp(kt53::EntOverrides{}, left)) {
     return kt53::SaveFailureAnswer(jw, file, u"rotate: stopped by Escape") ? 1 : 2;
