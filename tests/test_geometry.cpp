@@ -126,6 +126,13 @@ TEST(Curves, TravelsBackward) {
       {"two halves",
        {{kt53::CircleOf({0, 0}, 1, 0, 180), kt53::CircleOf({0, 0}, 1, 180, 180)}, true},
        {false, false}},
+      // An arc's computed end lies a rounding away from its chord's end: no matter.
+      {"arc and chord",
+       {{kt53::CircleOf({1, 1}, 2, 0, 180), Segment{-1, 1, 3, 1}}, true},
+       {false, false}},
+      {"chord and arc clockwise",
+       {{Segment{3, 1, -1, 1}, kt53::CircleOf({1, 1}, 2, 0, 180)}, true},
+       {false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,6 +264,11 @@ TEST(Queries, AreasAndCentroidsAgainstClosedForms) {
   const Chain half{{Segment{-2, 0, 2, 0}, kt53::CircleOf({0, 0}, 2, 0, 180)}, true};
   EXPECT_NEAR(kt53::Area(half), 2 * pi, 1e-12);
   ExpectNear(*kt53::Centroid(half), {0, 8 / (3 * pi)});
+  // The same with the arc first (its end is not exactly the chord's start), and clockwise.
+  EXPECT_NEAR(kt53::Area({{kt53::CircleOf({0, 0}, 2, 0, 180), Segment{-2, 0, 2, 0}}, true}), 2 * pi,
+              1e-12);
+  EXPECT_NEAR(kt53::Area({{Segment{2, 0, -2, 0}, kt53::CircleOf({0, 0}, 2, 0, 180)}, true}),
+              -2 * pi, 1e-12);
   // A square of side 2 with a half disc on its right side, far from the origin.
   const double x = 1e6, y = -1e6;
   const Chain d{{Segment{x, y, x + 2, y}, kt53::CircleOf({x + 2, y + 1}, 1, 270, 180),
@@ -395,6 +407,14 @@ TEST(Intersections, TableOfTangentDegenerateAndOverlappingCases) {
       {"circle touching an ellipse twice",
        EllipseArc{0, 0, 2, 1, 0, 0, 360},
        kt53::CircleOf({0, 0}, 1),
+       {{0, -1}, {0, 1}}},
+      {"ellipses touching twice",
+       EllipseArc{0, 0, 3, 1, 30, 0, 360},
+       EllipseArc{0, 0, 2, 1, 30, 0, 360},
+       {{-0.5, std::sqrt(0.75)}, {0.5, -std::sqrt(0.75)}}},
+      {"arcs of ellipses touching twice",
+       EllipseArc{0, 0, 3, 1, 0, 0, 360},
+       EllipseArc{0, 0, 2, 1, 0, 45, 270},
        {{0, -1}, {0, 1}}},
       {"one ellipse, tilted half a turn",
        EllipseArc{1, 1, 2, 1, 10, 0, 90},

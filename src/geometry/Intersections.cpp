@@ -114,11 +114,17 @@ std::vector<Point> Settle(Candidates& c) {
   // Two points are one where the curves stay within the tolerance of each other between
   // them: a near tangency puts its two roots much further apart than the tolerance (by the
   // square root of it), but the lens between them is thinner than it. Two ends are never
-  // one: they bound an overlap.
-  const auto lens = [&c](Point p, Point q) {
-    const Point mid = Lerp(p, q, 0.5);
-    const std::optional<Nearest> na = NearestPoint(c.a, mid), nb = NearestPoint(c.b, mid);
-    return na && nb && Distance(na->point, nb->point) <= c.tol;
+  // one: they bound an overlap. "Between" is along each curve, not across the chord: two
+  // concentric ellipses touching at both ends of their minor axis have the centre midway.
+  const auto between = [](const Curve& curve, Point p, Point q) {
+    const double tp = ParameterOf(curve, p), tq = ParameterOf(curve, q);
+    double t = 0.5 * (tp + tq);
+    const auto* e = std::get_if<EllipseArc>(&curve);
+    if (e && e->whole() && std::fabs(tp - tq) > 180.0) t += 180.0;
+    return PointAt(curve, t);
+  };
+  const auto lens = [&](Point p, Point q) {
+    return Distance(between(c.a, p, q), c.b) <= c.tol && Distance(between(c.b, p, q), c.a) <= c.tol;
   };
   // A cluster is its first member (the best); one without an end comes out as the mean of
   // its members, which puts a tangency midway between the roots the rounding parted.
