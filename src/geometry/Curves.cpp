@@ -64,8 +64,10 @@ std::vector<bool> TravelsBackward(const Chain& c) {
   const size_t n = c.parts.size();
   std::vector<bool> back(n, false);
   if (n < 2) return back;
-  // The first part: entered at the end farther from the second part.
-  {
+  // The first part: entered at the end farther from the second part. A closed chain of two
+  // parts has both ends of each at the other, and which is nearer is a matter of rounding
+  // (an arc's computed end is not its neighbour's exact point): the first keeps its own way.
+  if (!(c.closed && n == 2)) {
     const Point s = StartOf(c.parts[0]), e = EndOf(c.parts[0]);
     const Point s1 = StartOf(c.parts[1]), e1 = EndOf(c.parts[1]);
     const double ds = std::fmin(Distance(s, s1), Distance(s, e1));
