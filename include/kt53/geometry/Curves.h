@@ -68,7 +68,8 @@ constexpr Segment Reversed(const Segment& s) noexcept { return {s.x2, s.y2, s.x1
 // For each part of c, true when it is travelled against its own direction: its end is where
 // it is entered. Part i follows part i - 1: of its two ends, the one nearer to where part
 // i - 1 was left is its entry. The first part is entered at the end farther from the second
-// part (at its own start when both ends are as near to it, or when it is alone).
+// part (at its own start when both ends are as near to it, when it is alone, or when c is
+// closed and has two parts, each meeting the other at both ends).
 std::vector<bool> TravelsBackward(const Chain& c);
 
 }  // namespace kt53
