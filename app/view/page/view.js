@@ -378,7 +378,9 @@
         const current = r && r.version === version && r.s === s && r.ox === ox && r.oy === oy && r.W === here.W && r.H === here.H;
         v.job = current ? null : newJob(k, here);
         if (current) sketch();
-        v.overviewJob = (v.overview && v.overview.version === version) || atFit() ? null : newJob(k, fitView);
+        const overviewCurrent = v.overview && v.overview.version === version && !v.overview.standIn;
+        if (overviewCurrent || atFit()) v.overviewJob = null;
+        else if (!v.overviewJob || v.overviewJob.version !== version) v.overviewJob = newJob(k, fitView);
       }
       // A small drawing is made at once; a large one a few groups a frame.
       if (small) run(Infinity);
@@ -417,7 +419,9 @@
             v.rest = job;
             ground(k, v.front);
             v.front.drawImage(job.c, 0, 0);
-            if (atFit() || !v.overview) { v.overview = job; v.overviewJob = null; }
+            // At the opening's fit it is the overview; else it stands in for one until the
+            // overview of the fit is made.
+            if (atFit()) { v.overview = job; v.overviewJob = null; } else if (!v.overview) { v.overview = job; job.standIn = true; }
           } else {
             v.overview = job;
             v.overviewJob = null;
