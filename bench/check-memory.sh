@@ -3,7 +3,9 @@
 # first 1000 are counted, not kept, so memory follows the longest line, not the faults.
 #   1. 4 Mi lines "ci 0" (24 MiB), each a finding;
 #   2. 2 million texts of a code page 932 answer (64 MB) read as UTF-8: every line a finding,
-#      and the second pass that finds the code page reading the answer whole.
+#      and the second pass that finds the code page reading the answer whole;
+#   3. one line of 64 MiB ending in two bytes that are not UTF-8: that second pass over a
+#      long line, read in pieces.
 #   bench/check-memory.sh [build folder]   (default build/posix; kt53-check built if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +22,13 @@ repeat 'ci 0' $((4 << 20)) "$work/faulty.txt"
 repeat 'ch 0 0 1 0 "会議室 Ａ 表示：ｶﾅ' 2000000 "$work/utf8.txt"
 iconv -f UTF-8 -t CP932 "$work/utf8.txt" >"$work/cp932.txt"
 rm "$work/utf8.txt"
+{
+  printf 'h#'
+  head -c $((64 << 20)) /dev/zero | tr '\0' a
+  printf '\r\nch 0 0 1 0 "\x80\xff\r\n'
+} >"$work/long.txt"
 
-for file in faulty.txt cp932.txt; do
+for file in faulty.txt cp932.txt long.txt; do
   printf '%s: %d bytes\n' "$file" "$(stat -c %s "$work/$file")"
   # kt53-check exits 1 for the findings: that is the point here.
   (

@@ -286,6 +286,15 @@ TEST_F(CodePage, AFileReadInAnotherCodePageSaysSoAndWhichOneReadsIt) {
        "ch 0 0 1 0 \"\xE3\x81\x82\r\n",
        0, 0, 0, ""},
       {"bytes after a NUL are not read", 65001, "lc1\r\n\0\xFF\r\n"s, 0, 0, 0, ""},
+      // Which code page reads the file turns on the bytes after each lead byte, an ASCII
+      // trail byte included, however far after a long ASCII stretch.
+      {"a CP932 character with an ASCII trail byte", 65001,
+       "h#" + std::string(3 << 20, 'a') + "\r\nch 0 0 1 0 \"\x93\x61\r\n", 1, 2, 932,
+       "host.txt: 1 byte is not UTF-8 (in line 2); it reads as code page 932: --code-page 932"},
+      {"a lead byte before the line break", 65001, "ch 0 0 1 0 \"\x93\r\nlc1\r\n", 1, 1, 1252,
+       "host.txt: 1 byte is not UTF-8 (in line 1); it reads as code page 1252: --code-page 1252"},
+      {"a lead byte that ends the file", 65001, "lc1\r\nch 0 0 1 0 \"a\x93", 1, 2, 1252,
+       "host.txt: 1 byte is not UTF-8 (in line 2); it reads as code page 1252: --code-page 1252"},
   };
   testing_support::TempDir dir;
   const std::u16string file = dir.File(u"host.txt");

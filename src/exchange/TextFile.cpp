@@ -474,27 +474,51 @@ bool CodePageGuess::Feed(std::string_view piece) {
     ended_ = true;
     return false;
   }
+  // Only the new piece is searched for a line break, so that a long line costs one pass.
+  if (const size_t last = piece.find_last_of("\r\n"); last != std::string_view::npos) {
+    cut_ = pending_.size() + last + 1;
+  }
   pending_.append(piece);
   // No code page has a line break as a trail byte: a cut after one splits no character.
-  if (pending_.size() >= kPiece) {
-    const size_t last = pending_.find_last_of("\r\n");
-    if (last != std::string::npos) {
-      Test(std::string_view(pending_).substr(0, last + 1));
-      pending_.erase(0, last + 1);
-    }
+  if (pending_.size() >= kPiece && cut_ != 0) {
+    Test(std::string_view(pending_).substr(0, cut_));
+    pending_.erase(0, cut_);
+    cut_ = 0;
   }
   return !left_.empty();
 }
 
+namespace {
+
+// The bytes that decide whether a text decodes in the code pages guessed. A byte below 0x80 is
+// a character of its own in each of them, or the trail byte of a double-byte character, and
+// after it no character is pending; so one that follows such a byte decides nothing and is
+// left out. A long ASCII line then costs no decoding at all.
+std::string DecidingBytes(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const bool high = static_cast<unsigned char>(bytes[i]) >= 0x80;
+    if (high || (i > 0 && static_cast<unsigned char>(bytes[i - 1]) >= 0x80)) out += bytes[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 uint32_t CodePageGuess::Finish() {
-  Test(pending_);
+  // Nothing follows: the first code page in order that decodes the rest is the answer.
+  const std::string rest = DecidingBytes(pending_);
   pending_.clear();
-  return left_.empty() ? 0 : left_.front();
+  for (const uint32_t cp : left_) {
+    if (rest.empty() || DecodesIn(cp, rest)) return cp;
+  }
+  return 0;
 }
 
 void CodePageGuess::Test(std::string_view whole_lines) {
-  if (whole_lines.empty()) return;
-  std::erase_if(left_, [whole_lines](uint32_t cp) { return !DecodesIn(cp, whole_lines); });
+  const std::string deciding = DecidingBytes(whole_lines);
+  if (deciding.empty()) return;
+  std::erase_if(left_, [&deciding](uint32_t cp) { return !DecodesIn(cp, deciding); });
 }
 
 uint32_t GuessCodePage(InputFile& file, uint32_t in_force) {

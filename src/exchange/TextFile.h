@@ -134,6 +134,7 @@ class CodePageGuess {
   void Test(std::string_view whole_lines);
   std::vector<uint32_t> left_;
   std::string pending_;
+  size_t cut_ = 0;  // just after the last line break in pending_; 0: none
   bool ended_ = false;
 };
 
