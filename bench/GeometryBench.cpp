@@ -1,5 +1,6 @@
-// The geometry layer at scale: all intersections among 10^5 random segments and arcs, and
-// among the same number of segments alone beside GEOS's noding of them (which finds the same
+// The geometry layer at scale: all intersections among 10^5 random segments and arcs, among
+// the same segments with a few huge curves, and among the segments alone beside GEOS's noding
+// of them (which finds the same
 // crossings and splits the segments there); joining 10^6 shuffled, partly reversed segments
 // into their polygons. The figures are in RESULTS.md.
 #include <benchmark/benchmark.h>
@@ -71,6 +72,23 @@ void BM_AllIntersectionsSegments(benchmark::State& state) {
   state.counters["crossings"] = static_cast<double>(found);
 }
 BENCHMARK(BM_AllIntersectionsSegments)->Arg(kCurves)->Unit(benchmark::kMillisecond);
+
+// The same segments with a few curves far larger than the rest (a circle far round them all,
+// a long line across them, a circle through them): the cells stay the size of the many.
+void BM_AllIntersectionsFewHuge(benchmark::State& state) {
+  std::vector<Curve> curves = RandomSegments(static_cast<size_t>(state.range(0)), 2);
+  curves.push_back(kt53::CircleOf({kSide / 2, kSide / 2}, 1e7));
+  curves.push_back(kt53::SegmentOf({-1e6, -1e6}, {1e6, 1e6}));
+  curves.push_back(kt53::CircleOf({kSide / 2, kSide / 2}, 0.6 * kSide));
+  size_t found = 0;
+  for (auto _ : state) {
+    const std::vector<kt53::Crossing> all = kt53::AllIntersections(curves);
+    found = all.size();
+    benchmark::DoNotOptimize(all.data());
+  }
+  state.counters["crossings"] = static_cast<double>(found);
+}
+BENCHMARK(BM_AllIntersectionsFewHuge)->Arg(kCurves)->Unit(benchmark::kMillisecond);
 
 #ifdef KT53_BENCH_GEOS
 // GEOS's noding of the same segments: one multi-line string in, the segments split at every

@@ -528,6 +528,25 @@ TEST(Intersections, AllAtOnceEqualEveryPair) {
   EXPECT_GT(all.size(), 300u);
   EXPECT_EQ(all, brute);
   EXPECT_TRUE(kt53::AllIntersections({}).empty());
+  // Curves thousands of times the size of the rest, which meet them only where they pass
+  // through the others' box (an ellipse and a circle whose arcs cross its sides, a line in
+  // and out, a circle round it all) and meet one another far from it.
+  std::vector<Curve> huge(curves.begin(), curves.begin() + 300);
+  huge.push_back(EllipseArc{-5000, 50, 5060, 30, 0, 0, 360});
+  huge.push_back(kt53::CircleOf({5000, 5050}, 5000 * std::sqrt(2.0) + 10, 180, 180));
+  huge.push_back(Segment{-1e4, -1e4, 1e4, 1.1e4});
+  huge.push_back(kt53::CircleOf({50, 50}, 1e5));
+  huge.push_back(Segment{-2e5, 0, 2e5, 1});
+  std::vector<Crossing> pairs;
+  for (size_t i = 0; i < huge.size(); ++i) {
+    for (size_t j = i + 1; j < huge.size(); ++j) {
+      for (const Point p : kt53::Intersections(huge[i], huge[j])) pairs.push_back({i, j, p});
+    }
+  }
+  const size_t met = static_cast<size_t>(
+      std::count_if(pairs.begin(), pairs.end(), [](const Crossing& x) { return x.b >= 300; }));
+  EXPECT_GT(met, 20u);
+  EXPECT_EQ(kt53::AllIntersections(huge), pairs);
 }
 
 // A polygon with arcs, its parts shuffled and some reversed, joins back into one closed
