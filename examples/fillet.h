@@ -98,7 +98,8 @@ inline std::u16string Many(int32_t count, const std::u16string& one) {
 }
 
 // The whole answer for the drawing read into jg with the tool's arguments RADIUS: every
-// entity back, the polylines' corners rounded, and a comment that counts them. False, with
+// entity back, the polylines' corners rounded, and a comment that counts them (and one
+// that names what the answer leaves out, if anything). False, with
 // jg holding only a comment that says why, when the arguments are wrong or Escape stopped
 // it.
 inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
@@ -111,7 +112,8 @@ inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
     return false;
   }
   const Counts n = RoundPolylines(jg, *radius);
-  if (!jg.S_EntAllp(kt53::EntOverrides{})) {
+  kt53::LeftOut left;
+  if (!jg.S_EntAllp(kt53::EntOverrides{}, left)) {
     jg.StopJwwGaibu();
     jg.S_Comment(u"fillet: stopped by Escape");
     return false;
@@ -119,6 +121,7 @@ inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
   jg.S_Comment(u"fillet: " + Many(n.rounded, u"corner") + u" rounded in " +
                Many(n.polylines, u"polyline") + u"; " + Many(n.left, u"corner") +
                u" left where the radius does not fit");
+  if (!left.empty()) jg.S_Comment(u"fillet: " + kt53::LeftOutText(left));
   return true;
 }
 

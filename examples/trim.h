@@ -11,6 +11,7 @@
 
 #include "exchange/JwwGaibu.h"
 #include "exchange/Shapes.h"
+#include "exchange/ToolSupport.h"
 #include "exchange/Toolkit.h"
 #include "geometry/Geometry.h"
 #include "util/MyFunc.h"
@@ -65,8 +66,9 @@ inline int32_t TrimLines(TJGdata& jg, const std::vector<kt53::Curve>& boundary,
 
 // The whole answer for the drawing read into jg with the tool's arguments LAYER: every entity
 // back, the lines crossing the boundary on the layers named LAYER cut back to it, and a
-// comment that counts them. False, with jg holding only a comment that says why, when the
-// arguments are wrong, no layer has the name or Escape stopped it.
+// comment that counts them (and one
+// that names what the answer leaves out, if anything). False, with jg holding only a comment that
+// says why, when the arguments are wrong, no layer has the name or Escape stopped it.
 inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
   jg.S_Init();
   if (args.size() != 1 || args[0].empty()) {
@@ -82,13 +84,15 @@ inline bool Answer(TJGdata& jg, const std::vector<std::u16string>& args) {
   }
   const std::vector<kt53::Curve> boundary = Boundary(jg, name);
   const int32_t cut = TrimLines(jg, boundary, name);
-  if (!jg.S_EntAllp(kt53::EntOverrides{})) {
+  kt53::LeftOut left;
+  if (!jg.S_EntAllp(kt53::EntOverrides{}, left)) {
     jg.StopJwwGaibu();
     jg.S_Comment(u"trim: stopped by Escape");
     return false;
   }
   jg.S_Comment(u"trim: " + IntToText(cut) + (cut == 1 ? u" line" : u" lines") +
                u" cut back to layer " + name);
+  if (!left.empty()) jg.S_Comment(u"trim: " + kt53::LeftOutText(left));
   return true;
 }
 
