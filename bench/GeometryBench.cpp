@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -89,6 +90,20 @@ void BM_AllIntersectionsFewHuge(benchmark::State& state) {
   state.counters["crossings"] = static_cast<double>(found);
 }
 BENCHMARK(BM_AllIntersectionsFewHuge)->Arg(kCurves)->Unit(benchmark::kMillisecond);
+
+// Circles about one centre, each a little larger than the last: they share every cell and
+// meet nowhere, so every pair is found in the cells and told apart by its rings alone.
+void BM_AllIntersectionsNestedCircles(benchmark::State& state) {
+  std::vector<Curve> curves;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    curves.push_back(kt53::CircleOf({0, 0}, 1 + 0.01 * static_cast<double>(i)));
+  }
+  for (auto _ : state) {
+    const std::vector<kt53::Crossing> all = kt53::AllIntersections(curves);
+    benchmark::DoNotOptimize(all.data());
+  }
+}
+BENCHMARK(BM_AllIntersectionsNestedCircles)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 #ifdef KT53_BENCH_GEOS
 // GEOS's noding of the same segments: one multi-line string in, the segments split at every

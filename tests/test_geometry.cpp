@@ -547,6 +547,22 @@ TEST(Intersections, AllAtOnceEqualEveryPair) {
       std::count_if(pairs.begin(), pairs.end(), [](const Crossing& x) { return x.b >= 300; }));
   EXPECT_GT(met, 20u);
   EXPECT_EQ(kt53::AllIntersections(huge), pairs);
+  // Rings within rings, which share every cell: those that touch from inside (an ellipse
+  // between the circles of its two radii, a circle inside another touching it) still meet.
+  std::vector<Curve> rings;
+  for (int k = 4; k <= 12; ++k) rings.push_back(kt53::CircleOf({50, 50}, k * 0.25));
+  rings.push_back(EllipseArc{50, 50, 3, 1, 20, 0, 360});
+  rings.push_back(EllipseArc{50, 50, 2.9, 1.1, 20, 10, 200});
+  rings.push_back(kt53::CircleOf({51, 50}, 2));
+  rings.push_back(kt53::CircleOf({50, 50.5}, 0.4, 30, 300));
+  std::vector<Crossing> ring_pairs;
+  for (size_t i = 0; i < rings.size(); ++i) {
+    for (size_t j = i + 1; j < rings.size(); ++j) {
+      for (const Point p : kt53::Intersections(rings[i], rings[j])) ring_pairs.push_back({i, j, p});
+    }
+  }
+  EXPECT_GT(ring_pairs.size(), 30u);
+  EXPECT_EQ(kt53::AllIntersections(rings), ring_pairs);
 }
 
 // A polygon with arcs, its parts shuffled and some reversed, joins back into one closed

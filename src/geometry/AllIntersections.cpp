@@ -97,6 +97,20 @@ void CellsOf(const Curve& c, const std::vector<std::pair<double, double>>& stret
               cells.end());
 }
 
+// True when a and b cannot meet, told from the rings their ellipses lie in (between the
+// smaller and the larger radius about the centre): rings apart, or one ring within the
+// other's hole. Nested circles share every cell without meeting.
+bool Apart(const Curve& a, const Curve& b, double tol) {
+  const auto* e = std::get_if<EllipseArc>(&a);
+  const auto* f = std::get_if<EllipseArc>(&b);
+  if (!e || !f) return false;
+  const double d = Distance(CentreOf(*e), CentreOf(*f));
+  const double e_in = std::min(e->rx, e->ry), e_out = std::max(e->rx, e->ry);
+  const double f_in = std::min(f->rx, f->ry), f_out = std::max(f->rx, f->ry);
+  return d > e_out + f_out + 2.0 * tol || d + f_out < e_in - 2.0 * tol ||
+         d + e_out < f_in - 2.0 * tol;
+}
+
 }  // namespace
 
 std::vector<Crossing> AllIntersections(std::span<const Curve> curves) {
@@ -214,7 +228,10 @@ std::vector<Crossing> AllIntersections(std::span<const Curve> curves) {
       const Box bi = boxes[i].Grown(tol);
       for (size_t y = x + 1; y < hi; ++y) {
         const size_t j = entries[y].second;
-        if ((big[i] && big[j]) || !bi.Overlaps(boxes[j]) || first_shared(i, j) != cell) continue;
+        if ((big[i] && big[j]) || !bi.Overlaps(boxes[j]) || Apart(curves[i], curves[j], tol) ||
+            first_shared(i, j) != cell) {
+          continue;
+        }
         for (const Point p : Intersections(curves[i], curves[j])) out.push_back({i, j, p});
       }
     }
