@@ -250,6 +250,13 @@ TEST(Offset, ArcsCollapseAndLoopsSplit) {
   EXPECT_EQ(Arcs(thin), 2u);
   ExpectSoundOffset(slot, 1, thin, 1e-9);
   EXPECT_TRUE(kt53::Offset(slot, 2.5).empty());
+  // By its half width, give or take a rounding, the slot leaves no loop: not the doubled
+  // centre line, nor one turned clockwise.
+  for (const double d : {2.0 - 1e-8, 2.0, 2.0 + 1e-8}) {
+    SCOPED_TRACE(d);
+    EXPECT_TRUE(kt53::Offset(slot, d).empty());
+    EXPECT_TRUE(kt53::Offset(Polygon({{0, 0}, {10, 0}, {10, 4}, {0, 4}}), d).empty());
+  }
 
   // Two squares joined by a narrow neck of width 2.
   const Chain dumbbell = Polygon({{0, 0},

@@ -187,7 +187,13 @@ class Offsetter {
     if (original_.empty() || !(scale_ > 0) || !(scale_ < 1e150)) return {};
     BuildRaw();
     Split();
-    return Link();
+    std::vector<Chain> chains = Link();
+    // A loop whose sides lie within the tolerance of each other (a slot offset by its half
+    // width, give or take a rounding) bounds nothing, and may run either way: no offset.
+    std::erase_if(chains, [this](const Chain& c) {
+      return c.closed && std::fabs(Area(c)) <= keep_ * Length(c);
+    });
+    return chains;
   }
 
  private:
