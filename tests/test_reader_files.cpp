@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/Diff.h"
 #include "exchange/JwwGaibu.h"
 #include "exchange/ReadAhead.h"
 #include "support/TestAccess.h"
@@ -456,6 +457,60 @@ TEST_F(ReaderFiles, SecondThreadReadsToTheSameStateAsOneThread) {
       EXPECT_EQ(d.OpenTempFile(file), alone_read);
       EXPECT_EQ(d.MojiCode, alone.MojiCode);
       EXPECT_EQ(d.EntN, alone.EntN);
+      EXPECT_EQ(Dump(d), expected);
+    }
+  }
+}
+
+// The comment lines the reading hands over as it goes are those a walk of their own finds
+// (numbers and texts, blank lines and lone CRs counted), in answers whose comments sit among
+// entities, in polylines and dimension sequences, with one thread or two, batch boundaries
+// wherever they fall; and the drawing read is the one a plain reading holds.
+TEST_F(ReaderFiles, CommentsHandedOverDuringTheReadingAreThoseOfTheirOwnWalk) {
+  testing_support::TempDir dir;
+  // Every seventh line break of a generated drawing gets a comment line after it.
+  std::string text = GeneratedDrawing(11, 6000);
+  for (size_t at = 0, breaks = 0; (at = text.find_first_of("\r\n", at)) != std::string::npos;) {
+    at += text.compare(at, 2, "\r\n") == 0 ? size_t{2} : size_t{1};
+    if (++breaks % 7 == 0) {
+      const std::string comment = "  h#note " + std::to_string(breaks) + " \xE5\x9B\xB3\t \r\n";
+      text.insert(at, comment);
+      at += comment.size();
+    }
+  }
+  text += "h#last, with no line break";
+  const std::u16string file = dir.File(u"answer.txt");
+  testing_support::WriteBytes(file, text);
+  std::vector<std::pair<int64_t, std::u16string>> walked;
+  ASSERT_TRUE(kt53::ForEachCommentLine(
+      file, [&](int64_t line, std::u16string_view t) { walked.emplace_back(line, t); }));
+  ASSERT_GT(walked.size(), 800u);
+  struct Reading {
+    uint64_t min_bytes;
+    size_t batch_lines, batch_units;
+  };
+  constexpr Reading kReadings[] = {
+      {UINT64_MAX, 4096, SIZE_MAX}, {0, 1, SIZE_MAX}, {0, 7, SIZE_MAX}, {0, 4096, 300}};
+  for (const bool as_answer : {false, true}) {
+    // An answer is read as the host reads it: the host's own lines change nothing.
+    const auto prepare = [&](TJGdata& d) {
+      if (as_answer) kt53::TakeHostTables(d, TJGdata());
+    };
+    TJGdata plain;
+    prepare(plain);
+    ASSERT_TRUE(plain.OpenTempFile(file));
+    const std::string expected = Dump(plain);
+    for (const Reading& r : kReadings) {
+      SCOPED_TRACE(testing::Message() << "answer " << as_answer << ", from " << r.min_bytes
+                                      << " bytes, " << r.batch_lines << " lines a batch");
+      const ScopedReadAhead reading(r.min_bytes, r.batch_lines, r.batch_units);
+      std::vector<std::pair<int64_t, std::u16string>> handed;
+      TJGdata d;
+      prepare(d);
+      const kt53::OpenResult opened = kt53::OpenTempFileEx(
+          d, file, [&](int64_t line, std::u16string_view t) { handed.emplace_back(line, t); });
+      EXPECT_TRUE(opened.ok());
+      EXPECT_EQ(handed, walked);
       EXPECT_EQ(Dump(d), expected);
     }
   }

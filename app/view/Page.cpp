@@ -531,16 +531,16 @@ void LayerRows(std::string& out, const Contents& c) {
 // The answer's comment lines with their line numbers: the tool's only words to the user.
 void Comments(std::string& out, const Contents& c) {
   if (c.sides.size() < 2) return;
-  std::string rows;
-  size_t n = 0;
-  ForEachCommentLine(c.sides[1].source->name, [&](int64_t line, std::u16string_view text) {
-    ++n;
-    rows += "<tr><td class=\"n\">" + std::to_string(line) + "</td><td>";
-    Html(rows, text);
-    rows += "</td></tr>\n";
-  });
-  out += "<h4>answer's comments (" + std::to_string(n) + ")</h4><table id=\"comments\">" + rows +
-         "</table>\n";
+  const CommentLines none;
+  const CommentLines& lines = c.sides[1].source->comments ? *c.sides[1].source->comments : none;
+  out +=
+      "<h4>answer's comments (" + std::to_string(lines.Count()) + ")</h4><table id=\"comments\">";
+  for (size_t i = 0; i < lines.Count(); ++i) {
+    out += "<tr><td class=\"n\">" + std::to_string(lines.Line(i)) + "</td><td>";
+    AppendXml(out, lines.Text(i));
+    out += "</td></tr>\n";
+  }
+  out += "</table>\n";
 }
 
 // The entities no browser can draw, by index (the first 100 of each side).
@@ -631,6 +631,12 @@ void Data(std::string& out, Contents& c) {
 }
 
 }  // namespace
+
+void CommentLines::Add(int64_t line, std::u16string_view text) {
+  texts_ += ToUtf8(text);
+  ends_.push_back(texts_.size());
+  lines_.push_back(line);
+}
 
 std::string Page(const Source& host, const Source& answer) {
   Contents c = Draw(host, answer);

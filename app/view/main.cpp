@@ -6,12 +6,14 @@
 // Exit codes: 0 written; 2 wrong arguments; 3 no such file; 4 the file cannot be read;
 // 5 the file has the UTF-8 mark but is not valid UTF-8; 6 out of memory; 7 the file is
 // empty; 1 the page could not be written. The page is written whole or not at all.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -52,9 +54,14 @@ constexpr const char* kHelp =
 
 constexpr int kEmpty = 7;
 
-// Reads file into jg; 0, or the exit code after a message on stderr.
-int Read(TJGdata& jg, const std::u16string& file) {
-  const kt53::OpenResult opened = jg.OpenTempFileEx(file);
+// Reads file into jg, and its comment lines into comments when given, in one reading; 0, or
+// the exit code after a message on stderr.
+int Read(TJGdata& jg, const std::u16string& file, kt53::view::CommentLines* comments = nullptr) {
+  const kt53::OpenResult opened =
+      comments == nullptr
+          ? jg.OpenTempFileEx(file)
+          : kt53::OpenTempFileEx(
+                jg, file, [&](int64_t line, std::u16string_view t) { comments->Add(line, t); });
   kt53::PrintCodePageHint("kt53-view", file, opened.undecoded);
   const std::string name = kt53::ToUtf8(file);
   if (!opened.ok()) {
@@ -97,13 +104,15 @@ int Run(const std::vector<std::u16string>& args) {
   }
   try {
     TJGdata host, tool;
+    kt53::view::CommentLines comments;
     if (const int rc = Read(host, file)) return rc;
     if (has_answer) {
       kt53::TakeHostTables(tool, host);  // the answer as the host will hold it
-      if (const int rc = Read(tool, answer)) return rc;
+      if (const int rc = Read(tool, answer, &comments)) return rc;
     }
-    const std::string html = kt53::view::Page(
-        kt53::view::Source{&host, file}, kt53::view::Source{has_answer ? &tool : nullptr, answer});
+    const std::string html =
+        kt53::view::Page(kt53::view::Source{&host, file},
+                         kt53::view::Source{has_answer ? &tool : nullptr, answer, &comments});
     if (!kt53::CurrentServices().WriteFile(page, html)) {
       std::fprintf(stderr, "kt53-view: %s: the page could not be written\n",
                    kt53::ToUtf8(page).c_str());

@@ -250,8 +250,7 @@ void TakeHostTables(TJGdata& answer, const TJGdata& host) {
   detail::AnswerReading::Begin(answer);
 }
 
-bool ForEachCommentLine(const std::u16string& file,
-                        const std::function<void(int64_t, std::u16string_view)>& fn) {
+bool ForEachCommentLine(const std::u16string& file, const CommentVisitor& fn) {
   // A visitor of the line walk, as the checker and the reader are.
   detail::LineWalk walk;
   detail::FileLines info;

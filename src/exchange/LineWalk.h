@@ -101,14 +101,18 @@ void WalkLine(const LineFields& f, int32_t n, Sequence s, Visit&& visit, int64_t
   if (row != nullptr) ApplyRow(*row, f[0], s);
 }
 
-// The text of a comment line after its "h#" (the tool's own words, blanks kept), or nullopt
-// for any other line.
-inline std::optional<std::u16string_view> CommentText(const WalkedLine& l) {
-  if (l.row == nullptr || l.row->rule != LineRule::kComment) return std::nullopt;
-  std::u16string_view text =
-      l.text.substr(std::min(l.text.find_first_not_of(u" \t"), l.text.size()));
+// The text of a comment line (one the comment rule takes) after its "h#": the tool's own
+// words, blanks kept.
+inline std::u16string_view CommentBody(std::u16string_view line) {
+  std::u16string_view text = line.substr(std::min(line.find_first_not_of(u" \t"), line.size()));
   if (text.starts_with(u"h#")) text.remove_prefix(2);  // else a quote joined "h" and "#"
   return text;
+}
+
+// The text of a comment line after its "h#", or nullopt for any other line.
+inline std::optional<std::u16string_view> CommentText(const WalkedLine& l) {
+  if (l.row == nullptr || l.row->rule != LineRule::kComment) return std::nullopt;
+  return CommentBody(l.text);
 }
 
 // A walk over the lines of one text, line after line, with its own sequence state and line

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "exchange/Batches.h"
+#include "exchange/Diff.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
@@ -48,6 +49,9 @@ struct Batch {
   std::vector<FieldRange> fields;  // every line's fields, line after line
   std::vector<int32_t> counts;     // fields per line
   std::vector<double> reals;       // kt53::detail::kAheadReals per line
+  // Only when the comment lines are asked for: every line's number and its whole text.
+  std::vector<int64_t> numbers;
+  std::vector<FieldRange> lines;
   // Empties the batch for reuse. Storage that one very long line made large goes too, so
   // that it is not kept for the rest of the file: a batch needs about keep_units.
   void Clear(size_t keep_units) noexcept {
@@ -55,6 +59,8 @@ struct Batch {
     fields.clear();
     counts.clear();
     reals.clear();
+    numbers.clear();
+    lines.clear();
     if (text.capacity() > 2 * keep_units) std::u16string().swap(text);
     if (fields.capacity() > 2 * keep_units) std::vector<FieldRange>().swap(fields);
   }
@@ -165,12 +171,17 @@ class AheadThread {
   std::thread thread_;
 };
 
-// Splits a line and adds it, with its first numbers, to a batch; blank lines are left out.
-void AddToBatch(Batch& b, kt53::detail::LineFields& split, View line) {
+// Splits a line and adds it, with its first numbers (and its number, unless 0), to a batch;
+// blank lines are left out.
+void AddToBatch(Batch& b, kt53::detail::LineFields& split, View line, int64_t number) {
   split.Split(line);
   if (split.Blank()) return;
   const size_t base = b.text.size();
   b.text.append(line);
+  if (number != 0) {
+    b.numbers.push_back(number);
+    b.lines.push_back({base, line.size()});
+  }
   const int32_t n = split.Count();
   for (int32_t k = 0; k < n; ++k) {
     const View v = split[k];
@@ -288,19 +299,40 @@ void ReserveFor(TJGdata& d, const kt53::detail::LineStarts& s, uint64_t file_byt
 
 }  // namespace
 
-// A line read on the caller's thread alone: split here, then interpreted.
-void TJGdata::ReadTempLine(std::u16string_view line) {
+namespace {
+
+// The comment visitor of kt53::OpenTempFileEx, until the reading it starts on this thread
+// takes it.
+thread_local const kt53::CommentVisitor* t_commentVisitor = nullptr;
+
+}  // namespace
+
+kt53::OpenResult kt53::OpenTempFileEx(TJGdata& jg, const std::u16string& file,
+                                      const CommentVisitor& comment) noexcept {
+  // Cleared however the reading ends, also when it never began (no such file).
+  struct Given {
+    explicit Given(const CommentVisitor& v) noexcept { t_commentVisitor = &v; }
+    ~Given() { t_commentVisitor = nullptr; }
+  } given(comment);
+  return jg.OpenTempFileEx(file);
+}
+
+void TJGdata::TempLineReader::ReadWhole(TJGdata& d, View line, const kt53::CommentVisitor* comments,
+                                        int64_t number) {
   // One scratch per thread: the field views are reused from line to line.
   thread_local kt53::detail::LineFields f;
   try {
     f.Split(line);
     if (f.Blank()) return;
-    TempLineReader{*this, f, f.Count(), f[0]}.Read();
+    TempLineReader{d, f, f.Count(), f[0], nullptr, comments, number, line}.Read();
   } catch (const std::exception&) {
     // Memory ran out: the line is lost, and OpenTempFile reads no further.
-    r_LineLost = true;
+    d.r_LineLost = true;
   }
 }
+
+// A line read on the caller's thread alone: split here, then interpreted.
+void TJGdata::ReadTempLine(std::u16string_view line) { TempLineReader::ReadWhole(*this, line); }
 
 kt53::detail::ReadAheadSettings& kt53::detail::ReadAhead() noexcept {
   static ReadAheadSettings settings;
@@ -308,6 +340,8 @@ kt53::detail::ReadAheadSettings& kt53::detail::ReadAhead() noexcept {
 }
 
 bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info) {
+  // Taken here, so that a file the visitor itself reads gets none.
+  const kt53::CommentVisitor* const comments = std::exchange(t_commentVisitor, nullptr);
   kt53::detail::FileScan scan;
   if (!kt53::detail::ScanFile(file, scan, true, LineMarks)) return false;
   info = scan.info;
@@ -318,9 +352,11 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
   const bool utf16 = scan.info.encoding == kt53::TextEncoding::Utf16LE ||
                      scan.info.encoding == kt53::TextEncoding::Utf16BE;
   const auto alone = [&] {
-    const auto line = [this](View text) {
+    int64_t number = 0;  // every line counted, as an editor numbers them
+    const auto line = [&](View text) {
+      ++number;
       if (r_LineLost) return;
-      ReadTempLine(text);
+      TempLineReader::ReadWhole(*this, text, comments, number);
       kt53::detail::EntityBatches::Pass(*this, false);
     };
     return kt53::detail::ForEachLineAfterScan(file, scan, line, &info.undecoded);
@@ -341,14 +377,16 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
       kt53::detail::LineFields split;
       std::unique_ptr<Batch> batch;
       bool stopped = false;
+      int64_t number = 0;
       const auto line = [&](View text) {
+        ++number;
         if (stopped) return;  // the interpretation ended: the rest is passed over
         if (batch == nullptr) {
           batch = pipe.TakeEmpty();
           stopped = batch == nullptr;
           if (stopped) return;
         }
-        AddToBatch(*batch, split, text);
+        AddToBatch(*batch, split, text, comments != nullptr ? number : 0);
         if (batch->counts.size() >= batch_lines || batch->text.size() >= batch_units) {
           pipe.Push(std::move(batch));
         }
@@ -379,8 +417,17 @@ bool TJGdata::ReadTempFile(kt53::InputFile& file, kt53::detail::FileLines& info)
         views[static_cast<size_t>(k)] = View(b->text.data() + r.offset, r.length);
       }
       f.Assign(views.data(), n);
+      int64_t number = 0;
+      View whole;
+      if (comments != nullptr) {
+        number = b->numbers[i];
+        whole = View(b->text.data() + b->lines[i].offset, b->lines[i].length);
+      }
       try {
-        TempLineReader{*this, f, n, f[0], b->reals.data() + i * kt53::detail::kAheadReals}.Read();
+        TempLineReader{
+            *this,    f,      n,    f[0], b->reals.data() + i * kt53::detail::kAheadReals,
+            comments, number, whole}
+            .Read();
       } catch (const std::exception&) {
         r_LineLost = true;  // memory ran out: reading stops here
       }

@@ -184,8 +184,11 @@ void TJGdata::TempLineReader::AddSolid(Corner... corners) {
 // The handlers, one per rule of the grammar and in its order; Read() below finds each by its
 // rule.
 
+// Nothing drawn, nothing ended: the words go only to a caller that asked for them.
 template <>
-void TJGdata::TempLineReader::Handle<LineRule::kComment>() {}  // nothing drawn, nothing ended
+void TJGdata::TempLineReader::Handle<LineRule::kComment>() {
+  if (comments != nullptr) (*comments)(lineNumber, kt53::detail::CommentBody(wholeLine));
+}
 
 template <>
 void TJGdata::TempLineReader::Handle<LineRule::kFileName>() {
@@ -478,8 +481,11 @@ void TJGdata::TempLineReader::Read() {
     if (row != nullptr && row->writer == kt53::detail::Writer::kHost) return;
   }
   const kt53::detail::Sequence sequence{d.w_CrvFl, d.w_CrvNo, d.w_DimFl, d.w_Attr, d.w_IPNo};
-  kt53::detail::WalkLine(f, n, sequence, [this](const kt53::detail::WalkedLine& line) {
-    // A line that no rule takes has no effect.
-    if (line.row != nullptr) kHandlers[static_cast<size_t>(line.row->rule)](*this);
-  });
+  kt53::detail::WalkLine(
+      f, n, sequence,
+      [this](const kt53::detail::WalkedLine& line) {
+        // A line that no rule takes has no effect.
+        if (line.row != nullptr) kHandlers[static_cast<size_t>(line.row->rule)](*this);
+      },
+      lineNumber, wholeLine);
 }

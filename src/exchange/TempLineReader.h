@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "exchange/Diff.h"
 #include "exchange/EntityKinds.h"
 #include "exchange/Fields.h"
 #include "exchange/Grammar.h"
@@ -33,6 +34,16 @@ struct TJGdata::TempLineReader {
   const int32_t n;  // N, the number of fields
   const View f0;
   const double* ahead = nullptr;  // TextToReal of fields 0..kAheadReals-1, when converted
+  // Given only when a caller asked for the comment lines (kt53::OpenTempFileEx with a
+  // visitor): the line's number from 1, blank lines counted, and the whole line.
+  const kt53::CommentVisitor* comments = nullptr;
+  int64_t lineNumber = 0;
+  View wholeLine;
+
+  // Splits and interprets one line read on the caller's thread alone; a line that memory
+  // could not hold is lost (r_LineLost).
+  static void ReadWhole(TJGdata& d, View line, const kt53::CommentVisitor* comments = nullptr,
+                        int64_t number = 0);
 
   double Real(int32_t k) const {
     return (ahead != nullptr && k >= 0 && k < kt53::detail::kAheadReals) ? ahead[k]

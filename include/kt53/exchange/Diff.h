@@ -43,10 +43,20 @@ DrawingDiff CompareDrawings(const TJGdata& host, const TJGdata& answer);
 // change nothing.
 void TakeHostTables(TJGdata& answer, const TJGdata& host);
 
+// A visitor of comment lines: (line number from 1, blank lines counted, text after "h#").
+using CommentVisitor = std::function<void(int64_t, std::u16string_view)>;
+
 // Calls fn(line number from 1, text after "h#") for every comment line of file, as the
 // reader's grammar tells them (blank lines counted, as an editor numbers lines): a tool's
 // words to the user. False when the file cannot be read.
-bool ForEachCommentLine(const std::u16string& file,
-                        const std::function<void(int64_t, std::u16string_view)>& fn);
+bool ForEachCommentLine(const std::u16string& file, const CommentVisitor& fn);
+
+// Reads file into jg exactly as jg.OpenTempFileEx(file) does, and in the same walk calls
+// comment for every comment line the reading passes, in file order: the lines and numbers
+// ForEachCommentLine gives, without reading the file again. Lines after a line lost for want
+// of memory are not read, so neither are their comments. comment may throw std::bad_alloc:
+// the reading then ends with OpenStatus::OutOfMemory, as when the reader itself runs out.
+OpenResult OpenTempFileEx(TJGdata& jg, const std::u16string& file,
+                          const CommentVisitor& comment) noexcept;
 
 }  // namespace kt53
