@@ -10,6 +10,8 @@
 // end exactly. Pieces that
 // stay within it of each other over a stretch (collinear segments, arcs of one ellipse)
 // overlap, and give the ends of each overlap; two whole ellipses that are one give none.
+// Figures whose sizes or coordinates lie outside about 1e-150 to 1e150 in magnitude give no
+// points: the squares of their lengths would overflow or underflow.
 #pragma once
 
 #include <cstddef>
