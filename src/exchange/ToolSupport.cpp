@@ -76,11 +76,21 @@ std::u16string TakeExchangeFile(std::vector<std::u16string>& args) {
 
 namespace {
 
+// The grammar skips blanks before a number, never after one; an argument is the number alone,
+// as the shell splits arguments at blanks anyway, so a blank anywhere is refused.
+bool HoldsABlank(std::u16string_view text) {
+  return text.find_first_of(u" \t") != std::u16string_view::npos;
+}
+
 // The reason an argument is no number of the grammar, naming it as the user wrote it.
 std::string NotANumber(std::u16string_view text, std::string_view what) {
   if (text.empty()) return std::string("an empty argument is not ") + std::string(what);
   std::string reason = "'" + Printable(ToUtf8(text)) + "' is not " + std::string(what);
-  if (text.find(u',') != std::u16string_view::npos) reason += " (the decimal point is '.')";
+  if (HoldsABlank(text)) {
+    reason += " (it holds a blank)";
+  } else if (text.find(u',') != std::u16string_view::npos) {
+    reason += " (the decimal point is '.')";
+  }
   return reason;
 }
 
@@ -93,12 +103,18 @@ std::optional<double> RealArgument(std::u16string_view text, std::string& error)
   const size_t exponent = text.find_first_of(u"eE");
   const std::u16string_view mantissa = text.substr(0, exponent);
   const bool has_digit = mantissa.find_first_of(u"0123456789") != std::u16string_view::npos;
-  if (read == detail::NumberText::kNotANumber || !has_digit) {
+  if (read == detail::NumberText::kNotANumber || !has_digit || HoldsABlank(text)) {
     error = NotANumber(text, "a number");
     return std::nullopt;
   }
   if (read == detail::NumberText::kOutOfRange || !std::isfinite(value)) {
     error = "'" + Printable(ToUtf8(text)) + "' is beyond the range of numbers";
+    return std::nullopt;
+  }
+  // A mantissa with a digit other than 0 read as 0 lies below the smallest double (4.9e-324):
+  // refused as a number too large is, not turned into a 0 the user did not write.
+  if (value == 0.0 && mantissa.find_first_of(u"123456789") != std::u16string_view::npos) {
+    error = "'" + Printable(ToUtf8(text)) + "' is too small a number: it reads as 0";
     return std::nullopt;
   }
   return value;
@@ -107,7 +123,7 @@ std::optional<double> RealArgument(std::u16string_view text, std::string& error)
 std::optional<int32_t> IntArgument(std::u16string_view text, std::string& error) {
   int32_t value = 0;
   const detail::NumberText read = detail::ReadIntText(text, value);
-  if (read == detail::NumberText::kNotANumber) {
+  if (read == detail::NumberText::kNotANumber || HoldsABlank(text)) {
     error = NotANumber(text, "an integer");
     return std::nullopt;
   }

@@ -64,13 +64,15 @@ const T* EntryAt(const std::vector<T>& table, Index i) noexcept {
 std::u16string TakeExchangeFile(std::vector<std::u16string>& args);
 
 // A number on a tool's command line, read strictly by the exchange format's grammar of reals
-// (TextToReal's: "1.5", "-2.5e3", "+.5", "5."): the value, or nullopt with a one-line reason
-// naming the text in error ("'abc' is not a number") for any other text, for one without a
-// digit before its exponent ("", ".", "e5") and for one beyond the range of doubles ("1e999"),
-// all of which TextToReal reads as 0 or infinity.
+// (TextToReal's: "1.5", "-2.5e3", "+.5", "5.", "4.9e-324"): the value, or nullopt with a
+// one-line reason naming the text in error ("'abc' is not a number") for any other text, for
+// one without a digit before its exponent ("", ".", "e5"), for one beyond the range of doubles
+// ("1e999") and for one below it ("1e-400", not 0 yet read as 0), all of which TextToReal
+// reads as 0 or infinity. A blank anywhere (" 1", "1 ") is refused: an argument is the number
+// alone.
 std::optional<double> RealArgument(std::u16string_view text, std::string& error);
 // The same for an integer by TextToInt's grammar (decimal, or hexadecimal after "$", "x" or
-// "0x"): nullopt with the reason for any other text and for one beyond 32 bits.
+// "0x"): nullopt with the reason for any other text (blanks too) and for one beyond 32 bits.
 std::optional<int32_t> IntArgument(std::u16string_view text, std::string& error);
 
 // The environment variable that gives every program the code page of files without a
