@@ -473,6 +473,32 @@ TEST(RunTest, AToolWithALongName) {
   EXPECT_TRUE(Empty(b.tmp));
 }
 
+// A printed answer whose copy for the checker cannot be written (a folder in its place) is
+// still printed whole; the message blames the copy, not standard output, and the tool's exit
+// comes back (--strict: 117, nothing was checked).
+TEST(RunTest, APrintedAnswerWhoseCopyFails) {
+  const std::string blocked = "answer of " + fs::path(KT53_RUN_TEST_TOOL).filename().string();
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "--strict" : "plain");
+    Bench b;
+    Launch setup;
+    setup.stdout_file = (b.dir.path() / "stdout").string();
+    std::vector<std::string> args = {KT53_RUN_TEST_TOOL, b.host.string()};
+    if (strict) args.push_back("--strict");
+    for (const std::string& a : {std::string("--"), std::string("block"), blocked})
+      args.push_back(a);
+    const auto [rc, said] = RunCaptured(args, b.tmp, setup);
+    EXPECT_EQ(rc, strict ? 117 : 3) << said;
+    EXPECT_NE(said.find("the answer was printed, but its copy in the scratch folder could not be "
+                        "written"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("standard output"), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes(U16(setup.stdout_file)), "\xEF\xBB\xBFh#test_tool: failed\r\n");
+    EXPECT_TRUE(Empty(b.tmp));
+  }
+}
+
 // After every run with an answer, the last line on standard error tells what the answer does
 // to the host's entities, by kind when few kinds are involved; --no-summary leaves it out.
 TEST(RunTest, ALastLineTellsWhatTheAnswerChanges) {

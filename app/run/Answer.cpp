@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -51,34 +52,48 @@ std::string NotAnAnswer(const fs::path& file) {
   }
 }
 
-// Streams file to each sink in pieces; false when it cannot be read or a sink fails.
+// Streams file to each sink in pieces. A sink that fails gets no more, the others get
+// every piece: the answer is printed whole when only its copy fails. ReadFailed when the
+// file cannot be read; WriteFailed with the first failed sink's index.
 using Sink = std::function<bool(const char*, size_t)>;
 enum class Copied { Ok, ReadFailed, WriteFailed };
-Copied Stream(const fs::path& file, const std::vector<Sink>& sinks) {
+Copied Stream(const fs::path& file, const std::vector<Sink>& sinks, size_t& failed) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Copied::ReadFailed;
   std::vector<char> piece(1 << 16);
+  std::vector<bool> ok(sinks.size(), true);
+  const auto result = [&] {
+    for (size_t i = 0; i < sinks.size(); ++i) {
+      if (!ok[i]) {
+        failed = i;
+        return Copied::WriteFailed;
+      }
+    }
+    return Copied::Ok;
+  };
   for (;;) {
     in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
     const auto n = static_cast<size_t>(in.gcount());
-    for (const Sink& sink : sinks) {
-      if (n > 0 && !sink(piece.data(), n)) return Copied::WriteFailed;
+    for (size_t i = 0; i < sinks.size(); ++i) {
+      if (n > 0 && ok[i] && !sinks[i](piece.data(), n)) ok[i] = false;
     }
-    if (in.eof()) return Copied::Ok;
+    if (std::find(ok.begin(), ok.end(), true) == ok.end()) return result();
+    if (in.eof()) return result();
     if (!in) return Copied::ReadFailed;
   }
 }
 
-// The longest file name that folders take (bytes on POSIX, UTF-16 units on Windows).
+// The longest file name that folders take: 255 UTF-16 units on Windows, 255 bytes on POSIX
+// file systems, where a Windows kt53-run under Wine writes too; names made here fit both.
 constexpr size_t kNameLimit = 255;
 
 // head + tail as one file name, head cut (never inside a character) so that it fits.
 std::u16string FitName(std::u16string head, std::u16string_view tail) {
-  const auto length = [&] {
+  const auto too_long = [&] {
     const std::u16string name = head + std::u16string(tail);
-    return kt53::kWindowsPaths ? name.size() : kt53::detail::EncodeUtf8Escaped(name).size();
+    return name.size() > kNameLimit || kt53::detail::EncodeUtf8Escaped(name).size() > kNameLimit;
   };
-  while (!head.empty() && length() > kNameLimit) {
+  while (!head.empty() && too_long()) {
     head.pop_back();
     if (!head.empty() && head.back() >= 0xD800 && head.back() <= 0xDBFF) head.pop_back();
   }
@@ -101,6 +116,7 @@ class NewFile {
                     static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
       temp_ = path.parent_path() / PathOf(FitName(name, kt53::FromUtf8(suffix)));
       out_ = kt53::detail::CreateNewFile(temp_);
+      if (out_ == nullptr) error_ = errno;
       if (out_ == nullptr && errno != EEXIST) break;
     }
   }
@@ -113,24 +129,34 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
 
   bool Write(const char* data, size_t n) {
-    return out_ != nullptr && std::fwrite(data, 1, n, out_) == n;
+    if (out_ == nullptr) return false;
+    if (std::fwrite(data, 1, n, out_) == n) return true;
+    error_ = errno;
+    return false;
   }
   bool Finish() {
     if (out_ == nullptr) return false;
     const bool written = std::fflush(out_) == 0 && std::ferror(out_) == 0;
+    if (!written) error_ = errno;
     const bool closed = std::fclose(out_) == 0;
     out_ = nullptr;
     if (!written || !closed) return false;
     std::error_code ec;
     fs::rename(temp_, path_, ec);
+    if (ec) error_ = ec.value();
     done_ = !ec;
     return done_;
+  }
+  // Why the file could not be made or written, for a message.
+  std::string Why() const {
+    return error_ != 0 ? std::generic_category().message(error_) : "an unknown error";
   }
 
  private:
   fs::path path_, temp_;
   std::FILE* out_ = nullptr;
   bool done_ = false;
+  int error_ = 0;
 };
 
 bool SameBytes(const fs::path& a, const fs::path& b) {
@@ -194,19 +220,34 @@ int TakeAnswer(const Options& o, const Scratch& scratch, bool windows_tool, int 
     out.emplace(PathOf(o.answer));
   }
   sinks.push_back([&out](const char* d, size_t n) { return out->Write(d, n); });
-  const Copied copied = Stream(answer_file, sinks);
-  const bool flushed = o.answer.empty() ? std::fflush(stdout) == 0 : true;
+  size_t failed = 0;
+  const Copied copied = Stream(answer_file, sinks, failed);
   if (copied == Copied::ReadFailed) {
     Say("cannot read the answer the tool left");
     return kNoAnswer;
   }
-  if (copied != Copied::Ok || !flushed || !out->Finish()) {
-    Say("the answer was not written " +
-        (o.answer.empty() ? std::string("to standard output") : "to " + kt53::ToUtf8(o.answer)));
+  if (!o.answer.empty()) {
+    if (copied != Copied::Ok || !out->Finish()) {
+      Say("the answer was not written to " + kt53::ToUtf8(o.answer) + ": " + out->Why());
+      return kNotWritten;
+    }
+    answer.name = AsArgument(o.answer);
+    answer.file = PathOf(o.answer);
+    return 0;
+  }
+  const bool printed = (copied == Copied::Ok || failed != 0) && std::fflush(stdout) == 0;
+  if (!printed) {
+    Say("the answer was not written to standard output");
     return kNotWritten;
   }
-  answer.name = o.answer.empty() ? kept_name : AsArgument(o.answer);
-  answer.file = o.answer.empty() ? kept : PathOf(o.answer);
+  // The answer is out whole; only what is done with it afterwards needs the copy.
+  if (copied != Copied::Ok || !out->Finish()) {
+    Say("the answer was printed, but its copy in the scratch folder could not be written (" +
+        out->Why() + "), so it is not checked, shown or summed up");
+    return 0;
+  }
+  answer.name = kept_name;
+  answer.file = kept;
   return 0;
 }
 

@@ -15,7 +15,8 @@ struct Answer {
   // The answer as the checker and the page name it: ANSWER, or (printed) a copy of the
   // answer under a plain name in the scratch folder.
   std::u16string name;
-  std::filesystem::path file;  // where it can be read again: ANSWER, or that copy
+  // Where it can be read again: ANSWER, or that copy; empty when the copy could not be made.
+  std::filesystem::path file;
 };
 
 // Takes the answer of a tool that ended with status; 0, or the exit code after the message.

@@ -99,6 +99,9 @@ void SayWhatTheAnswerChanges(const Options& o, const fs::path& answer_file) {
 }  // namespace
 
 int Report(const Options& o, const Scratch& scratch, const Answer& answer, bool& problems) {
+  // No copy of a printed answer to read again (TakeAnswer said so): nothing was checked.
+  problems = o.strict;
+  if (answer.file.empty()) return 0;
   std::error_code ec;
   const std::u16string& checked = answer.name;
   kt53::detail::ProcessOptions helper;

@@ -1,11 +1,13 @@
 #include "app/run/Scratch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <system_error>
 
 #include "app/run/Run.h"
+#include "exchange/ToolSupport.h"
 #include "platform/Process.h"
 
 namespace kt53::run {
@@ -50,6 +52,20 @@ Scratch::~Scratch() {
 int Scratch::Stage(const fs::path& tool, const fs::path& host, bool windows_tool) {
   std::error_code ec;
   tool_copy_ = tool_dir() / tool.filename();
+  // Windows starts no program from a path past MAX_PATH, as the host would not either: say
+  // so before the start fails with a "file not found".
+  constexpr size_t kLongestProgramPath = 259;
+  const size_t path_length = TextOf(tool_copy_).size();
+  if (kt53::kWindowsPaths && path_length > kLongestProgramPath) {
+    const size_t name_length = TextOf(tool_copy_.filename()).size();
+    const size_t room =
+        kLongestProgramPath - std::min(kLongestProgramPath, path_length - name_length);
+    Say("cannot run the tool: its copy in the scratch folder, " + Utf8(tool_copy_) + ", is " +
+        std::to_string(path_length) + " characters long, and Windows starts no program from a " +
+        "path of more than 259 (MAX_PATH); a name of at most " + std::to_string(room) +
+        " characters fits here (or set TMP to a shorter folder)");
+    return kCannotRun;
+  }
   // A copy, not a link: the tool finds its folder from its own path, which a link resolves.
   if (!fs::create_directory(tool_dir(), ec) || !fs::create_directory(current(), ec) ||
       !fs::copy_file(tool, tool_copy_, ec) || !fs::copy_file(host, answer_file(), ec)) {

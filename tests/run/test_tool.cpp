@@ -7,7 +7,8 @@
 // answer a link to F, "stdin" answers with what it read, "env" with KT53_CODE_PAGE,
 // "stty" sets terminal modes on its standard error, "escape F" leaves a process that
 // called setsid (its pid in F) running, "bad" answers a line the host cannot take, "add"
-// answers as "answer" does and adds a circle.
+// answers as "answer" does and adds a circle, "block F" makes a folder F beside its own
+// folder (where kt53-run keeps a copy of a printed answer) and answers as "fail" does.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -85,9 +86,14 @@ int Run(const std::vector<std::u16string>& args) {
     return Answer(name, "h#answered\r\n") ? 0 : 1;
   }
   if (mode == u"bad") return Answer(name, "\xEF\xBB\xBFh#bad\r\nci 1\r\n") ? 0 : 1;
+  if (mode == u"block") {
+    const std::string folder = name.substr(0, name.find_last_of('/') + 1) + "../" + arg;
+    if (mkdir(folder.c_str(), 0700) != 0) return 1;
+  }
   if (!jg.OpenTempFile(file)) return 9;
   jg.S_Init();
-  if (mode == u"fail") return kt53::SaveFailureAnswer(jg, file, u"test_tool: failed") ? 3 : 4;
+  if (mode == u"fail" || mode == u"block")
+    return kt53::SaveFailureAnswer(jg, file, u"test_tool: failed") ? 3 : 4;
   jg.S_Comment(u"answered");
   jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
   if (!jg.SaveTempFile(file)) return 1;

@@ -487,6 +487,34 @@ if [ -n "$mingw_gcc" ] && [ -x "$posix_run" ]; then
       fail "a tool without its DLL through kt53-run.exe" "exit $rc" \
         "$(head -c 400 "$dll_dir/alone-win.err")"
     fi
+    # A long tool name, no -o: 80 Japanese characters are 84 UTF-16 units but 244 bytes of
+    # UTF-8, and the copy kept for the checker lies on the POSIX file system under Wine, so its
+    # name must fit 255 bytes too. A name whose copy would pass MAX_PATH is refused, saying so.
+    long_tool="$(printf '\xE6\x97\xA5%.0s' $(seq 80)).exe"
+    cp "$dll_dir/dll_tool.exe" "$dll_dir/$long_tool"
+    rc=0
+    (cd "$dll_dir" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 120 "$wine" "$run_exe" \
+      "$long_tool" host.txt --no-summary </dev/null >"$dll_dir/long.txt" 2>"$dll_dir/long.err") ||
+      rc=$?
+    if [ "$rc" -eq 0 ] && cmp -s "$dll_dir/expected" "$dll_dir/long.txt" &&
+      ! grep -q "not written" "$dll_dir/long.err"; then
+      pass "kt53-run.exe prints the answer of a tool of 80 Japanese characters"
+    else
+      fail "kt53-run.exe and a tool of 80 Japanese characters" "exit $rc" \
+        "$(head -c 400 "$dll_dir/long.err")"
+    fi
+    too_long="$(printf 'a%.0s' $(seq 240)).exe"
+    cp "$dll_dir/dll_tool.exe" "$dll_dir/$too_long"
+    rc=0
+    (cd "$dll_dir" && timeout 120 "$wine" "$run_exe" "$too_long" host.txt </dev/null \
+      >"$dll_dir/too-long.txt" 2>"$dll_dir/too-long.err") || rc=$?
+    if [ "$rc" -eq 121 ] && grep -q "MAX_PATH" "$dll_dir/too-long.err" &&
+      [ ! -s "$dll_dir/too-long.txt" ]; then
+      pass "kt53-run.exe refuses a tool whose copy would pass MAX_PATH, naming the limit (121)"
+    else
+      fail "kt53-run.exe and a tool of 240 characters" "exit $rc" \
+        "$(head -c 400 "$dll_dir/too-long.err")"
+    fi
   fi
 fi
 
