@@ -335,12 +335,13 @@ TEST(Offset, RandomFiguresAreSound) {
 }
 
 // Where an arc whose radius |d| uses up lies between other arcs, the round joins beside it
-// can reach within |d| of the original: such chains are left out, never returned wrong.
+// can reach within |d| of the original: such a chain is left out, never returned wrong.
 // Found by random search (chains like RandomFigure's with more arcs, |d| of 3 to 5).
 TEST(Offset, CollapsedArcsBetweenArcsGiveNoWrongFigure) {
   struct Case {
     std::vector<Curve> parts;
     double d;
+    size_t kept;  // chains that come back: those that keep away from the collapsed arc
   };
   const std::vector<Case> cases = {
       {{Segment{5.0872190511337658, 0.79196832571220599, 8.4265289068181826, 3.3590593878450892},
@@ -358,7 +359,8 @@ TEST(Offset, CollapsedArcsBetweenArcsGiveNoWrongFigure) {
                    0, 184.8022437127112, 135.63292513139777},
         EllipseArc{1.981623576453915, -2.6315351794661472, 1.7974453386224316, 1.7974453386224316,
                    0, 287.35427696383539, 103.77707198908195}},
-       4.5568585914252218},
+       4.5568585914252218,
+       0},
       {{kt53::SegmentOf({11.19088878498421, -3.6786056182358884},
                         {7.8396597295697488, -7.5878037657239386}),
         kt53::CircleOf({7.2488513436455477, -17.141309646760668}, 9.571756848556161,
@@ -385,7 +387,8 @@ TEST(Offset, CollapsedArcsBetweenArcsGiveNoWrongFigure) {
                        107.25939644280908, 154.4187667615372),
         kt53::CircleOf({10.056461354027688, 3.2123903613471603}, 2.9691067783889711,
                        157.80384967205202, 79.134979295801031)},
-       -4.5567230152496627},
+       -4.5567230152496627,
+       1},
       {{kt53::CircleOf({6.2424060349502408, -3.5246119421786366}, 5.9593756731448773,
                        212.72038430220974, 68.497761640520025),
         kt53::CircleOf({0.57112919034337195, -10.312230951219835}, 3.6264507320629149,
@@ -408,12 +411,15 @@ TEST(Offset, CollapsedArcsBetweenArcsGiveNoWrongFigure) {
                        166.08088574630528, 94.084285353225823),
         kt53::CircleOf({10.457256107091736, 3.4904283775322718}, 4.7699885225986831,
                        179.33746356880874, 41.688388010476729)},
-       4.3740242517463264},
+       4.3740242517463264,
+       1},
   };
   for (size_t k = 0; k < cases.size(); ++k) {
     SCOPED_TRACE("case " + std::to_string(k));
     const Chain c{cases[k].parts, false};
-    ExpectSoundOffset(c, cases[k].d, kt53::Offset(c, cases[k].d), 1e-7);
+    const std::vector<Chain> offsets = kt53::Offset(c, cases[k].d);
+    EXPECT_EQ(offsets.size(), cases[k].kept);
+    ExpectSoundOffset(c, cases[k].d, offsets, 1e-7);
   }
 }
 

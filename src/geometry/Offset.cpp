@@ -4,7 +4,8 @@
 // self-intersections are removed: the raw pieces are split wherever they cross (and, for an
 // open chain, where they cross the circles of radius |d| about its two ends), each piece whose
 // middle lies nearer to the original than |d| is dropped, and what is left is linked end to
-// end. Elliptic arcs become biarcs first, refined until the offset of each biarc lies within
+// end; a linked chain that still comes nearer than |d| anywhere it is checked is left out.
+// Elliptic arcs become biarcs first, refined until the offset of each biarc lies within
 // the tolerance of the ellipse's exact offset.
 #include <algorithm>
 #include <cmath>
@@ -185,6 +186,11 @@ class Offsetter {
   std::vector<Chain> Run() {
     // Far beyond any drawing's size the squares of lengths would overflow.
     if (original_.empty() || !(scale_ > 0) || !(scale_ < 1e150)) return {};
+    std::vector<Box> originals;
+    originals.reserve(original_.size());
+    for (const Piece& p : original_) originals.push_back(detail::BoxOf(p));
+    near_.emplace(originals);
+    boxes_ = std::move(originals);
     BuildRaw();
     Split();
     std::vector<Chain> chains = Link();
@@ -325,11 +331,7 @@ class Offsetter {
   // |d| of the original (another raw piece, the original's offset to the other side, the
   // circles about an open chain's ends) and keeps the parts that lie |d| away from it.
   void Split() {
-    std::vector<Box> originals;
-    originals.reserve(original_.size());
-    for (const Piece& p : original_) originals.push_back(detail::BoxOf(p));
-    const BoxTree near(originals);
-    near_ = &near;
+    const BoxTree& near = *near_;
     // A part is kept when its middle lies |d| from the original and it does not cross the
     // original (a part that crossed it has left for the other side). Every point of a part
     // lies within half its length of its middle: what lies farther cannot be crossed.
@@ -503,6 +505,7 @@ class Offsetter {
       if (z == m) {
         std::vector<Part> whole;
         for (const Part& p : pieces_) Append(whole, p);
+        if (ComesNear(whole)) return {};
         return {ChainOf(std::move(whole), true)};
       }
       first = z + 1;
@@ -552,6 +555,7 @@ class Offsetter {
       }
       const bool loop = k == from;
       if (closed_ && !loop) return;  // a closed chain's offset that fails to close is no offset
+      if (ComesNear(parts)) return;
       chains.push_back(ChainOf(std::move(parts), loop));
     };
     for (size_t k = 0; k < r; ++k) {
@@ -561,6 +565,39 @@ class Offsetter {
       if (!used[k]) follow(k);
     }
     return chains;
+  }
+
+  // True when a point checked along the parts (kChecks a part, evenly spaced, and the first
+  // one's start) lies nearer to the original than |d| less four times the tolerance. The cut,
+  // drop and link scheme above can leave such a piece in where an arc whose radius d uses up
+  // lies between other arcs (the round join beside it runs into the region within |d| of the
+  // arc's ends); a chain holding one is no offset and is left out. The margin passes the loops
+  // too small for the keep test (whose middles lie within the tolerance, so their ends within
+  // twice it).
+  bool ComesNear(const std::vector<Part>& parts) {
+    const double reach = std::fabs(d_) - 4 * keep_;
+    for (size_t n = 0; n < parts.size(); ++n) {
+      const Piece& p = parts[n].piece;
+      // What can lie within reach of a point of p lies within reach of its box; the pieces p
+      // keeps its distance from by construction need no check.
+      nearby_.clear();
+      near_->Query(detail::BoxOf(p).Grown(reach), [&](uint32_t k) {
+        const auto piece = static_cast<int32_t>(k);
+        if (piece != p.apart[0] && piece != p.apart[1]) nearby_.push_back(k);
+        return true;
+      });
+      for (int k = n == 0 ? 0 : 1; k <= kChecks && !nearby_.empty(); ++k) {
+        const Point q = p.At(static_cast<double>(k) / kChecks);
+        for (const uint32_t j : nearby_) {
+          const Box& b = boxes_[j];
+          const double dx = std::max({b.x1 - q.x, 0.0, q.x - b.x2});
+          const double dy = std::max({b.y1 - q.y, 0.0, q.y - b.y2});
+          if (dx * dx + dy * dy >= reach * reach) continue;
+          if (detail::DistanceTo(original_[j], q) < reach) return true;
+        }
+      }
+    }
+    return false;
   }
 
   Chain ChainOf(std::vector<Part> parts, bool closed) const {
@@ -593,12 +630,15 @@ class Offsetter {
   }
 
   static constexpr double kMitreLimit = 10.0;
+  static constexpr int kChecks = 8;
 
   double d_;
   bool closed_;
   bool sharp_;
   bool sharp_concave_ = false;
-  const BoxTree* near_ = nullptr;  // the original's pieces, while Split runs
+  std::optional<BoxTree> near_;   // the original's pieces
+  std::vector<Box> boxes_;        // their boxes
+  std::vector<uint32_t> nearby_;  // those near a part ComesNear checks
   const Chain& chain_;
   double scale_ = 0.0, link_ = 0.0, keep_ = 0.0;
   std::vector<Piece> original_;

@@ -39,6 +39,12 @@ struct OffsetOptions {
 // come back as circular arcs within the tolerance of their exact offset (biarcs fitted to the
 // ellipse between its vertices and halved until each lies within it, checked at eight points
 // of each). Empty when d is 0 or anything is not finite.
+// Each chain is checked before it comes back: one with a point (of nine along each part)
+// that lies nearer to c than |d| less 4e-8 of the figure's size (its bounding box's diagonal
+// plus |d|) is left out whole, so that what comes back may lack a chain but never shows a
+// wrong one. That happens only in rare figures where an arc whose radius |d| uses up lies
+// between other arcs; a closed figure's offset then comes back without that loop (empty
+// when it was the only one).
 std::vector<Chain> Offset(const Chain& c, double d, const OffsetOptions& options);
 std::vector<Chain> Offset(const Chain& c, double d);
 // The offset of one curve: a whole circle or ellipse counts as closed.
