@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/TextFile.h"
 #include "exchange/ToolSupport.h"
 #include "platform/Platform.h"
 
@@ -31,7 +32,7 @@ constexpr size_t kContext = 3;
 // A diff longer than this is cut: the first lines of a long one tell enough.
 constexpr size_t kMostShown = 400;
 
-enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
+using kt53::TextEncoding;
 enum class Break { None, Lf, CrLf, Cr };
 
 struct Line {
@@ -42,29 +43,29 @@ struct Line {
 };
 
 struct Text {
-  Encoding encoding = Encoding::Ansi;
+  TextEncoding encoding = TextEncoding::Ansi;
   std::vector<Line> lines;
 };
 
-std::u16string DecodeUnits(std::string_view b, Encoding e) {
+std::u16string DecodeUnits(std::string_view b, TextEncoding e) {
   std::u16string out;
   for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    const auto lo = static_cast<unsigned char>(b[e == Encoding::Utf16Le ? i : i + 1]);
-    const auto hi = static_cast<unsigned char>(b[e == Encoding::Utf16Le ? i + 1 : i]);
+    const auto lo = static_cast<unsigned char>(b[e == TextEncoding::Utf16LE ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(b[e == TextEncoding::Utf16LE ? i + 1 : i]);
     out.push_back(static_cast<char16_t>(lo | hi << 8));
   }
   if (b.size() % 2 != 0) out.push_back(u'\uFFFD');  // half a unit at the end
   return out;
 }
 
-std::string Decode(std::string_view bytes, Encoding e) {
+std::string Decode(std::string_view bytes, TextEncoding e) {
   switch (e) {
-    case Encoding::Utf8:
+    case TextEncoding::Utf8:
       return kt53::Printable(kt53::ToUtf8(kt53::FromUtf8(bytes)));
-    case Encoding::Utf16Le:
-    case Encoding::Utf16Be:
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
       return kt53::Printable(kt53::ToUtf8(DecodeUnits(bytes, e)));
-    case Encoding::Ansi:
+    case TextEncoding::Ansi:
       break;
   }
   kt53::Services& s = kt53::CurrentServices();
@@ -75,23 +76,15 @@ std::string Decode(std::string_view bytes, Encoding e) {
 // The file's lines, split where the text has CR LF, a lone CR or a lone LF, after its mark.
 Text Split(std::string_view data, bool breaks_alike) {
   Text t;
-  size_t start = 0;
-  if (data.starts_with("\xEF\xBB\xBF")) {
-    t.encoding = Encoding::Utf8;
-    start = 3;
-  } else if (data.starts_with("\xFF\xFE")) {
-    t.encoding = Encoding::Utf16Le;
-    start = 2;
-  } else if (data.starts_with("\xFE\xFF")) {
-    t.encoding = Encoding::Utf16Be;
-    start = 2;
-  }
-  const size_t unit = t.encoding == Encoding::Utf16Le || t.encoding == Encoding::Utf16Be ? 2 : 1;
+  t.encoding = kt53::detail::EncodingOf(data);
+  const size_t start = kt53::detail::MarkLength(t.encoding);
+  const size_t unit =
+      t.encoding == TextEncoding::Utf16LE || t.encoding == TextEncoding::Utf16BE ? 2 : 1;
   const auto at = [&](size_t i) -> unsigned {
     if (unit == 1) return static_cast<unsigned char>(data[i]);
     if (i + 1 >= data.size()) return 0xFFFF;
     const auto a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
-    return t.encoding == Encoding::Utf16Le ? (a | b << 8u) : (b | a << 8u);
+    return t.encoding == TextEncoding::Utf16LE ? (a | b << 8u) : (b | a << 8u);
   };
   const auto add = [&](size_t from, size_t to, Break brk) {
     Line l;
@@ -119,15 +112,15 @@ Text Split(std::string_view data, bool breaks_alike) {
   return t;
 }
 
-std::string Describe(Encoding e) {
+std::string Describe(TextEncoding e) {
   switch (e) {
-    case Encoding::Utf8:
+    case TextEncoding::Utf8:
       return "UTF-8 with the byte-order mark";
-    case Encoding::Utf16Le:
+    case TextEncoding::Utf16LE:
       return "UTF-16LE with the byte-order mark";
-    case Encoding::Utf16Be:
+    case TextEncoding::Utf16BE:
       return "UTF-16BE with the byte-order mark";
-    case Encoding::Ansi:
+    case TextEncoding::Ansi:
       break;
   }
   if (const uint32_t cp = kt53::AnsiCodePage(); cp != 0) {
