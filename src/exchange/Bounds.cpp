@@ -1,30 +1,11 @@
-// Bounding boxes, from each kind's shapes. An elliptic arc x(t) = cx + rx cos t cos k -
-// ry sin t sin k, y(t) = cy + rx cos t sin k + ry sin t cos k reaches its box at its ends and
-// at the parameters where dx/dt or dy/dt is 0 that lie on it.
+// Bounding boxes, from each kind's shapes; an arc's box is the geometry layer's.
 #include "exchange/Bounds.h"
 
-#include <array>
-#include <cmath>
-
-#include "exchange/Geometry.h"
+#include "geometry/ArcBox.h"
 
 namespace kt53 {
 
 namespace {
-
-using detail::kDegree;
-
-void AddArc(Box& box, const EllipseArc& a) {
-  const auto add = [&box](Point p) { box.Add(p.x, p.y); };
-  add(PointAt(a, a.start));
-  add(PointAt(a, a.start + a.sweep));
-  const double ck = std::cos(a.tilt * kDegree), sk = std::sin(a.tilt * kDegree);
-  const double tx = std::atan2(-a.ry * sk, a.rx * ck) / kDegree;
-  const double ty = std::atan2(a.ry * ck, a.rx * sk) / kDegree;
-  for (const double t : std::array<double, 4>{tx, tx + 180.0, ty, ty + 180.0}) {
-    if (OnArc(a, t)) add(PointAt(a, t));
-  }
-}
 
 void AddRegion(Box& box, const Region& g) {
   switch (g.kind) {
@@ -38,13 +19,13 @@ void AddRegion(Box& box, const Region& g) {
       break;
     case RegionKind::Ring:
       // A narrow ring sector's inner edge may reach beyond the outer arc's box.
-      AddArc(box, g.inner);
+      detail::AddArcBox(box, g.inner);
       break;
     case RegionKind::Ellipse:
     case RegionKind::Chord:
       break;
   }
-  AddArc(box, g.outer);
+  detail::AddArcBox(box, g.outer);
 }
 
 // The box of s; a text counts by its box, or by its point alone when by_point is set.
@@ -54,7 +35,7 @@ Box Extent(const Shapes& s, bool by_point) {
     box.Add(s.segment->x1, s.segment->y1);
     box.Add(s.segment->x2, s.segment->y2);
   }
-  if (s.arc) AddArc(box, *s.arc);
+  if (s.arc) detail::AddArcBox(box, *s.arc);
   if (s.region) AddRegion(box, *s.region);
   if (s.dot) box.Add(s.dot->x, s.dot->y);
   if (s.mark) box.Add(s.mark->x, s.mark->y);

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "geometry/Angles.h"
+#include "geometry/ArcBox.h"
 #include "geometry/Predicates.h"
 #include "geometry/Solve.h"
 
@@ -401,15 +402,7 @@ double Distance(Point p, const Chain& c) noexcept {
   return n ? n->distance : kNaN;
 }
 
-Box BoxOf(const Curve& c) noexcept {
-  Box box;
-  if (!IsUsable(c)) return box;
-  if (const auto* s = std::get_if<Segment>(&c)) {
-    box.Add(s->x1, s->y1);
-    box.Add(s->x2, s->y2);
-    return box;
-  }
-  const auto& a = std::get<EllipseArc>(c);
+void detail::AddArcBox(Box& box, const EllipseArc& a) noexcept {
   box.Add(PointAt(a, a.start));
   box.Add(PointAt(a, a.start + a.sweep));
   const Axes ax = AxesOf(a);
@@ -418,6 +411,17 @@ Box BoxOf(const Curve& c) noexcept {
   for (const double t : {tx, tx + 180.0, ty, ty + 180.0}) {
     if (OnArc(a, t)) box.Add(PointAt(a, t));
   }
+}
+
+Box BoxOf(const Curve& c) noexcept {
+  Box box;
+  if (!IsUsable(c)) return box;
+  if (const auto* s = std::get_if<Segment>(&c)) {
+    box.Add(s->x1, s->y1);
+    box.Add(s->x2, s->y2);
+    return box;
+  }
+  detail::AddArcBox(box, std::get<EllipseArc>(c));
   return box;
 }
 
